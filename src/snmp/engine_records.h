@@ -1,0 +1,103 @@
+// Records behind the engine's handles and the transport operation table.
+// Internal to the engine: the message layer and the transports share these.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "snmp/smi.h"
+#include "snmp/notification_target.h"
+
+namespace snmp::detail {
+
+inline constexpr smiUINT32 kMaxHandles = 63;        // slots 1..63; 0 is never a handle
+inline constexpr smiUINT32 kMaxVarBinds = 32;
+inline constexpr smiUINT32 kMaxCommunity = 256;
+inline constexpr int kNoSocket = -1;
+
+enum class RecordKind : std::uint8_t { Free = 0, Session = 1, Entity = 2, Context = 3, Pdu = 4, Vbl = 5 };
+enum class TransportKind : std::uint8_t { Udp = 0, Ipx = 1, Serial = 2 };
+
+struct SessionRecord {
+    HSNMP_SESSION self = 0;
+    HWND window = nullptr;
+    smiUINT32 message = 0;
+    smiUINT32 lastError = SNMPAPI_SUCCESS;
+    pid_t owner = 0;
+    bool udpOpen = false;
+    bool ipxOpen = false;
+    bool serialOpen = false;
+    char serialPort[8] = {};
+    int serialHandle = kNoSocket;
+    int dataSocket = kNoSocket;      // requests and their responses (UDP or IPX)
+    int trapSocket = kNoSocket;      // the trap listener, when listening
+};
+
+struct EntityRecord {
+    HSNMP_SESSION session = 0;
+    TransportKind transport = TransportKind::Udp;
+    std::uint8_t ipv4[4] = {};       // network order
+    std::uint8_t ipx[12] = {};       // network 4, node 6, socket 2
+    char serialPort[5] = {};
+};
+
+struct ContextRecord {
+    HSNMP_SESSION session = 0;
+    smiUINT32 length = 0;
+    smiBYTE community[kMaxCommunity] = {};
+};
+
+struct PduRecord {
+    HSNMP_SESSION session = 0;
+    smiINT type = 0;
+    smiINT32 requestId = 0;
+    smiINT errorStatus = 0;
+    smiINT errorIndex = 0;
+    HSNMP_VBL vbl = 0;
+    // The v1 trap body, held only while a received 0xA4 is converted.
+    smiOID enterprise{};
+    smiOCTETS agentAddress{};
+    smiINT genericTrap = 0;
+    smiINT specificTrap = 0;
+    smiTIMETICKS timeStamp = 0;
+};
+
+struct VarBind {
+    smiOID name{};
+    smiVALUE value{};
+};
+
+// Bindings live inside the record so that a decoded message allocates only its leaves.
+struct VblRecord {
+    HSNMP_SESSION session = 0;
+    smiUINT32 count = 0;
+    VarBind entries[kMaxVarBinds];
+};
+
+// One transport's operations, in the fixed slot order of the engine's tables
+// (Startup 0, Cleanup 1, Open 2, Close 3, Send 4, Receive 5, Listen 6,
+// StrToAddr 7, AddrToStr 8, slots 9 to 13 unused, Transact 14).
+// Each returns 1 (SNMPAPI_SUCCESS) or a failure code.
+struct TransportOps {
+    smiUINT32 (*startup)();
+    smiUINT32 (*cleanup)();
+    smiUINT32 (*open)(SessionRecord& session);
+    smiUINT32 (*close)(SessionRecord& session);
+    smiUINT32 (*send)(SessionRecord& session, const EntityRecord& destination, const smiOCTETS& message);
+    // buffer.len holds the room on entry and the datagram's length on success.
+    smiUINT32 (*receive)(SessionRecord& session, EntityRecord& source, EntityRecord& destination,
+                         smiOCTETS& buffer);
+    smiUINT32 (*listen)(SessionRecord& session, smiUINT32 state);
+    smiUINT32 (*strToAddr)(const char* text, EntityRecord& entity);
+    smiUINT32 (*addrToStr)(const EntityRecord& entity, smiUINT32 size, char* buffer);
+    smiUINT32 (*transact)(SessionRecord& session, const EntityRecord& entity, smiUINT32 size, smiBYTE* buffer);
+};
+
+// The transports' tables. IPX and serial come later; until then their tables
+// fail every operation with SNMPAPI_TL_NOT_SUPPORTED.
+const TransportOps& udpTransport();
+const TransportOps& ipxTransport();
+const TransportOps& serialTransport();
+
+}  // namespace snmp::detail
