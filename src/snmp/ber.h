@@ -11,12 +11,20 @@
 //   enc.endElement(SNMP_SYNTAX_SEQUENCE);
 //   smiOCTETS out = enc.result();
 //
+//   BerDecoder dec(message.ptr, message.len);        // a SEQUENCE of values
+//   dec.openElement(SNMP_SYNTAX_SEQUENCE);
+//   while (!dec.atEnd()) dec.readValue(&value);      // ...and keep each value
+//   dec.closeElement();
+//
 // Every operation returns 1 on success and 0 on failure, leaving the reason
-// (a WinSNMP code: 2, 9, 11, 19 or 99) in error(); the first failure sticks.
-// Decoded octets and sub-identifiers are heap copies (std::malloc) owned by
-// the caller, who frees them with SnmpFreeDescriptor.
+// (a WinSNMP code: 2, 9, 11, 19 or 99) in error(). The first failure sticks:
+// a codec refuses every later operation, since its stack no longer matches
+// the data. Decoded octets and sub-identifiers are heap copies (std::malloc)
+// owned by the caller, who frees them with SnmpFreeDescriptor; a failed read
+// leaves nothing allocated in the value it was filling.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "snmp/smi.h"
@@ -38,6 +46,9 @@ public:
     int openElement(smiUINT32 expectedTag);
     // Checks that the element ends here (or consumes 00 00 for an indefinite one) and pops it.
     int closeElement();
+    // True when the innermost element has no further member: a definite one at its
+    // limit, an indefinite one at its end-of-contents pair (or out of octets).
+    bool atEnd() const;
 
     // Contents of the element just opened.
     int readSigned(smiINT32* value);
@@ -51,24 +62,26 @@ public:
     int readValue(smiVALUE* value);
 
 private:
-    int fail(smiUINT32 code);
-    smiUINT32 contentLength() const;
+    enum class LengthMode { Definite = 1, Indefinite = 2 };
 
     struct Level {
         const smiBYTE* limit;
-        int mode;
+        LengthMode mode;
     };
 
-    const smiBYTE* start_;
+    int fail(smiUINT32 code);
+    std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
+    std::size_t contentLength() const;
+    int readLength(smiUINT32* length, bool* indefinite);
+    int readNumber(std::size_t maxOctets, bool signExtend, std::uint64_t* value);
+    int copyOctets(std::size_t count, smiOCTETS* value);
+
     const smiBYTE* cursor_;
     const smiBYTE* limit_;
-    int mode_ = kDefinite;
+    LengthMode mode_ = LengthMode::Definite;
     int depth_ = 0;
     Level stack_[kBerMaxDepth];
     smiUINT32 error_ = 0;
-
-    static constexpr int kDefinite = 1;
-    static constexpr int kIndefinite = 2;
 };
 
 class BerEncoder {
@@ -98,20 +111,20 @@ public:
 
 private:
     int fail(smiUINT32 code);
+    std::size_t room() const { return static_cast<std::size_t>(write_ - start_); }
     int put(smiBYTE octet);
+    int putOctets(const smiBYTE* octets, std::size_t count);
+    int putLength(std::size_t length);
+    int putUnsigned(std::uint64_t value);
+    int putSubIdentifier(std::uint64_t value);
 
-    struct Level {
-        smiBYTE* contentEnd;
-        int mode;
-    };
-
+    // Only definite lengths are written, so a level needs no length mode.
     smiBYTE* start_;
     smiBYTE* end_;
     smiBYTE* write_;
     smiBYTE* contentEnd_;
-    int mode_ = 1;
     int depth_ = 0;
-    Level stack_[kBerMaxDepth];
+    smiBYTE* stack_[kBerMaxDepth];
     smiUINT32 error_ = 0;
 };
 

@@ -1,0 +1,59 @@
+// The one message box of the program: failures and yes/no questions.
+//
+// ShowErrorBox composes the text (codes turned into texts, the file name, the
+// code labels such as EV2501 or FS13) and the title, and hands them to the
+// installed presenter: a QMessageBox in the desktop program, standard error in
+// headless mode, a scripted presenter in tests.
+//
+//   if (ShowErrorBox(2501, ErrorCategory::Program, cause, ErrorCategory::FileSystem,
+//                    logPath, MB_YESNO | MB_ICONQUESTION) == IDYES) { ... }
+#pragma once
+
+#include <QString>
+
+namespace vexmon {
+
+enum class ErrorCategory : int {
+    None = 0,
+    Program = 1,     // the program's string number
+    View = 2,
+    Sockets = 3,
+    Snmp = 4,        // the SNMP session layer's codes
+    NetWare = 5,
+    FileSystem = 6,  // file-system causes 1..14 and the event log's 101..105
+};
+
+// Box styles and answers, with the values callers and stored state rely on.
+enum MessageBoxStyle : unsigned {
+    MB_OK = 0x0,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum MessageBoxResult : int { IDNONE = 0, IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Shows a finished text. Returns the button pressed.
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter() = default;
+    virtual int present(const QString& text, const QString& title, unsigned style) = 0;
+};
+
+// The presenter every box goes to; the caller keeps it alive while installed.
+// Passing nullptr restores the default, which writes to standard error and answers
+// as headless mode does (IDOK, or IDYES to a question).
+void setMessagePresenter(MessagePresenter* presenter);
+MessagePresenter& messagePresenter();
+
+// A box with two coded reasons; the second pair is absent when its category is None.
+// Returns the button pressed, or IDNONE when nothing was shown.
+int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorCategory category2,
+                 const QString& fileName, unsigned style);
+
+// A plain box for a message that carries its own filled-in text (for example a
+// definition file's section and error), titled as the program's own errors.
+int ShowMessageText(const QString& text, unsigned style);
+
+}  // namespace vexmon
