@@ -26,7 +26,11 @@ enum class ErrorCategory : int {
 // Box styles and answers, with the values callers and stored state rely on.
 enum MessageBoxStyle : unsigned {
     MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
+    MB_TYPEMASK = 0xF,   // the buttons part of a style
+    MB_ICONMASK = 0xF0,  // the icon part of a style
     MB_ICONERROR = 0x10,
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
@@ -55,5 +59,9 @@ int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorC
 // A plain box for a message that carries its own filled-in text (for example a
 // definition file's section and error), titled as the program's own errors.
 int ShowMessageText(const QString& text, unsigned style);
+
+// The diagnostic setting ("General"/"Log") is read once, at the first box of a
+// run; this makes the next box read it again.
+void reloadDiagnosticLogSetting();
 
 }  // namespace vexmon

@@ -16,8 +16,8 @@ bool isUserEventType(std::uint32_t message)
 // A message in flight; fromSocket names the notifier to switch on again once handled.
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, int fromSocket)
-        : QEvent(static_cast<QEvent::Type>(message)), wParam(wParam), lParam(lParam), fromSocket(fromSocket)
+    MessageEvent(std::uint32_t message, std::uintptr_t w, std::intptr_t l, int socket)
+        : QEvent(static_cast<QEvent::Type>(message)), wParam(w), lParam(l), fromSocket(socket)
     {
     }
 
@@ -29,9 +29,6 @@ public:
 }  // namespace
 
 QtNotificationTarget::QtNotificationTarget(QObject* parent) : QObject(parent) {}
-
-// Notifiers go before the object that receives their signals.
-QtNotificationTarget::~QtNotificationTarget() { watches_.clear(); }
 
 void QtNotificationTarget::setHandler(Handler handler) { handler_ = std::move(handler); }
 

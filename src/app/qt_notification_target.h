@@ -34,7 +34,6 @@ public:
     static constexpr std::intptr_t kReadEvent = 1;
 
     explicit QtNotificationTarget(QObject* parent = nullptr);
-    ~QtNotificationTarget() override;
 
     void setHandler(Handler handler);
 

@@ -179,7 +179,4 @@ enum StringId : int {
 // The text of a numbered string; an empty string when the number has none.
 QString loadString(int id);
 
-// Whether the number has a text (an empty text counts as none).
-bool hasString(int id);
-
 }  // namespace vexmon

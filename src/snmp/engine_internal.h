@@ -1,0 +1,118 @@
+// State shared by the engine's source files: the handle table, the client
+// records, the transport tables and the helpers that keep the result
+// convention. Internal to the engine; tests reach records through findRecord.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <utility>
+#include <variant>
+
+#include "snmp/engine_records.h"
+
+namespace snmp::detail {
+
+// The alternative's index is the record kind, so a free slot is RecordKind::Free.
+using Record = std::variant<std::monostate, SessionRecord, EntityRecord, ContextRecord, PduRecord, VblRecord>;
+static_assert(std::variant_size_v<Record> == static_cast<std::size_t>(RecordKind::Vbl) + 1);
+
+struct ClientRecord {
+    pid_t process = 0;             // 0: record unused
+    smiUINT32 lastError = SNMPAPI_SUCCESS;
+    smiUINT32 translateMode = 0;
+    smiUINT32 retransmitMode = 0;
+    smiUINT32 timeout = 0;         // in 1/10000
+    smiUINT32 retry = 0;           // × 10000
+    smiINT32 nextRequestId = 0;
+    smiUINT32 receivedLength = 0;  // octets of the last message received
+    smiBYTE receiveBuffer[SNMP_MAX_MESSAGE] = {};
+};
+
+// The calling process's client record, or null when it has none.
+ClientRecord* currentClient();
+
+// The record behind a live handle of the calling process's table, or null. A slot
+// whose owner process has ended is released on the way.
+Record* liveRecord(smiUINT32 handle);
+
+template <typename T>
+T* findRecord(smiUINT32 handle)
+{
+    Record* record = liveRecord(handle);
+    return record == nullptr ? nullptr : std::get_if<T>(record);
+}
+
+// Takes the lowest free slot for a new, zero-filled record owned by the calling
+// process. Returns the handle, or 0 when the table is full.
+smiUINT32 allocateSlot(Record&& record);
+
+template <typename T>
+smiUINT32 createRecord(HSNMP_SESSION session)
+{
+    T record{};
+    record.session = session;
+    return allocateSlot(Record{std::move(record)});
+}
+
+// Frees a handle's record with everything it holds (a session's transports are
+// closed, a VBL's bindings and a PDU's trap descriptors released).
+void releaseHandle(smiUINT32 handle);
+
+// Keeps handles made during one operation and releases them unless kept.
+class PendingHandles {
+public:
+    PendingHandles() = default;
+    PendingHandles(const PendingHandles&) = delete;
+    PendingHandles& operator=(const PendingHandles&) = delete;
+    ~PendingHandles();
+
+    smiUINT32 add(smiUINT32 handle);
+    // Stops tracking a handle released (or handed on) by other means.
+    void forget(smiUINT32 handle);
+    void keep() { count_ = 0; }
+
+private:
+    static constexpr int kCapacity = 6;   // enough for the largest operation, a receive
+    smiUINT32 handles_[kCapacity] = {};
+    int count_ = 0;
+};
+
+// Records a failure code for the client and, when it is live, the session;
+// SNMPAPI_SUCCESS records nothing. Returns SNMPAPI_FAILURE.
+SNMPAPI_STATUS fail(smiUINT32 code, HSNMP_SESSION session = 0);
+
+// The transport's table, marking it initialised in this process.
+const TransportOps& transport(TransportKind kind);
+bool transportInitialised(TransportKind kind);
+// The order in which a session's transports are received from and closed.
+inline constexpr TransportKind kTransportOrder[] = {TransportKind::Udp, TransportKind::Ipx, TransportKind::Serial};
+// The session's flag telling whether it has opened the transport.
+bool& openedFlag(SessionRecord& session, TransportKind kind);
+
+// Deep copies and releases of the engine's descriptors (heap parts by std::malloc).
+void freeOid(smiOID& oid);
+void freeValue(smiVALUE& value);
+void freeBinding(VarBind& binding);
+// Each returns SNMPAPI_SUCCESS or a failure code and leaves `to` empty on failure.
+smiUINT32 copyOid(const smiOID& from, smiOID& to);
+smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to);
+// Missing name: SNMPAPI_OID_INVALID; missing value: SNMPAPI_OTHER_ERROR.
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to);
+
+// Owns a binding's heap parts until they are handed over to a VBL or a caller.
+class OwnedBinding {
+public:
+    OwnedBinding() = default;
+    OwnedBinding(const OwnedBinding&) = delete;
+    OwnedBinding& operator=(const OwnedBinding&) = delete;
+    ~OwnedBinding() { freeBinding(binding_); }
+
+    VarBind& get() { return binding_; }
+    VarBind release() { return std::exchange(binding_, VarBind{}); }
+
+private:
+    VarBind binding_{};
+};
+
+}  // namespace snmp::detail

@@ -1,0 +1,424 @@
+// Whole SNMPv1 messages: encoding, decoding with the v1 trap conversion, and
+// sending and receiving them through the transports.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "snmp/ber.h"
+#include "snmp/engine_internal.h"
+#include "snmp/snmpapi.h"
+
+namespace snmp::detail {
+namespace {
+
+constexpr smiUINT32 kSnmpVersion1 = 0;
+constexpr smiINT32 kTrapRequestId = 1;
+constexpr smiINT kEnterpriseSpecific = 6;
+constexpr smiINT kLastGenericTrap = 5;          // egpNeighborLoss
+// The converted form adds sysUpTime.0, snmpTrapOID.0 and snmpTrapEnterprise.0.
+constexpr smiUINT32 kTrapAddedBindings = 3;
+constexpr smiUINT32 kMaxTrapOwnBindings = kMaxVarBinds - kTrapAddedBindings;
+
+constexpr smiUINT32 kSysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+constexpr smiUINT32 kSnmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
+constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5, 0};  // last arc: generic trap + 1
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+bool pduTypeValid(smiUINT32 type) { return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP; }
+
+// A codec that stopped without a code would otherwise pass for success.
+smiUINT32 codecError(smiUINT32 code) { return code == 0 ? SNMPAPI_MESSAGE_INVALID : code; }
+
+smiVALUE numberValue(smiUINT32 syntax, smiUINT32 number)
+{
+    smiVALUE value{};
+    value.syntax = syntax;
+    value.value.uNumber = number;
+    return value;
+}
+
+smiVALUE signedValue(smiINT32 number)
+{
+    smiVALUE value{};
+    value.syntax = SNMP_SYNTAX_INT;
+    value.value.sNumber = number;
+    return value;
+}
+
+smiVALUE octetsValue(smiUINT32 syntax, const smiOCTETS& octets)
+{
+    smiVALUE value{};
+    value.syntax = syntax;
+    value.value.string = octets;
+    return value;
+}
+
+smiVALUE oidValue(const smiOID& oid)
+{
+    smiVALUE value{};
+    value.syntax = SNMP_SYNTAX_OID;
+    value.value.oid = oid;
+    return value;
+}
+
+// ---- Encoding ----------------------------------------------------------------------------
+
+struct MessageParts {
+    SessionRecord* session = nullptr;
+    EntityRecord* destination = nullptr;
+    ContextRecord* context = nullptr;
+    PduRecord* pdu = nullptr;
+};
+
+// The codes for handles that are not live, which differ between operations.
+struct HandleCodes {
+    smiUINT32 session;
+    smiUINT32 context;
+    smiUINT32 pdu;
+};
+constexpr HandleCodes kEncodeCodes{SNMPAPI_ENTITY_INVALID, SNMPAPI_ENTITY_INVALID, SNMPAPI_ENTITY_INVALID};
+constexpr HandleCodes kSendCodes{SNMPAPI_SESSION_INVALID, SNMPAPI_CONTEXT_INVALID, SNMPAPI_PDU_INVALID};
+
+smiUINT32 findParts(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                    HSNMP_PDU pdu, const HandleCodes& codes, MessageParts& parts)
+{
+    parts.session = findRecord<SessionRecord>(session);
+    if (parts.session == nullptr) return codes.session;
+    if (source != 0 && findRecord<EntityRecord>(source) == nullptr) return SNMPAPI_ENTITY_INVALID;
+    parts.destination = findRecord<EntityRecord>(destination);
+    if (parts.destination == nullptr) return SNMPAPI_ENTITY_INVALID;
+    parts.context = findRecord<ContextRecord>(context);
+    if (parts.context == nullptr) return codes.context;
+    parts.pdu = findRecord<PduRecord>(pdu);
+    if (parts.pdu == nullptr) return codes.pdu;
+    return SNMPAPI_SUCCESS;
+}
+
+// message ::= SEQUENCE { version INTEGER, community OCTET STRING, pdu }
+// pdu     ::= [type] { request-id, error-status, error-index, vbl }
+//           | [0xA4] { enterprise, agent-addr, generic, specific, time-stamp, vbl }
+// Written back to front into `buffer`; out: the encoded octets inside it.
+smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiBYTE* buffer, smiOCTETS& out)
+{
+    const auto* vbl = findRecord<VblRecord>(pdu.vbl);
+    if (vbl == nullptr) return SNMPAPI_ALLOC_ERROR;
+    if (!pduTypeValid(static_cast<smiUINT32>(pdu.type))) return SNMPAPI_MESSAGE_INVALID;
+
+    BerEncoder encoder(buffer, SNMP_MAX_MESSAGE);
+    bool ok = encoder.beginElement() && encoder.beginElement() && encoder.beginElement();
+    for (smiUINT32 i = vbl->count; ok && i-- > 0;) {
+        const VarBind& binding = vbl->entries[i];
+        ok = encoder.beginElement() && encoder.writeValue(binding.value) && encoder.writeValue(oidValue(binding.name)) &&
+             encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+    }
+    ok = ok && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+    if (pdu.type == SNMP_PDU_V1TRAP) {
+        ok = ok && encoder.writeValue(numberValue(SNMP_SYNTAX_TIMETICKS, pdu.timeStamp)) &&
+             encoder.writeValue(signedValue(pdu.specificTrap)) && encoder.writeValue(signedValue(pdu.genericTrap)) &&
+             encoder.writeValue(octetsValue(SNMP_SYNTAX_IPADDR, pdu.agentAddress)) &&
+             encoder.writeValue(oidValue(pdu.enterprise));
+    } else {
+        ok = ok && encoder.writeValue(signedValue(pdu.errorIndex)) && encoder.writeValue(signedValue(pdu.errorStatus)) &&
+             encoder.writeValue(signedValue(pdu.requestId));
+    }
+    // The encoder only reads the community.
+    const smiOCTETS community{context.length, const_cast<smiBYTE*>(context.community)};
+    ok = ok && encoder.endElement(static_cast<smiUINT32>(pdu.type)) &&
+         encoder.writeValue(octetsValue(SNMP_SYNTAX_OCTETS, community)) &&
+         encoder.writeValue(numberValue(SNMP_SYNTAX_INT, kSnmpVersion1)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+    if (!ok) return codecError(encoder.error());
+    out = encoder.result();
+    return SNMPAPI_SUCCESS;
+}
+
+// ---- Decoding ----------------------------------------------------------------------------
+
+smiUINT32 makeOid(const smiUINT32* arcs, smiUINT32 count, smiOID& to)
+{
+    to = {};
+    to.ptr = static_cast<smiUINT32*>(std::malloc(count * sizeof(smiUINT32)));
+    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+    std::memcpy(to.ptr, arcs, count * sizeof(smiUINT32));
+    to.len = count;
+    return SNMPAPI_SUCCESS;
+}
+
+template <std::size_t N>
+smiUINT32 makeOid(const smiUINT32 (&arcs)[N], smiOID& to)
+{
+    return makeOid(arcs, static_cast<smiUINT32>(N), to);
+}
+
+// snmpTrapOID.0 of a v1 trap (RFC 2576, 3.1): enterprise.0.specific for an
+// enterprise-specific trap, snmpTraps.(generic + 1) for a generic one.
+smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to)
+{
+    if (trap.genericTrap == kEnterpriseSpecific) {
+        const smiUINT32 count = trap.enterprise.len + 2;
+        to.ptr = static_cast<smiUINT32*>(std::malloc(count * sizeof(smiUINT32)));
+        if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+        if (trap.enterprise.len != 0) std::memcpy(to.ptr, trap.enterprise.ptr, trap.enterprise.len * sizeof(smiUINT32));
+        to.ptr[count - 2] = 0;
+        to.ptr[count - 1] = static_cast<smiUINT32>(trap.specificTrap);
+        to.len = count;
+        return SNMPAPI_SUCCESS;
+    }
+    if (makeOid(kSnmpTraps, to) != SNMPAPI_SUCCESS) return SNMPAPI_ALLOC_ERROR;
+    if (trap.genericTrap >= 0 && trap.genericTrap <= kLastGenericTrap) {
+        to.ptr[to.len - 1] = static_cast<smiUINT32>(trap.genericTrap + 1);
+    }
+    return SNMPAPI_SUCCESS;
+}
+
+// Turns a decoded v1 trap into the SNMPv2 form: sysUpTime.0, snmpTrapOID.0, the
+// trap's own bindings (moved, not copied), snmpTrapEnterprise.0. Everything that
+// can fail happens before the first binding moves.
+smiUINT32 convertTrap(HSNMP_SESSION session, PduRecord& trap, PendingHandles& pending)
+{
+    const HSNMP_VBL ownHandle = trap.vbl;
+    VblRecord& own = *findRecord<VblRecord>(ownHandle);
+    if (own.count > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
+
+    OwnedBinding upTime;
+    OwnedBinding trapOid;
+    OwnedBinding enterprise;
+    const bool made = makeOid(kSysUpTime, upTime.get().name) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapOid, trapOid.get().name) == SNMPAPI_SUCCESS &&
+                      makeTrapOid(trap, trapOid.get().value.value.oid) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapEnterprise, enterprise.get().name) == SNMPAPI_SUCCESS;
+    if (!made) return SNMPAPI_ALLOC_ERROR;
+    trapOid.get().value.syntax = SNMP_SYNTAX_OID;
+    upTime.get().value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
+
+    const HSNMP_VBL converted = pending.add(createRecord<VblRecord>(session));
+    if (converted == 0) return SNMPAPI_ALLOC_ERROR;
+    VblRecord& target = *findRecord<VblRecord>(converted);
+
+    smiUINT32 next = 0;
+    target.entries[next++] = upTime.release();
+    target.entries[next++] = trapOid.release();
+    for (smiUINT32 i = 0; i < own.count; ++i) target.entries[next++] = std::exchange(own.entries[i], VarBind{});
+    own.count = 0;
+    enterprise.get().value = oidValue(std::exchange(trap.enterprise, smiOID{}));
+    target.entries[next++] = enterprise.release();
+    target.count = next;
+
+    pending.forget(ownHandle);
+    releaseHandle(ownHandle);
+    std::free(std::exchange(trap.agentAddress, smiOCTETS{}).ptr);
+    trap.type = SNMP_PDU_TRAP;
+    trap.requestId = kTrapRequestId;
+    trap.errorStatus = 0;
+    trap.errorIndex = 0;
+    trap.vbl = converted;
+    return SNMPAPI_SUCCESS;
+}
+
+bool readSignedElement(BerDecoder& decoder, smiINT32& value)
+{
+    return decoder.openElement(SNMP_SYNTAX_INT) && decoder.readSigned(&value) && decoder.closeElement();
+}
+
+// Fills the context, the PDU and a new VBL of the session from one message;
+// handles it creates join `pending`, so a failure leaves nothing behind.
+smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, ContextRecord& context, PduRecord& pdu,
+                        PendingHandles& pending)
+{
+    BerDecoder decoder(message.ptr, message.len);
+    smiUINT32 version = 0;
+    if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.openElement(SNMP_SYNTAX_INT) &&
+          decoder.readUnsigned(&version) && decoder.closeElement())) {
+        return codecError(decoder.error());
+    }
+    if (version != kSnmpVersion1) return SNMPAPI_MESSAGE_INVALID;
+
+    smiOCTETS community{};
+    const bool communityRead = decoder.openElement(SNMP_SYNTAX_OCTETS) && decoder.readOctets(&community);
+    const std::unique_ptr<smiBYTE, FreeDeleter> ownedCommunity(community.ptr);
+    if (!communityRead || !decoder.closeElement()) return codecError(decoder.error());
+    if (community.len > kMaxCommunity) return SNMPAPI_OUTPUT_TRUNCATED;
+    if (community.len != 0) std::memcpy(context.community, community.ptr, community.len);
+    context.length = community.len;
+
+    smiUINT32 type = 0;
+    if (!decoder.openElement(&type)) return codecError(decoder.error());
+    if (!pduTypeValid(type)) return SNMPAPI_MESSAGE_INVALID;
+    pdu.type = static_cast<smiINT>(type);
+    bool ok = true;
+    if (type == SNMP_PDU_V1TRAP) {
+        // Descriptors go straight into the PDU, whose release frees them on failure.
+        ok = decoder.openElement(SNMP_SYNTAX_OID) && decoder.readOid(&pdu.enterprise) && decoder.closeElement() &&
+             decoder.openElement(SNMP_SYNTAX_IPADDR) && decoder.readOctets(&pdu.agentAddress) &&
+             decoder.closeElement() && readSignedElement(decoder, pdu.genericTrap) &&
+             readSignedElement(decoder, pdu.specificTrap) && decoder.openElement(SNMP_SYNTAX_TIMETICKS) &&
+             decoder.readUnsigned(&pdu.timeStamp) && decoder.closeElement();
+    } else {
+        ok = readSignedElement(decoder, pdu.requestId) && readSignedElement(decoder, pdu.errorStatus) &&
+             readSignedElement(decoder, pdu.errorIndex);
+    }
+    if (!ok) return codecError(decoder.error());
+
+    pdu.vbl = pending.add(createRecord<VblRecord>(session));
+    if (pdu.vbl == 0) return SNMPAPI_ALLOC_ERROR;
+    VblRecord& vbl = *findRecord<VblRecord>(pdu.vbl);
+    if (!decoder.openElement(SNMP_SYNTAX_SEQUENCE)) return codecError(decoder.error());
+    while (!decoder.atEnd()) {
+        if (vbl.count == kMaxVarBinds) return SNMPAPI_OUTPUT_TRUNCATED;
+        VarBind& binding = vbl.entries[vbl.count];
+        if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.openElement(SNMP_SYNTAX_OID) &&
+              decoder.readOid(&binding.name) && decoder.closeElement() && decoder.readValue(&binding.value) &&
+              decoder.closeElement())) {
+            freeBinding(binding);
+            return codecError(decoder.error());
+        }
+        ++vbl.count;
+    }
+    // The VBL, the PDU and the message end together; octets after the message are ignored.
+    if (!(decoder.closeElement() && decoder.closeElement() && decoder.closeElement())) {
+        return codecError(decoder.error());
+    }
+    return type == SNMP_PDU_V1TRAP ? convertTrap(session, pdu, pending) : SNMPAPI_SUCCESS;
+}
+
+}  // namespace
+}  // namespace snmp::detail
+
+using namespace snmp::detail;
+
+SNMPAPI_STATUS SnmpEncodeMsg(HSNMP_SESSION session, HSNMP_ENTITY, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                             HSNMP_PDU pdu, smiLPOCTETS message)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    MessageParts parts;
+    const smiUINT32 found = findParts(session, 0, destination, context, pdu, kEncodeCodes, parts);
+    if (found != SNMPAPI_SUCCESS) return fail(found, session);
+    if (message == nullptr) return fail(SNMPAPI_OTHER_ERROR, session);
+    smiBYTE buffer[SNMP_MAX_MESSAGE];
+    smiOCTETS encoded{};
+    const smiUINT32 result = encodeMessage(*parts.context, *parts.pdu, buffer, encoded);
+    if (result != SNMPAPI_SUCCESS) return fail(result, session);
+    smiOCTETS copy{};
+    copy.ptr = static_cast<smiBYTE*>(std::malloc(encoded.len));
+    if (copy.ptr == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    std::memcpy(copy.ptr, encoded.ptr, encoded.len);
+    copy.len = encoded.len;
+    *message = copy;
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTITY, LPHSNMP_CONTEXT context,
+                             LPHSNMP_PDU pdu, smiLPCOCTETS message)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (findRecord<SessionRecord>(session) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    if (context == nullptr) return fail(SNMPAPI_CONTEXT_INVALID, session);
+    if (pdu == nullptr) return fail(SNMPAPI_PDU_INVALID, session);
+    *context = 0;
+    *pdu = 0;
+    if (message == nullptr || (message->ptr == nullptr && message->len != 0)) {
+        return fail(SNMPAPI_MESSAGE_INVALID, session);
+    }
+
+    PendingHandles pending;
+    const HSNMP_CONTEXT newContext = pending.add(createRecord<ContextRecord>(session));
+    const HSNMP_PDU newPdu = pending.add(createRecord<PduRecord>(session));
+    if (newContext == 0 || newPdu == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
+    PduRecord& record = *findRecord<PduRecord>(newPdu);
+    record.type = SNMP_PDU_RESPONSE;
+    record.requestId = kTrapRequestId;
+
+    const smiUINT32 decoded = decodeMessage(*message, session, *findRecord<ContextRecord>(newContext), record, pending);
+    if (decoded != SNMPAPI_SUCCESS) return fail(decoded, session);
+    pending.keep();
+    *context = newContext;
+    *pdu = newPdu;
+    return message->len;
+}
+
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
+                           HSNMP_CONTEXT context, HSNMP_PDU pdu)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    MessageParts parts;
+    const smiUINT32 found = findParts(session, source, destination, context, pdu, kSendCodes, parts);
+    if (found != SNMPAPI_SUCCESS) return fail(found, session);
+    smiBYTE buffer[SNMP_MAX_MESSAGE];
+    smiOCTETS encoded{};
+    const smiUINT32 result = encodeMessage(*parts.context, *parts.pdu, buffer, encoded);
+    if (result != SNMPAPI_SUCCESS) return fail(result, session);
+    const smiUINT32 sent = transport(parts.destination->transport).send(*parts.session, *parts.destination, encoded);
+    if (sent != SNMPAPI_SUCCESS) return fail(sent == 0 ? SNMPAPI_TL_NOT_INITIALIZED : sent, session);
+    return static_cast<SNMPAPI_STATUS>(parts.pdu->requestId);
+}
+
+SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP_ENTITY destination,
+                           LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu)
+{
+    ClientRecord* client = currentClient();
+    if (client == nullptr) return SNMPAPI_FAILURE;
+    SessionRecord* record = findRecord<SessionRecord>(session);
+    if (record == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    if (source == nullptr) return fail(SNMPAPI_ENTITY_INVALID, session);
+    if (context == nullptr) return fail(SNMPAPI_CONTEXT_INVALID, session);
+    if (pdu == nullptr) return fail(SNMPAPI_PDU_INVALID, session);
+    *source = 0;
+    if (destination != nullptr) *destination = 0;
+    *context = 0;
+    *pdu = 0;
+
+    PendingHandles pending;
+    const HSNMP_ENTITY from = pending.add(createRecord<EntityRecord>(session));
+    const HSNMP_ENTITY to = pending.add(createRecord<EntityRecord>(session));
+    if (from == 0 || to == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
+
+    smiOCTETS buffer{SNMP_MAX_MESSAGE, client->receiveBuffer};
+    smiUINT32 received = SNMPAPI_NOOP;
+    for (TransportKind kind : kTransportOrder) {
+        if (received == SNMPAPI_SUCCESS) break;
+        if (openedFlag(*record, kind)) {
+            received = transport(kind).receive(*record, *findRecord<EntityRecord>(from), *findRecord<EntityRecord>(to),
+                                               buffer);
+        }
+    }
+    if (received != SNMPAPI_SUCCESS) return fail(received == 0 ? SNMPAPI_NOOP : received, session);
+    client->receivedLength = buffer.len;
+
+    HSNMP_CONTEXT newContext = 0;
+    HSNMP_PDU newPdu = 0;
+    // An empty datagram fails to decode with a result equal to its length, 0.
+    const SNMPAPI_STATUS decodedLength = SnmpDecodeMsg(session, nullptr, nullptr, &newContext, &newPdu, &buffer);
+    if (decodedLength == SNMPAPI_FAILURE || decodedLength != buffer.len) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+    pending.add(newContext);
+    pending.add(newPdu);
+    const PduRecord& decoded = *findRecord<PduRecord>(newPdu);
+    pending.add(decoded.vbl);
+    // Request id 0 would read as a failed receive and strand the handles; no
+    // request of ours carries it, so such a message is refused.
+    if (decoded.requestId == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+
+    pending.keep();
+    *source = from;
+    if (destination != nullptr) {
+        *destination = to;
+    } else {
+        releaseHandle(to);
+    }
+    *context = newContext;
+    *pdu = newPdu;
+    return static_cast<SNMPAPI_STATUS>(decoded.requestId);
+}
+
+SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length)
+{
+    const ClientRecord* client = currentClient();
+    if (client == nullptr) return SNMPAPI_FAILURE;
+    if (buffer == nullptr || length == nullptr) return fail(SNMPAPI_OTHER_ERROR);
+    std::memcpy(buffer, client->receiveBuffer, client->receivedLength);
+    *length = client->receivedLength;
+    return SNMPAPI_SUCCESS;
+}

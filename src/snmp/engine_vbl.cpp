@@ -1,0 +1,363 @@
+// Variable-binding lists, object identifiers and the descriptors the engine hands out.
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "snmp/engine_internal.h"
+#include "snmp/snmpapi.h"
+
+namespace snmp::detail {
+namespace {
+
+constexpr smiUINT32 kBitsPerOctet = 8;
+constexpr smiUINT32 kDecimalBase = 10;
+
+enum class Holds { Number, Counter64, Octets, Bits, Oid, Empty, Unknown };
+
+Holds holds(smiUINT32 syntax)
+{
+    switch (syntax) {
+    case SNMP_SYNTAX_INT:
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32:
+        return Holds::Number;
+    case SNMP_SYNTAX_CNTR64:
+        return Holds::Counter64;
+    case SNMP_SYNTAX_BITS:
+        return Holds::Bits;
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_IPADDR:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR:
+        return Holds::Octets;
+    case SNMP_SYNTAX_OID:
+        return Holds::Oid;
+    case SNMP_SYNTAX_NULL:
+    case SNMP_SYNTAX_NOSUCHOBJECT:
+    case SNMP_SYNTAX_NOSUCHINSTANCE:
+    case SNMP_SYNTAX_ENDOFMIBVIEW:
+        return Holds::Empty;
+    default:
+        return Holds::Unknown;
+    }
+}
+
+// Syntaxes whose descriptor points at heap memory.
+bool holdsMemory(smiUINT32 syntax)
+{
+    const Holds kind = holds(syntax);
+    return kind == Holds::Octets || kind == Holds::Bits || kind == Holds::Oid;
+}
+
+smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to)
+{
+    to = {};
+    if (octets == 0) {
+        to.len = from.len;
+        return SNMPAPI_SUCCESS;
+    }
+    if (from.ptr == nullptr) return SNMPAPI_OTHER_ERROR;
+    to.ptr = static_cast<smiBYTE*>(std::malloc(octets));
+    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+    std::memcpy(to.ptr, from.ptr, octets);
+    to.len = from.len;
+    return SNMPAPI_SUCCESS;
+}
+
+VblRecord* findVbl(HSNMP_VBL vbl) { return findRecord<VblRecord>(vbl); }
+
+}  // namespace
+
+void freeOid(smiOID& oid)
+{
+    std::free(oid.ptr);
+    oid = {};
+}
+
+void freeValue(smiVALUE& value)
+{
+    switch (holds(value.syntax)) {
+    case Holds::Octets:
+    case Holds::Bits:
+        std::free(value.value.string.ptr);
+        break;
+    case Holds::Oid:
+        std::free(value.value.oid.ptr);
+        break;
+    default:
+        break;
+    }
+    value = {};
+}
+
+void freeBinding(VarBind& binding)
+{
+    freeOid(binding.name);
+    freeValue(binding.value);
+}
+
+smiUINT32 copyOid(const smiOID& from, smiOID& to)
+{
+    to = {};
+    if (from.len == 0) return SNMPAPI_SUCCESS;
+    if (from.ptr == nullptr) return SNMPAPI_OID_INVALID;
+    to.ptr = static_cast<smiUINT32*>(std::malloc(from.len * sizeof(smiUINT32)));
+    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+    std::memcpy(to.ptr, from.ptr, from.len * sizeof(smiUINT32));
+    to.len = from.len;
+    return SNMPAPI_SUCCESS;
+}
+
+smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to)
+{
+    to = {};
+    smiUINT32 result = SNMPAPI_SUCCESS;
+    switch (holds(from.syntax)) {
+    case Holds::Number:
+        to.value.uNumber = from.value.uNumber;
+        break;
+    case Holds::Counter64:
+        to.value.hNumber = from.value.hNumber;
+        break;
+    case Holds::Octets:
+        result = copyOctets(from.value.string, from.value.string.len, to.value.string);
+        break;
+    case Holds::Bits:
+        result = copyOctets(from.value.string, (from.value.string.len + kBitsPerOctet - 1) / kBitsPerOctet,
+                            to.value.string);
+        break;
+    case Holds::Oid:
+        result = copyOid(from.value.oid, to.value.oid);
+        if (result == SNMPAPI_OID_INVALID) result = SNMPAPI_OTHER_ERROR;
+        break;
+    case Holds::Empty:
+        to.value.empty = 0;
+        break;
+    case Holds::Unknown:
+        return SNMPAPI_SYNTAX_INVALID;
+    }
+    if (result == SNMPAPI_SUCCESS) to.syntax = from.syntax;
+    return result;
+}
+
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to)
+{
+    to = {};
+    if (name == nullptr) return SNMPAPI_OID_INVALID;
+    if (value == nullptr) return SNMPAPI_OTHER_ERROR;
+    const smiUINT32 named = copyOid(*name, to.name);
+    if (named != SNMPAPI_SUCCESS) return named;
+    const smiUINT32 valued = copyValue(*value, to.value);
+    if (valued != SNMPAPI_SUCCESS) freeOid(to.name);
+    return valued;
+}
+
+}  // namespace snmp::detail
+
+using namespace snmp::detail;
+
+// ---- Variable-binding lists --------------------------------------------------------------
+
+HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (findRecord<SessionRecord>(session) == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    PendingHandles pending;
+    const HSNMP_VBL vbl = pending.add(createRecord<VblRecord>(session));
+    if (vbl == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
+    if (name != nullptr && value != nullptr && SnmpSetVb(vbl, 0, name, value) == SNMPAPI_FAILURE) {
+        return SNMPAPI_FAILURE;
+    }
+    pending.keep();
+    return vbl;
+}
+
+HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (findRecord<SessionRecord>(session) == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    const VblRecord* source = findVbl(vbl);
+    if (source == nullptr) return fail(SNMPAPI_VBL_INVALID, session);
+    PendingHandles pending;
+    const HSNMP_VBL copy = pending.add(createRecord<VblRecord>(session));
+    if (copy == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
+    VblRecord& target = *findVbl(copy);
+    for (smiUINT32 i = 0; i < source->count; ++i) {
+        const smiUINT32 copied = copyBinding(&source->entries[i].name, &source->entries[i].value, target.entries[i]);
+        if (copied != SNMPAPI_SUCCESS) return fail(copied, session);
+        target.count = i + 1;
+    }
+    pending.keep();
+    return copy;
+}
+
+SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (findVbl(vbl) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    releaseHandle(vbl);
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    const VblRecord* record = findVbl(vbl);
+    if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    return record->count;
+}
+
+SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    const VblRecord* record = findVbl(vbl);
+    if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    if (index == 0 || index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
+    if (name == nullptr || value == nullptr) return fail(SNMPAPI_OTHER_ERROR, record->session);
+    const VarBind& entry = record->entries[index - 1];
+    OwnedBinding copy;
+    const smiUINT32 copied = copyBinding(&entry.name, &entry.value, copy.get());
+    if (copied != SNMPAPI_SUCCESS) return fail(copied, record->session);
+    const VarBind handed = copy.release();
+    *name = handed.name;
+    *value = handed.value;
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCVALUE value)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    VblRecord* record = findVbl(vbl);
+    if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    if (index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
+    if (index == 0 && record->count == kMaxVarBinds) return fail(SNMPAPI_OUTPUT_TRUNCATED, record->session);
+    OwnedBinding copy;
+    const smiUINT32 copied = copyBinding(name, value, copy.get());
+    if (copied != SNMPAPI_SUCCESS) return fail(copied, record->session);
+    if (index == 0) {
+        record->entries[record->count++] = copy.release();
+    } else {
+        // The replaced entry's name goes too, not only its value: both were ours.
+        freeBinding(record->entries[index - 1]);
+        record->entries[index - 1] = copy.release();
+    }
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    VblRecord* record = findVbl(vbl);
+    if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    if (index == 0 || index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
+    freeBinding(record->entries[index - 1]);
+    for (smiUINT32 i = index; i < record->count; ++i) record->entries[i - 1] = record->entries[i];
+    record->entries[--record->count] = VarBind{};
+    return SNMPAPI_SUCCESS;
+}
+
+// ---- Object identifiers ------------------------------------------------------------------
+
+// Components are decimal numbers between dots; an empty one reads as 0, so "1.3."
+// is 1.3.0. A component beyond 32 bits is refused rather than wrapped.
+SNMPAPI_STATUS SnmpStrToOid(const char* text, smiLPOID oid)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (oid == nullptr) return fail(SNMPAPI_OTHER_ERROR);
+    *oid = {};
+    if (text == nullptr) return fail(SNMPAPI_OID_INVALID);
+    smiUINT32 count = 1;
+    for (const char* p = text; *p != '\0'; ++p) count += *p == '.' ? 1 : 0;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (count == 1 && !isDigit(text[0])) return fail(SNMPAPI_OID_INVALID);
+
+    smiOID parsed{};
+    parsed.ptr = static_cast<smiUINT32*>(std::malloc(count * sizeof(smiUINT32)));
+    if (parsed.ptr == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
+    const char* p = text;
+    for (smiUINT32 i = 0; i < count; ++i) {
+        if (i != 0) ++p;  // the dot
+        smiUINT32 component = 0;
+        for (; isDigit(*p); ++p) {
+            const auto digit = static_cast<smiUINT32>(*p - '0');
+            if (component > (std::numeric_limits<smiUINT32>::max() - digit) / kDecimalBase) {
+                freeOid(parsed);
+                return fail(SNMPAPI_OID_INVALID);
+            }
+            component = component * kDecimalBase + digit;
+        }
+        if (*p != '.' && *p != '\0') {
+            freeOid(parsed);
+            return fail(SNMPAPI_OID_INVALID);
+        }
+        parsed.ptr[i] = component;
+    }
+    parsed.len = count;
+    *oid = parsed;
+    return count;
+}
+
+SNMPAPI_STATUS SnmpOidToStr(smiLPCOID oid, smiUINT32 size, char* buffer)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (oid == nullptr || oid->len == 0 || oid->ptr == nullptr) return fail(SNMPAPI_OID_INVALID);
+    std::string text;
+    for (smiUINT32 i = 0; i < oid->len; ++i) {
+        if (i != 0) text += '.';
+        text += std::to_string(oid->ptr[i]);
+    }
+    const std::size_t needed = text.size() + 1;
+    if (buffer == nullptr || needed > size) return fail(SNMPAPI_OUTPUT_TRUNCATED);
+    std::memcpy(buffer, text.c_str(), needed);
+    return static_cast<SNMPAPI_STATUS>(needed);
+}
+
+SNMPAPI_STATUS SnmpOidCopy(smiLPCOID source, smiLPOID destination)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (source == nullptr || source->len == 0 || source->ptr == nullptr) return fail(SNMPAPI_OID_INVALID);
+    if (destination == nullptr) return fail(SNMPAPI_OTHER_ERROR);
+    const smiUINT32 copied = copyOid(*source, *destination);
+    return copied == SNMPAPI_SUCCESS ? destination->len : fail(copied);
+}
+
+SNMPAPI_STATUS SnmpOidCompare(smiLPCOID a, smiLPCOID b, smiUINT32 maxLength, smiINT* result)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    const auto empty = [](smiLPCOID oid) { return oid == nullptr || oid->len == 0 || oid->ptr == nullptr; };
+    if (empty(a) || empty(b)) return fail(SNMPAPI_OID_INVALID);
+    if (result == nullptr) return fail(SNMPAPI_OTHER_ERROR);
+    smiUINT32 compared = a->len < b->len ? a->len : b->len;
+    if (maxLength != 0 && maxLength < compared) compared = maxLength;
+    for (smiUINT32 i = 0; i < compared; ++i) {
+        if (a->ptr[i] != b->ptr[i]) {
+            *result = a->ptr[i] < b->ptr[i] ? -1 : 1;
+            return SNMPAPI_SUCCESS;
+        }
+    }
+    if ((maxLength != 0 && compared == maxLength) || a->len == b->len) {
+        *result = 0;
+    } else {
+        *result = a->len < b->len ? -1 : 1;
+    }
+    return SNMPAPI_SUCCESS;
+}
+
+// Needs no client record: memory handed out before SnmpCleanup must still go back.
+SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOCTETS descriptor)
+{
+    if (descriptor != nullptr && holdsMemory(syntax)) {
+        std::free(descriptor->ptr);
+        *descriptor = {};
+    }
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOID descriptor)
+{
+    if (descriptor != nullptr && holdsMemory(syntax)) freeOid(*descriptor);
+    return SNMPAPI_SUCCESS;
+}

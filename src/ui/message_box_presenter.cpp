@@ -1,0 +1,54 @@
+#include "ui/message_box_presenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vexmon {
+namespace {
+
+QMessageBox::Icon iconOf(unsigned style)
+{
+    switch (style & MB_ICONMASK) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons buttonsOf(unsigned style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    default: return QMessageBox::Ok;
+    }
+}
+
+int resultOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;  // Escape or closing the box
+    }
+}
+
+}  // namespace
+
+MessageBoxPresenter::MessageBoxPresenter(QWidget* mainWindow) : m_mainWindow(mainWindow) {}
+
+int MessageBoxPresenter::present(const QString& text, const QString& title, unsigned style)
+{
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr) {
+        owner = m_mainWindow.data();
+    }
+    QMessageBox box(iconOf(style), title, text, buttonsOf(style), owner);
+    return resultOf(box.exec());
+}
+
+}  // namespace vexmon

@@ -1,0 +1,25 @@
+// The desktop form of the error box: a QMessageBox owned by the window that is
+// active when it opens, or by the main window when none of ours is active.
+//
+//   MessageBoxPresenter presenter(&mainWindow);
+//   setMessagePresenter(&presenter);
+#pragma once
+
+#include "app/error_box.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vexmon {
+
+class MessageBoxPresenter final : public MessagePresenter {
+public:
+    explicit MessageBoxPresenter(QWidget* mainWindow = nullptr);
+
+    int present(const QString& text, const QString& title, unsigned style) override;
+
+private:
+    QPointer<QWidget> m_mainWindow;
+};
+
+}  // namespace vexmon

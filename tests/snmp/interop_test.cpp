@@ -1,0 +1,641 @@
+// The engine against real peers on loopback: Net-SNMP's snmptrap sends traps
+// to our listener, and an snmpd started here answers our requests.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "snmp/poll_notification_target.h"
+#include "snmp/snmpapi.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr smiUINT32 kSessionMessage = 0xA01;
+constexpr auto kArrivalBound = 5s;
+constexpr auto kQuietBound = 200ms;
+// The agent needs a moment to start; it is asked until it answers, this long at most.
+constexpr auto kAgentStartBound = 15s;
+constexpr auto kAgentRetryInterval = 200ms;
+constexpr const char* kAgentDescription = "Vexmon interoperability agent";
+constexpr smiINT kNoSuchName = 2;   // SNMPv1 error status
+
+constexpr const char* kSysUpTime = "1.3.6.1.2.1.1.3.0";
+constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
+constexpr const char* kSnmpTrapEnterprise = "1.3.6.1.6.3.1.1.4.3.0";
+constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
+constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
+
+// A Net-SNMP program by name, on the PATH or in /usr/sbin; empty when absent.
+std::string findTool(const std::string& name)
+{
+    std::vector<std::string> folders;
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream list(path);
+        for (std::string folder; std::getline(list, folder, ':');) folders.push_back(folder);
+    }
+    folders.insert(folders.end(), {"/usr/sbin", "/usr/bin", "/usr/local/sbin"});
+    for (const std::string& folder : folders) {
+        const std::string candidate = folder + '/' + name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vexmon-interop-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A child process with MIBS empty (no MIB loading, numeric OIDs only) and its
+// output in a log file. Ended by its process id when still running.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const fs::path& log)
+    {
+        std::vector<std::string> environment{"MIBS="};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::string_view(*entry).substr(0, 5) != "MIBS=") environment.emplace_back(*entry);
+        }
+        std::vector<char*> argv = pointers(arguments);
+        std::vector<char*> envp = pointers(environment);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (running()) {
+            ::kill(pid_, SIGTERM);
+            wait();
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+    bool running()
+    {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+        pid_ = -1;
+        return false;
+    }
+    // The exit status, or -1 when it did not end normally.
+    int wait()
+    {
+        int status = 0;
+        pid_t ended = -1;
+        do {
+            ended = ::waitpid(pid_, &status, 0);
+        } while (ended == -1 && errno == EINTR);
+        pid_ = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    static std::vector<char*> pointers(const std::vector<std::string>& texts)
+    {
+        std::vector<char*> result;
+        for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
+        result.push_back(nullptr);
+        return result;
+    }
+
+    pid_t pid_ = -1;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An engine handle released when it goes out of scope.
+template <SNMPAPI_STATUS (*Free)(smiUINT32)>
+class Owned {
+public:
+    Owned() = default;
+    explicit Owned(smiUINT32 handle) : handle_(handle) {}
+    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    Owned& operator=(Owned&&) = delete;
+    ~Owned()
+    {
+        if (handle_ != 0) Free(handle_);
+    }
+    smiUINT32 get() const { return handle_; }
+    smiUINT32* out() { return &handle_; }
+
+private:
+    smiUINT32 handle_ = 0;
+};
+using OwnedEntity = Owned<SnmpFreeEntity>;
+using OwnedContext = Owned<SnmpFreeContext>;
+using OwnedPdu = Owned<SnmpFreePdu>;
+using OwnedVbl = Owned<SnmpFreeVbl>;
+
+// One binding as plain values: numbers in decimal, addresses and OIDs dotted,
+// octets as they are.
+struct Binding {
+    std::string name;
+    smiUINT32 syntax = 0;
+    std::string text;
+};
+
+std::string oidText(const smiOID& oid)
+{
+    std::string text;
+    for (smiUINT32 i = 0; i < oid.len; ++i) text += (i == 0 ? "" : ".") + std::to_string(oid.ptr[i]);
+    return text;
+}
+
+std::string valueText(const smiVALUE& value)
+{
+    switch (value.syntax) {
+    case SNMP_SYNTAX_INT: return std::to_string(value.value.sNumber);
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32: return std::to_string(value.value.uNumber);
+    case SNMP_SYNTAX_OID: return oidText(value.value.oid);
+    case SNMP_SYNTAX_IPADDR: {
+        std::string text;
+        for (smiUINT32 i = 0; i < value.value.string.len; ++i) {
+            text += (i == 0 ? "" : ".") + std::to_string(value.value.string.ptr[i]);
+        }
+        return text;
+    }
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_OPAQUE:
+        return std::string(reinterpret_cast<const char*>(value.value.string.ptr), value.value.string.len);
+    default: return {};
+    }
+}
+
+void freeValue(smiVALUE& value)
+{
+    if (value.syntax == SNMP_SYNTAX_OID) {
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
+    } else {
+        SnmpFreeDescriptor(value.syntax, &value.value.string);
+    }
+}
+
+std::vector<Binding> readBindings(HSNMP_VBL vbl)
+{
+    std::vector<Binding> bindings;
+    const smiUINT32 count = SnmpCountVbl(vbl);
+    for (smiUINT32 index = 1; index <= count; ++index) {
+        smiOID name{};
+        smiVALUE value{};
+        if (SnmpGetVb(vbl, index, &name, &value) == SNMPAPI_FAILURE) {
+            ADD_FAILURE() << "SnmpGetVb " << index << " failed with " << SnmpGetLastError(0);
+            break;
+        }
+        bindings.push_back({oidText(name), value.syntax, valueText(value)});
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
+        freeValue(value);
+    }
+    return bindings;
+}
+
+// Everything one SnmpRecvMsg handed out.
+struct Received {
+    OwnedEntity source;
+    OwnedEntity destination;
+    OwnedContext context;
+    OwnedPdu pdu;
+    OwnedVbl vbl;
+    smiINT type = 0;
+    smiINT32 requestId = 0;
+    smiINT errorStatus = 0;
+    smiINT errorIndex = 0;
+};
+
+// A loopback port that was free a moment ago.
+std::uint16_t freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+// Free handle slots of the table, counted by taking them all and giving them back.
+int freeHandleSlots(HSNMP_SESSION session)
+{
+    std::vector<OwnedEntity> taken;
+    for (;;) {
+        const HSNMP_ENTITY entity = SnmpStrToEntity(session, "127.0.0.1");
+        if (entity == SNMPAPI_FAILURE) break;
+        taken.emplace_back(entity);
+    }
+    return static_cast<int>(taken.size());
+}
+
+// The engine started, one session on a poll target, and the UDP ports of the test.
+class InteropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_FAILURE);
+        session_ = SnmpOpen(&target_, kSessionMessage);
+        ASSERT_NE(session_, SNMPAPI_FAILURE);
+    }
+    void TearDown() override
+    {
+        if (session_ != 0) SnmpClose(session_);
+        SnmpCleanup();
+        SnmpSetUdpSettings(SnmpUdpSettings{});
+    }
+
+    static void usePorts(std::uint16_t requestPort, std::uint16_t trapPort)
+    {
+        SnmpUdpSettings settings;
+        settings.requestPort = requestPort;
+        settings.trapPort = trapPort;
+        settings.listenAddress = "127.0.0.1";
+        SnmpSetUdpSettings(settings);
+    }
+
+    // Waits for the session's next message and receives one datagram. Returns
+    // SNMPAPI_SUCCESS or the receive's code, 0 when no message came.
+    smiUINT32 receive(Received& received, std::chrono::milliseconds bound = kArrivalBound)
+    {
+        const auto message = target_.waitMessage(bound);
+        if (!message) return 0;
+        EXPECT_EQ(message->message, kSessionMessage);
+        if (SnmpRecvMsg(session_, received.source.out(), received.destination.out(), received.context.out(),
+                        received.pdu.out()) == SNMPAPI_FAILURE) {
+            return SnmpGetLastError(session_);
+        }
+        EXPECT_NE(SnmpGetPduData(received.pdu.get(), &received.type, &received.requestId, &received.errorStatus,
+                                 &received.errorIndex, received.vbl.out()),
+                  SNMPAPI_FAILURE);
+        return SNMPAPI_SUCCESS;
+    }
+
+    // Sends one request with one binding to the agent; its request id, or 0.
+    smiINT32 sendRequest(smiINT type, const std::string& community, const char* oidText,
+                         const smiVALUE& value = smiVALUE{SNMP_SYNTAX_NULL, {}})
+    {
+        smiOID oid{};
+        if (SnmpStrToOid(oidText, &oid) == SNMPAPI_FAILURE) return 0;
+        const OwnedVbl vbl(SnmpCreateVbl(session_, &oid, &value));
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid);
+        smiOCTETS octets{static_cast<smiUINT32>(community.size()),
+                         reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
+        const OwnedContext context(SnmpStrToContext(session_, &octets));
+        const OwnedEntity agent(SnmpStrToEntity(session_, "127.0.0.1"));
+        const OwnedPdu pdu(SnmpCreatePdu(session_, type, 0, 0, 0, vbl.get()));
+        if (vbl.get() == 0 || context.get() == 0 || agent.get() == 0 || pdu.get() == 0) return 0;
+        const SNMPAPI_STATUS sent = SnmpSendMsg(session_, 0, agent.get(), context.get(), pdu.get());
+        return sent == SNMPAPI_FAILURE ? 0 : static_cast<smiINT32>(sent);
+    }
+
+    // The response to one request; answers to earlier requests are passed over.
+    std::unique_ptr<Received> awaitResponse(smiINT32 requestId, std::chrono::milliseconds bound = kArrivalBound)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            auto response = std::make_unique<Received>();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (receive(*response, left) == SNMPAPI_SUCCESS && response->requestId == requestId) return response;
+        }
+        return nullptr;
+    }
+
+    static std::string communityOf(const Received& received)
+    {
+        smiOCTETS community{};
+        if (SnmpContextToStr(received.context.get(), &community) == SNMPAPI_FAILURE) return "(none)";
+        std::string text(reinterpret_cast<const char*>(community.ptr), community.len);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+        return text;
+    }
+
+    static std::string senderOf(const Received& received)
+    {
+        char text[34] = {};
+        return SnmpEntityToStr(received.source.get(), sizeof text, text) == SNMPAPI_FAILURE ? "(none)" : text;
+    }
+
+    snmp::PollNotificationTarget target_;
+    HSNMP_SESSION session_ = 0;
+};
+
+// ---- Traps from snmptrap -------------------------------------------------
+
+struct TrapBinding {
+    const char* oid;
+    const char* type;       // snmptrap's type letter
+    const char* value;      // as given to snmptrap
+    smiUINT32 syntax;       // as it must arrive
+    std::string readBack;   // valueText of what arrives
+};
+
+struct TrapCase {
+    const char* name;
+    const char* generic;
+    const char* specific;
+    const char* upTime;
+    std::vector<TrapBinding> bindings;
+    const char* trapOid;    // snmpTrapOID.0 after conversion
+};
+
+constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
+
+const std::vector<TrapCase> kTrapCases{
+    {"enterprise-specific with every syntax",
+     "6",
+     "12",
+     "4242",
+     {
+         {"1.3.6.1.4.1.32473.1.1", "i", "-5", SNMP_SYNTAX_INT, "-5"},
+         {"1.3.6.1.4.1.32473.1.2", "u", "4000000000", SNMP_SYNTAX_GAUGE32, "4000000000"},
+         {"1.3.6.1.4.1.32473.1.3", "t", "123456", SNMP_SYNTAX_TIMETICKS, "123456"},
+         {"1.3.6.1.4.1.32473.1.4", "a", "10.1.2.3", SNMP_SYNTAX_IPADDR, "10.1.2.3"},
+         {"1.3.6.1.4.1.32473.1.5", "o", "1.3.6.1.4.1.32473.99.7", SNMP_SYNTAX_OID, "1.3.6.1.4.1.32473.99.7"},
+         {"1.3.6.1.4.1.32473.1.6", "s", "Printer jam, tray 2", SNMP_SYNTAX_OCTETS, "Printer jam, tray 2"},
+         {"1.3.6.1.4.1.32473.1.7", "x", "00FF7F0A", SNMP_SYNTAX_OCTETS, "\x00\xFF\x7F\x0A"s},
+     },
+     "1.3.6.1.4.1.32473.0.12"},
+    {"linkDown", "2", "0", "99", {{"1.3.6.1.2.1.2.2.1.1.3", "i", "3", SNMP_SYNTAX_INT, "3"}}, "1.3.6.1.6.3.1.1.5.3"},
+    {"coldStart without bindings", "0", "0", "0", {}, "1.3.6.1.6.3.1.1.5.1"},
+    {"generic out of range", "9", "0", "1", {}, "1.3.6.1.6.3.1.1.5.0"},
+};
+
+class SnmptrapInteropTest : public InteropTest {
+protected:
+    void SetUp() override
+    {
+        snmptrap_ = findTool("snmptrap");
+        if (snmptrap_.empty()) GTEST_SKIP() << "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+        InteropTest::SetUp();
+        trapPort_ = freePort();
+        usePorts(freePort(), trapPort_);
+        const OwnedEntity self(SnmpStrToEntity(session_, "127.0.0.1"));
+        ASSERT_EQ(SnmpRegister(session_, self.get(), 0, 0, nullptr, 1), SNMPAPI_SUCCESS);
+    }
+
+    // Runs snmptrap of the given SNMP version to our listener with community "public".
+    void sendTrap(const char* version, const std::vector<std::string>& trapArguments)
+    {
+        std::vector<std::string> command{snmptrap_, "-v", version, "-c", "public",
+                                         "127.0.0.1:" + std::to_string(trapPort_)};
+        command.insert(command.end(), trapArguments.begin(), trapArguments.end());
+        Child child(command, log_.path() / "snmptrap.log");
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.wait(), 0) << readFile(log_.path() / "snmptrap.log");
+    }
+
+    std::string snmptrap_;
+    std::uint16_t trapPort_ = 0;
+    TempDir log_;
+};
+
+TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
+{
+    for (const TrapCase& trap : kTrapCases) {
+        SCOPED_TRACE(trap.name);
+        std::vector<std::string> arguments{kEnterprise, "127.0.0.1", trap.generic, trap.specific, trap.upTime};
+        for (const TrapBinding& binding : trap.bindings) {
+            arguments.insert(arguments.end(), {binding.oid, binding.type, binding.value});
+        }
+        sendTrap("1", arguments);
+
+        Received received;
+        ASSERT_EQ(receive(received), SNMPAPI_SUCCESS);
+        EXPECT_EQ(received.type, SNMP_PDU_TRAP);
+        EXPECT_EQ(received.requestId, 1);
+        EXPECT_EQ(communityOf(received), "public");
+        EXPECT_EQ(senderOf(received), "127.0.0.1");
+
+        const std::vector<Binding> bindings = readBindings(received.vbl.get());
+        ASSERT_EQ(bindings.size(), trap.bindings.size() + 3);
+        EXPECT_EQ(bindings[0].name, kSysUpTime);
+        EXPECT_EQ(bindings[0].syntax, SNMP_SYNTAX_TIMETICKS);
+        EXPECT_EQ(bindings[0].text, trap.upTime);
+        EXPECT_EQ(bindings[1].name, kSnmpTrapOid);
+        EXPECT_EQ(bindings[1].syntax, SNMP_SYNTAX_OID);
+        EXPECT_EQ(bindings[1].text, trap.trapOid);
+        for (std::size_t i = 0; i < trap.bindings.size(); ++i) {
+            SCOPED_TRACE(trap.bindings[i].oid);
+            const Binding& got = bindings[i + 2];
+            EXPECT_EQ(got.name, trap.bindings[i].oid);
+            EXPECT_EQ(got.syntax, trap.bindings[i].syntax);
+            EXPECT_EQ(got.text, trap.bindings[i].readBack);
+        }
+        EXPECT_EQ(bindings.back().name, kSnmpTrapEnterprise);
+        EXPECT_EQ(bindings.back().syntax, SNMP_SYNTAX_OID);
+        EXPECT_EQ(bindings.back().text, kEnterprise);
+    }
+}
+
+TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
+{
+    const int freeSlots = freeHandleSlots(session_);
+    sendTrap("2c", {"", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.1.1", "i", "7"});
+
+    Received refused;
+    EXPECT_EQ(receive(refused), SNMPAPI_OUTPUT_TRUNCATED);
+    EXPECT_EQ(refused.source.get(), 0u);
+    EXPECT_EQ(refused.destination.get(), 0u);
+    EXPECT_EQ(refused.context.get(), 0u);
+    EXPECT_EQ(refused.pdu.get(), 0u);
+    EXPECT_EQ(freeHandleSlots(session_), freeSlots) << "the refused receive kept a handle";
+
+    // The decoder's own verdict on the same octets: wrong version.
+    std::array<smiBYTE, SNMP_MAX_MESSAGE> octets{};
+    smiUINT32 length = 0;
+    ASSERT_NE(SnmpGetRecvBuffer(octets.data(), &length), SNMPAPI_FAILURE);
+    ASSERT_GT(length, 0u);
+    const smiOCTETS message{length, octets.data()};
+    OwnedContext context;
+    OwnedPdu pdu;
+    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, context.out(), pdu.out(), &message), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_MESSAGE_INVALID);
+
+    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "the refused datagram was not consumed";
+}
+
+// ---- Requests to snmpd ---------------------------------------------------
+
+// An snmpd of its own on a loopback high port, answering "public" read-only
+// and "private" read-write. sysLocation is left out of its configuration so
+// that it stays writable.
+class AgentInteropTest : public InteropTest {
+protected:
+    void SetUp() override
+    {
+        const std::string snmpd = findTool("snmpd");
+        if (snmpd.empty()) GTEST_SKIP() << "Net-SNMP's snmpd is not installed (Debian package snmpd)";
+        InteropTest::SetUp();
+        ASSERT_FALSE(dir_.path().empty());
+        const fs::path configFolder = dir_.path() / "config";
+        const fs::path persistent = dir_.path() / "persistent";
+        fs::create_directory(configFolder);
+        fs::create_directory(persistent);
+        const fs::path config = configFolder / "agent.conf";
+        std::ofstream(config) << "rocommunity public 127.0.0.1\n"
+                              << "rwcommunity private 127.0.0.1\n"
+                              << "sysDescr " << kAgentDescription << "\n"
+                              << "master no\n";
+        const std::uint16_t port = freePort();
+        usePorts(port, freePort());
+        agent_ = std::make_unique<Child>(
+            std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(), "-p",
+                                     (dir_.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
+                                     "udp:127.0.0.1:" + std::to_string(port)},
+            log());
+        ASSERT_TRUE(agent_->started());
+        ASSERT_TRUE(awaitAgent()) << "snmpd did not answer within the bound:\n" << readFile(log());
+    }
+    void TearDown() override
+    {
+        agent_.reset();
+        InteropTest::TearDown();
+    }
+
+    fs::path log() const { return dir_.path() / "snmpd.log"; }
+
+    // Asks for sysDescr.0 until the agent answers, or it ends, or the bound passes.
+    bool awaitAgent()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kAgentStartBound;
+        while (std::chrono::steady_clock::now() < deadline && agent_->running()) {
+            const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
+            if (id != 0 && awaitResponse(id, kAgentRetryInterval)) return true;
+        }
+        return false;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Child> agent_;
+};
+
+struct RequestCase {
+    const char* name;
+    smiINT type;
+    const char* community;
+    const char* oid;
+    smiINT errorStatus;
+    smiINT errorIndex;
+    const char* answerOid;
+    smiUINT32 answerSyntax;
+    const char* answerText;   // nullptr: not compared
+};
+
+constexpr RequestCase kRequestCases[] = {
+    {"Get", SNMP_PDU_GET, "public", kSysDescr, 0, 0, kSysDescr, SNMP_SYNTAX_OCTETS, kAgentDescription},
+    {"GetNext into the object", SNMP_PDU_GETNEXT, "public", "1.3.6.1.2.1.1.1", 0, 0, kSysDescr, SNMP_SYNTAX_OCTETS,
+     kAgentDescription},
+    {"GetNext to the next object", SNMP_PDU_GETNEXT, "public", kSysDescr, 0, 0, kSysObjectId, SNMP_SYNTAX_OID,
+     nullptr},
+    {"Get of a missing object", SNMP_PDU_GET, "public", "1.3.6.1.2.1.1.99.0", kNoSuchName, 1, "1.3.6.1.2.1.1.99.0",
+     SNMP_SYNTAX_NULL, nullptr},
+};
+
+TEST_F(AgentInteropTest, RequestsComeBackDecoded)
+{
+    for (const RequestCase& request : kRequestCases) {
+        SCOPED_TRACE(request.name);
+        const smiINT32 id = sendRequest(request.type, request.community, request.oid);
+        ASSERT_NE(id, 0) << "send failed with " << SnmpGetLastError(session_);
+        const std::unique_ptr<Received> response = awaitResponse(id);
+        ASSERT_TRUE(response) << readFile(log());
+        EXPECT_EQ(response->type, SNMP_PDU_RESPONSE);
+        EXPECT_EQ(communityOf(*response), request.community);
+        EXPECT_EQ(senderOf(*response), "127.0.0.1");
+        EXPECT_EQ(response->errorStatus, request.errorStatus);
+        EXPECT_EQ(response->errorIndex, request.errorIndex);
+        const std::vector<Binding> bindings = readBindings(response->vbl.get());
+        ASSERT_EQ(bindings.size(), 1u);
+        EXPECT_EQ(bindings[0].name, request.answerOid);
+        EXPECT_EQ(bindings[0].syntax, request.answerSyntax);
+        if (request.answerText != nullptr) {
+            EXPECT_EQ(bindings[0].text, request.answerText);
+        }
+    }
+}
+
+TEST_F(AgentInteropTest, SetOfAWritableValueIsReadBack)
+{
+    const std::string location = "Rack 7, room 2";
+    smiVALUE value{};
+    value.syntax = SNMP_SYNTAX_OCTETS;
+    value.value.string = {static_cast<smiUINT32>(location.size()),
+                          reinterpret_cast<smiBYTE*>(const_cast<char*>(location.data()))};
+    const smiINT32 setId = sendRequest(SNMP_PDU_SET, "private", kSysLocation, value);
+    ASSERT_NE(setId, 0);
+    const std::unique_ptr<Received> setResponse = awaitResponse(setId);
+    ASSERT_TRUE(setResponse) << readFile(log());
+    EXPECT_EQ(setResponse->errorStatus, 0);
+
+    const smiINT32 getId = sendRequest(SNMP_PDU_GET, "public", kSysLocation);
+    const std::unique_ptr<Received> getResponse = awaitResponse(getId);
+    ASSERT_TRUE(getResponse);
+    const std::vector<Binding> bindings = readBindings(getResponse->vbl.get());
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings[0].text, location);
+
+    // Through the read-only community the agent refuses with v1's noSuchName on binding 1.
+    const smiINT32 refusedId = sendRequest(SNMP_PDU_SET, "public", kSysLocation, value);
+    const std::unique_ptr<Received> refused = awaitResponse(refusedId);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->errorStatus, kNoSuchName);
+    EXPECT_EQ(refused->errorIndex, 1);
+}
+
+}  // namespace

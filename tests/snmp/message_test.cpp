@@ -1,0 +1,592 @@
+// Whole messages: encoding against hand-made octets, decoding and its refusals,
+// the v1 trap conversion, and sending and receiving over loopback UDP.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "snmp/engine_internal.h"
+#include "snmp/poll_notification_target.h"
+#include "snmp/snmpapi.h"
+
+namespace snmp::test {
+namespace {
+
+const std::vector<smiUINT32> kSysDescr{1, 3, 6, 1, 2, 1, 1, 1, 0};
+
+class MessageTest : public EngineTest {
+protected:
+    HSNMP_CONTEXT makeContext(const std::string& community = "public")
+    {
+        const smiOCTETS octets{static_cast<smiUINT32>(community.size()),
+                               reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
+        return SnmpStrToContext(session_, &octets);
+    }
+
+    Bytes encode(HSNMP_CONTEXT context, HSNMP_PDU pdu)
+    {
+        const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "127.0.0.1");
+        smiOCTETS encoded{};
+        EXPECT_EQ(SnmpEncodeMsg(session_, 0, entity, context, pdu, &encoded), SNMPAPI_SUCCESS)
+            << SnmpGetLastError(0);
+        Bytes bytes(encoded.ptr, encoded.ptr + encoded.len);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &encoded);
+        SnmpFreeEntity(entity);
+        return bytes;
+    }
+
+    struct Decoded {
+        smiUINT32 result = 0;
+        HSNMP_CONTEXT context = 0;
+        HSNMP_PDU pdu = 0;
+        smiINT type = 0;
+        smiINT32 requestId = 0;
+        smiINT errorStatus = 0;
+        smiINT errorIndex = 0;
+        HSNMP_VBL vbl = 0;
+    };
+
+    Decoded decode(const Bytes& bytes)
+    {
+        Decoded d;
+        const smiOCTETS octets{static_cast<smiUINT32>(bytes.size()), const_cast<smiBYTE*>(bytes.data())};
+        d.context = 99;
+        d.pdu = 99;
+        d.result = SnmpDecodeMsg(session_, nullptr, nullptr, &d.context, &d.pdu, &octets);
+        if (d.result != SNMPAPI_FAILURE) {
+            EXPECT_EQ(SnmpGetPduData(d.pdu, &d.type, &d.requestId, &d.errorStatus, &d.errorIndex, &d.vbl),
+                      SNMPAPI_SUCCESS);
+        }
+        return d;
+    }
+
+    // The next handle the table hands out, which tells whether a failure left any behind.
+    smiUINT32 nextHandle()
+    {
+        const HSNMP_VBL probe = SnmpCreateVbl(session_, nullptr, nullptr);
+        SnmpFreeVbl(probe);
+        return probe;
+    }
+};
+
+// snmpget's GetRequest for sysDescr.0 with community "public" and request id 2.
+TEST_F(MessageTest, GetRequestEncodesToKnownOctets)
+{
+    Oid name(kSysDescr);
+    smiVALUE null{};
+    null.syntax = SNMP_SYNTAX_NULL;
+    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
+    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
+    const Bytes expected = fromHex(
+        "30 26 02 01 00 04 06 70 75 62 6C 69 63 A0 19 02 01 02 02 01 00 02 01 00"
+        " 30 0E 30 0C 06 08 2B 06 01 02 01 01 01 00 05 00");
+    EXPECT_EQ(hexText(encode(makeContext(), pdu)), hexText(expected));
+
+    const Decoded d = decode(expected);
+    EXPECT_EQ(d.result, expected.size());
+    EXPECT_EQ(d.type, SNMP_PDU_GET);
+    EXPECT_EQ(d.requestId, 2);
+    EXPECT_EQ(vblText(d.vbl), (std::vector<std::string>{"1.3.6.1.2.1.1.1.0 = 5:"}));
+    smiOCTETS community{};
+    ASSERT_EQ(SnmpContextToStr(d.context, &community), SNMPAPI_SUCCESS);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(community.ptr), community.len), "public");
+    SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+}
+
+TEST_F(MessageTest, EncodeRefusesAPduTypeOutOfRangeAndAMissingVbl)
+{
+    Oid name(kSysDescr);
+    smiVALUE null{};
+    null.syntax = SNMP_SYNTAX_NULL;
+    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
+    const HSNMP_CONTEXT context = makeContext();
+    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "127.0.0.1");
+    struct Case {
+        smiINT type;
+        HSNMP_VBL vbl;
+        smiUINT32 error;
+    };
+    const Case cases[] = {{0xA8, vbl, SNMPAPI_MESSAGE_INVALID}, {0x9F, vbl, SNMPAPI_MESSAGE_INVALID},
+                          {SNMP_PDU_GET, 60, SNMPAPI_ALLOC_ERROR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const HSNMP_PDU pdu = SnmpCreatePdu(session_, c.type, 5, 0, 0, c.vbl);
+        smiOCTETS encoded{};
+        EXPECT_EQ(SnmpEncodeMsg(session_, 0, entity, context, pdu, &encoded), SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(session_), c.error);
+        EXPECT_EQ(encoded.ptr, nullptr);
+        SnmpFreePdu(pdu);
+    }
+}
+
+// One binding of every syntax the engine carries.
+struct SyntaxCase {
+    smiUINT32 syntax;
+    smiUINT32 number;
+    smiCNTR64 counter64;
+    Bytes octets;              // for BIT STRING: the bit octets
+    smiUINT32 bits;
+    std::vector<smiUINT32> oid;
+};
+
+const std::vector<SyntaxCase>& syntaxCases()
+{
+    static const std::vector<SyntaxCase> cases = {
+        {SNMP_SYNTAX_INT, static_cast<smiUINT32>(-129), {}, {}, 0, {}},
+        {SNMP_SYNTAX_INT, 0x7FFFFFFF, {}, {}, 0, {}},
+        {SNMP_SYNTAX_BITS, 0, {}, {0xA5, 0xC0}, 10, {}},
+        {SNMP_SYNTAX_OCTETS, 0, {}, {'v', 'e', 'x', 0x00, 0xFF}, 0, {}},
+        {SNMP_SYNTAX_OCTETS, 0, {}, {}, 0, {}},
+        {SNMP_SYNTAX_NULL, 0, {}, {}, 0, {}},
+        {SNMP_SYNTAX_OID, 0, {}, {}, 0, {1, 3, 6, 1, 4, 1, 32473, 4294967295u}},
+        {SNMP_SYNTAX_IPADDR, 0, {}, {192, 0, 2, 7}, 0, {}},
+        {SNMP_SYNTAX_CNTR32, 0xFFFFFFFF, {}, {}, 0, {}},
+        {SNMP_SYNTAX_GAUGE32, 128, {}, {}, 0, {}},
+        {SNMP_SYNTAX_TIMETICKS, 0, {}, {}, 0, {}},
+        {SNMP_SYNTAX_OPAQUE, 0, {}, {0x9F, 0x78, 0x04}, 0, {}},
+        {SNMP_SYNTAX_NSAPADDR, 0, {}, {0x47, 0x00, 0x05}, 0, {}},
+        {SNMP_SYNTAX_CNTR64, 0, {0x100, 0}, {}, 0, {}},
+        {SNMP_SYNTAX_CNTR64, 0, {0xFFFFFFFF, 0xFFFFFFFF}, {}, 0, {}},
+        {SNMP_SYNTAX_UINT32, 255, {}, {}, 0, {}},
+        {SNMP_SYNTAX_NOSUCHOBJECT, 0, {}, {}, 0, {}},
+        {SNMP_SYNTAX_NOSUCHINSTANCE, 0, {}, {}, 0, {}},
+        {SNMP_SYNTAX_ENDOFMIBVIEW, 0, {}, {}, 0, {}},
+    };
+    return cases;
+}
+
+HSNMP_VBL vblOfEverySyntax(HSNMP_SESSION session)
+{
+    const HSNMP_VBL vbl = SnmpCreateVbl(session, nullptr, nullptr);
+    smiUINT32 arc = 0;
+    for (const SyntaxCase& c : syntaxCases()) {
+        Oid name{1, 3, 6, 1, 4, 1, 32473, 2, ++arc};
+        std::vector<smiUINT32> oid = c.oid;
+        Bytes octets = c.octets;
+        smiVALUE value{};
+        value.syntax = c.syntax;
+        if (c.syntax == SNMP_SYNTAX_CNTR64) {
+            value.value.hNumber = c.counter64;
+        } else if (c.syntax == SNMP_SYNTAX_OID) {
+            value.value.oid = {static_cast<smiUINT32>(oid.size()), oid.data()};
+        } else if (c.syntax == SNMP_SYNTAX_BITS) {
+            value.value.string = {c.bits, octets.data()};
+        } else if (!octets.empty() || c.syntax == SNMP_SYNTAX_OCTETS) {
+            value.value.string = {static_cast<smiUINT32>(octets.size()), octets.empty() ? nullptr : octets.data()};
+        } else {
+            value.value.uNumber = c.number;
+        }
+        EXPECT_EQ(SnmpSetVb(vbl, 0, name.get(), &value), SNMPAPI_SUCCESS) << c.syntax;
+    }
+    return vbl;
+}
+
+TEST_F(MessageTest, EveryPduShapeAndSyntaxSurvivesARoundTrip)
+{
+    const HSNMP_VBL vbl = vblOfEverySyntax(session_);
+    const std::vector<std::string> bindings = vblText(vbl);
+    ASSERT_EQ(bindings.size(), syntaxCases().size());
+    const HSNMP_CONTEXT context = makeContext("private");
+    for (smiINT type : {SNMP_PDU_GET, SNMP_PDU_GETNEXT, SNMP_PDU_RESPONSE, SNMP_PDU_SET, SNMP_PDU_GETBULK,
+                        SNMP_PDU_INFORM, SNMP_PDU_TRAP}) {
+        SCOPED_TRACE(type);
+        const HSNMP_PDU pdu = SnmpCreatePdu(session_, type, -70000, 5, 17, vbl);
+        const Decoded d = decode(encode(context, pdu));
+        ASSERT_NE(d.result, SNMPAPI_FAILURE) << SnmpGetLastError(0);
+        EXPECT_EQ(d.type, type);
+        EXPECT_EQ(d.requestId, -70000);
+        EXPECT_EQ(d.errorStatus, 5);
+        EXPECT_EQ(d.errorIndex, 17);
+        EXPECT_EQ(vblText(d.vbl), bindings);
+        SnmpFreeVbl(d.vbl);
+        SnmpFreePdu(d.pdu);
+        SnmpFreeContext(d.context);
+        SnmpFreePdu(pdu);
+    }
+}
+
+// A v1 trap is never sent by the program; its body is set on the record directly.
+TEST_F(MessageTest, V1TrapSurvivesARoundTripInItsConvertedForm)
+{
+    const HSNMP_VBL vbl = vblOfEverySyntax(session_);
+    std::vector<std::string> expected = {"1.3.6.1.2.1.1.3.0 = 67:4000000000",
+                                         "1.3.6.1.6.3.1.1.4.1.0 = 6:1.3.6.1.4.1.32473.0.3"};
+    for (const std::string& line : vblText(vbl)) expected.push_back(line);
+    expected.push_back("1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473");
+
+    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_V1TRAP, 9, 0, 0, vbl);
+    detail::PduRecord& record = *detail::findRecord<detail::PduRecord>(pdu);
+    std::vector<smiUINT32> enterprise = kEnterprise;
+    smiBYTE agent[4] = {192, 0, 2, 1};
+    record.enterprise = {static_cast<smiUINT32>(enterprise.size()), enterprise.data()};
+    record.agentAddress = {4, agent};
+    record.genericTrap = 6;
+    record.specificTrap = 3;
+    record.timeStamp = 4000000000u;
+    const Bytes bytes = encode(makeContext(), pdu);
+    record.enterprise = {};
+    record.agentAddress = {};
+
+    const Decoded d = decode(bytes);
+    ASSERT_NE(d.result, SNMPAPI_FAILURE) << SnmpGetLastError(0);
+    EXPECT_EQ(d.type, SNMP_PDU_TRAP);
+    EXPECT_EQ(d.requestId, 1);
+    EXPECT_EQ(vblText(d.vbl), expected);
+}
+
+TEST_F(MessageTest, V1TrapConvertsToTheSnmpV2Form)
+{
+    const Bytes trap = message(v1TrapPdu(
+        6, 12,
+        bindings({binding({1, 3, 6, 1, 4, 1, 32473, 1, 1}, integer(42)),
+                  binding({1, 3, 6, 1, 4, 1, 32473, 1, 2}, octets("ab"))})));
+    const Decoded d = decode(trap);
+    ASSERT_EQ(d.result, trap.size()) << SnmpGetLastError(0);
+    EXPECT_EQ(d.type, SNMP_PDU_TRAP);
+    EXPECT_EQ(d.requestId, 1);
+    EXPECT_EQ(d.errorStatus, 0);
+    EXPECT_EQ(d.errorIndex, 0);
+    EXPECT_EQ(vblText(d.vbl), (std::vector<std::string>{
+                                  "1.3.6.1.2.1.1.3.0 = 67:1234",
+                                  "1.3.6.1.6.3.1.1.4.1.0 = 6:1.3.6.1.4.1.32473.0.12",
+                                  "1.3.6.1.4.1.32473.1.1 = 2:42",
+                                  "1.3.6.1.4.1.32473.1.2 = 4:61 62",
+                                  "1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473",
+                              }));
+    // Context 2, PDU 3, the trap's own VBL 4 (freed), the converted VBL 5.
+    EXPECT_EQ(d.vbl, 5u);
+    EXPECT_EQ(nextHandle(), 4u);
+}
+
+TEST_F(MessageTest, V1TrapOidFollowsTheGenericTrap)
+{
+    struct Case {
+        std::int64_t generic;
+        std::int64_t specific;
+        const char* trapOid;
+    };
+    const Case cases[] = {
+        {0, 0, "1.3.6.1.6.3.1.1.5.1"},   // coldStart
+        {2, 7, "1.3.6.1.6.3.1.1.5.3"},   // linkDown: the specific number plays no part
+        {5, 0, "1.3.6.1.6.3.1.1.5.6"},   // egpNeighborLoss
+        {9, 0, "1.3.6.1.6.3.1.1.5.0"},
+        {-1, 0, "1.3.6.1.6.3.1.1.5.0"},
+        {6, 4294967295, "1.3.6.1.4.1.32473.0.4294967295"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generic);
+        const Decoded d = decode(message(v1TrapPdu(c.generic, c.specific, bindings({}))));
+        ASSERT_NE(d.result, SNMPAPI_FAILURE) << SnmpGetLastError(0);
+        const std::vector<std::string> lines = vblText(d.vbl);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1], std::string("1.3.6.1.6.3.1.1.4.1.0 = 6:") + c.trapOid);
+        EXPECT_EQ(lines[2], "1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473");
+        SnmpFreeVbl(d.vbl);
+        SnmpFreePdu(d.pdu);
+        SnmpFreeContext(d.context);
+    }
+}
+
+TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
+{
+    const Bytes request = message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(1)));
+    Bytes truncated = request;
+    truncated.pop_back();
+    Bytes trailing = request;
+    trailing.insert(trailing.end(), {0x00, 0xFF, 0x30});
+    Bytes extraInMessage = tlv(SNMP_SYNTAX_SEQUENCE, concat({integer(0), octets("public"),
+                                                             requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)),
+                                                             integer(1)}));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        smiUINT32 error;       // 0: decodes
+        smiUINT32 bindings;
+    };
+    const Case cases[] = {
+        {"v1 response", request, 0, 1},
+        {"octets after the message", trailing, 0, 1},
+        {"version 1 (SNMPv2c)", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 1),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"PDU type 0xA8", message(requestPdu(0xA8, 7, numberedBindings(1))), SNMPAPI_MESSAGE_INVALID, 0},
+        {"PDU ends before the message", extraInMessage, SNMPAPI_MESSAGE_INVALID, 0},
+        {"truncated", truncated, SNMPAPI_OUTPUT_TRUNCATED, 0},
+        {"community of 256", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 0, std::string(256, 'c')),
+         0, 1},
+        {"community of 257", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 0, std::string(257, 'c')),
+         SNMPAPI_OUTPUT_TRUNCATED, 0},
+        {"32 bindings", message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(32))), 0, 32},
+        {"33 bindings", message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(33))), SNMPAPI_OUTPUT_TRUNCATED,
+         0},
+        {"v1 trap of 29 bindings", message(v1TrapPdu(6, 1, numberedBindings(29))), 0, 32},
+        {"v1 trap of 30 bindings", message(v1TrapPdu(6, 1, numberedBindings(30))), SNMPAPI_OUTPUT_TRUNCATED, 0},
+        {"v1 trap agent address as octets",
+         message(tlv(SNMP_PDU_V1TRAP,
+                     concat({objectId(kEnterprise), tlv(SNMP_SYNTAX_OCTETS, {0xC0, 0x00, 0x02, 0x01}), integer(6),
+                             integer(1), integer(5, SNMP_SYNTAX_TIMETICKS), numberedBindings(1)}))),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"unknown value syntax",
+         message(requestPdu(SNMP_PDU_RESPONSE, 7, bindings({binding(kSysDescr, tlv(0x48, {1}))}))),
+         SNMPAPI_MESSAGE_INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        if (c.error != 0) {
+            EXPECT_EQ(d.result, SNMPAPI_FAILURE);
+            EXPECT_EQ(SnmpGetLastError(session_), c.error);
+            EXPECT_EQ(d.context, 0u);
+            EXPECT_EQ(d.pdu, 0u);
+        } else {
+            EXPECT_EQ(d.result, c.bytes.size()) << SnmpGetLastError(0);
+            EXPECT_EQ(SnmpCountVbl(d.vbl), c.bindings);
+            SnmpFreeVbl(d.vbl);
+            SnmpFreePdu(d.pdu);
+            SnmpFreeContext(d.context);
+        }
+        EXPECT_EQ(nextHandle(), 2u) << "no handle stays behind";
+    }
+}
+
+TEST_F(MessageTest, DecodeNeedsItsOutputs)
+{
+    const Bytes bytes = message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(1)));
+    const smiOCTETS octets{static_cast<smiUINT32>(bytes.size()), const_cast<smiBYTE*>(bytes.data())};
+    HSNMP_CONTEXT context = 0;
+    HSNMP_PDU pdu = 0;
+    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, nullptr, &pdu, &octets), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_CONTEXT_INVALID);
+    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, &context, nullptr, &octets), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_PDU_INVALID);
+    EXPECT_EQ(nextHandle(), 2u);
+}
+
+// ---- Over loopback UDP ------------------------------------------------------------------
+
+// A UDP socket on 127.0.0.1 standing for an agent or a trap sender.
+class Peer {
+public:
+    Peer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local = loopback(0);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        socklen_t length = sizeof local;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer() { ::close(fd_); }
+
+    static sockaddr_in loopback(std::uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    void sendTo(std::uint16_t port, const Bytes& bytes) const
+    {
+        const sockaddr_in to = loopback(port);
+        ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    // One datagram, waiting at most five seconds; the sender's port goes to `from`.
+    Bytes receive(std::uint16_t& from) const
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1) return {};
+        Bytes bytes(2048);
+        sockaddr_in sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t got = ::recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        from = ntohs(sender.sin_port);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class LoopbackTest : public MessageTest {
+protected:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        SnmpCleanup();
+        ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
+        session_ = SnmpOpen(&target_, kSessionMessage);
+        ASSERT_EQ(session_, 1u);
+        SnmpUdpSettings settings;
+        settings.requestPort = agent_.port();
+        settings.trapPort = freePort();
+        settings.listenAddress = "127.0.0.1";
+        SnmpSetUdpSettings(settings);
+        self_ = SnmpStrToEntity(session_, "127.0.0.1");
+        ASSERT_NE(self_, SNMPAPI_FAILURE);
+    }
+    void TearDown() override
+    {
+        MessageTest::TearDown();
+        SnmpSetUdpSettings(SnmpUdpSettings{});
+    }
+
+    // A port nobody holds at the moment: bound once, then released.
+    static std::uint16_t freePort()
+    {
+        const Peer probe;
+        return probe.port();
+    }
+
+    bool waitForNotification() { return target_.waitMessage(std::chrono::seconds(5)).has_value(); }
+
+    struct Received {
+        smiUINT32 result = 0;
+        HSNMP_ENTITY source = 0;
+        HSNMP_ENTITY destination = 0;
+        HSNMP_CONTEXT context = 0;
+        HSNMP_PDU pdu = 0;
+    };
+
+    Received receive()
+    {
+        Received r;
+        r.result = SnmpRecvMsg(session_, &r.source, &r.destination, &r.context, &r.pdu);
+        return r;
+    }
+
+    PollNotificationTarget target_;
+    Peer agent_;
+    HSNMP_ENTITY self_ = 0;
+};
+
+TEST_F(LoopbackTest, RequestGoesOutAndItsResponseComesBack)
+{
+    Oid name(kSysDescr);
+    smiVALUE null{};
+    null.syntax = SNMP_SYNTAX_NULL;
+    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
+    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
+    const HSNMP_CONTEXT context = makeContext();
+    ASSERT_EQ(SnmpSendMsg(session_, 0, self_, context, pdu), 2u) << SnmpGetLastError(0);
+
+    std::uint16_t managerPort = 0;
+    const Bytes request = agent_.receive(managerPort);
+    EXPECT_EQ(hexText(request), hexText(encode(context, pdu)));
+
+    const Bytes response =
+        message(requestPdu(SNMP_PDU_RESPONSE, 2, bindings({binding(kSysDescr, octets("vexmon agent"))})));
+    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(waitForNotification());
+    const Received r = receive();
+    ASSERT_EQ(r.result, 2u) << SnmpGetLastError(0);
+
+    smiINT type = 0;
+    HSNMP_VBL answer = 0;
+    ASSERT_EQ(SnmpGetPduData(r.pdu, &type, nullptr, nullptr, nullptr, &answer), SNMPAPI_SUCCESS);
+    EXPECT_EQ(type, SNMP_PDU_RESPONSE);
+    EXPECT_EQ(vblText(answer), (std::vector<std::string>{"1.3.6.1.2.1.1.1.0 = 4:" +
+                                                         hexText(fromHex("76 65 78 6D 6F 6E 20 61 67 65 6E 74"))}));
+    char address[16] = {};
+    ASSERT_EQ(SnmpEntityToStr(r.source, sizeof address, address), SNMPAPI_SUCCESS);
+    EXPECT_STREQ(address, "127.0.0.1");
+
+    smiBYTE raw[SNMP_MAX_MESSAGE];
+    smiUINT32 rawLength = 0;
+    ASSERT_EQ(SnmpGetRecvBuffer(raw, &rawLength), SNMPAPI_SUCCESS);
+    EXPECT_EQ(hexText(raw, rawLength), hexText(response));
+}
+
+TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
+{
+    const HSNMP_CONTEXT context = makeContext();
+    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
+    ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
+    std::uint16_t managerPort = 0;
+    ASSERT_FALSE(agent_.receive(managerPort).empty());
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"SNMPv2c", message(requestPdu(SNMP_PDU_RESPONSE, 2, numberedBindings(1)), 1)},
+        {"request id 0", message(requestPdu(SNMP_PDU_RESPONSE, 0, numberedBindings(1)))},
+        {"empty datagram", {}},
+    };
+    const smiUINT32 next = nextHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        agent_.sendTo(managerPort, c.bytes);
+        ASSERT_TRUE(waitForNotification());
+        const Received r = receive();
+        EXPECT_EQ(r.result, SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
+        EXPECT_EQ(r.source, 0u);
+        EXPECT_EQ(r.destination, 0u);
+        EXPECT_EQ(nextHandle(), next);
+    }
+    EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "nothing left to read";
+}
+
+TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
+{
+    ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+    ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << "a second time keeps the listener";
+
+    const Bytes trap = message(v1TrapPdu(2, 0, bindings({binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 3}, integer(3))})));
+    const Peer sender;
+    sender.sendTo(SnmpGetUdpSettings().trapPort, trap);
+    ASSERT_TRUE(waitForNotification());
+    const Received r = receive();
+    ASSERT_EQ(r.result, 1u) << SnmpGetLastError(0);
+    smiINT type = 0;
+    HSNMP_VBL vbl = 0;
+    ASSERT_EQ(SnmpGetPduData(r.pdu, &type, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+    EXPECT_EQ(type, SNMP_PDU_TRAP);
+    EXPECT_EQ(vblText(vbl), (std::vector<std::string>{
+                                "1.3.6.1.2.1.1.3.0 = 67:1234",
+                                "1.3.6.1.6.3.1.1.4.1.0 = 6:1.3.6.1.6.3.1.1.5.3",
+                                "1.3.6.1.2.1.2.2.1.1.3 = 2:3",
+                                "1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473",
+                            }));
+    smiBYTE raw[SNMP_MAX_MESSAGE];
+    smiUINT32 rawLength = 0;
+    ASSERT_EQ(SnmpGetRecvBuffer(raw, &rawLength), SNMPAPI_SUCCESS);
+    EXPECT_EQ(hexText(raw, rawLength), hexText(trap));
+
+    // Closing needs no entity: the session's open transport is chosen.
+    EXPECT_EQ(SnmpRegister(session_, 0, 0, 0, nullptr, 0), SNMPAPI_SUCCESS);
+    sender.sendTo(SnmpGetUdpSettings().trapPort, trap);
+    EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
+}
+
+TEST_F(LoopbackTest, ListenerThatCannotBindFailsWithItsCode)
+{
+    SnmpUdpSettings settings = SnmpGetUdpSettings();
+    const Peer holder;
+    settings.trapPort = holder.port();
+    SnmpSetUdpSettings(settings);
+    EXPECT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_NOT_AVAILABLE);
+}
+
+}  // namespace
+}  // namespace snmp::test

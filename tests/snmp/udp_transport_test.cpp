@@ -1,0 +1,376 @@
+// The UDP transport against real loopback sockets, driven through its
+// operation table the way the engine drives it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "snmp/engine_records.h"
+#include "snmp/poll_notification_target.h"
+#include "snmp/snmpapi.h"
+
+namespace snmp::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kTrapMessage = 0xA01;
+constexpr auto kArrivalBound = 5s;
+// How long "no further message" is watched for; nothing is expected to come.
+constexpr auto kQuietBound = 200ms;
+
+// A loopback UDP socket playing the agent or the trap sender.
+class Peer {
+public:
+    explicit Peer(std::uint16_t port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in local = loopback(port);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer() { ::close(fd_); }
+
+    static sockaddr_in loopback(std::uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    bool bound() const { return bound_; }
+    std::uint16_t port() const { return localPort(fd_); }
+
+    bool sendTo(std::uint16_t port, std::string_view text) const
+    {
+        const sockaddr_in to = loopback(port);
+        return ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(text.size());
+    }
+
+    // Waits (bounded by SO_RCVTIMEO) for one datagram; sets the sender's port.
+    std::string receive(std::uint16_t& senderPort) const
+    {
+        timeval bound{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        char buffer[2048];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 0) return {};
+        senderPort = ntohs(from.sin_port);
+        return std::string(buffer, static_cast<std::size_t>(length));
+    }
+
+    static std::uint16_t localPort(int fd)
+    {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+        return ntohs(local.sin_port);
+    }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+// A port the system just handed out and that nobody holds any more.
+std::uint16_t freePort()
+{
+    const Peer probe;
+    return probe.port();
+}
+
+class UdpTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SnmpUdpSettings settings;
+        settings.requestPort = freePort();
+        settings.trapPort = freePort();
+        settings.listenAddress = "127.0.0.1";
+        SnmpSetUdpSettings(settings);
+        session_ = makeSession();
+    }
+    void TearDown() override
+    {
+        ops_.close(session_);
+        SnmpSetUdpSettings(SnmpUdpSettings{});
+    }
+
+    SessionRecord makeSession()
+    {
+        SessionRecord session;
+        session.window = &target_;
+        session.message = kTrapMessage;
+        return session;
+    }
+
+    // Reads one datagram the way SnmpRecvMsg does; empty when Receive failed.
+    std::string receive(SessionRecord& session, smiUINT32 room = SNMP_MAX_MESSAGE)
+    {
+        std::array<smiBYTE, SNMP_MAX_MESSAGE> buffer{};
+        smiOCTETS octets{room, buffer.data()};
+        lastResult_ = ops_.receive(session, source_, destination_, octets);
+        if (lastResult_ != SNMPAPI_SUCCESS) return {};
+        return std::string(reinterpret_cast<const char*>(buffer.data()), octets.len);
+    }
+
+    bool awaitSocketMessage(int fd)
+    {
+        const auto message = target_.waitMessage(kArrivalBound);
+        return message && message->message == kTrapMessage && message->wParam == static_cast<std::uintptr_t>(fd);
+    }
+
+    const TransportOps& ops_ = udpTransport();
+    PollNotificationTarget target_;
+    SessionRecord session_;
+    EntityRecord source_;
+    EntityRecord destination_;
+    smiUINT32 lastResult_ = 0;
+};
+
+TEST_F(UdpTransportTest, ListenOpensOneTrapSocketAndCloseReleasesBoth)
+{
+    EXPECT_EQ(ops_.listen(session_, 0), SNMPAPI_SUCCESS) << "closing a listener that was never opened";
+    EXPECT_FALSE(session_.udpOpen);
+
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_TRUE(session_.udpOpen);
+    const int dataSocket = session_.dataSocket;
+    const int trapSocket = session_.trapSocket;
+    ASSERT_NE(trapSocket, kNoSocket);
+    EXPECT_EQ(Peer::localPort(trapSocket), SnmpGetUdpSettings().trapPort);
+    EXPECT_TRUE(target_.isWatching(dataSocket));
+    EXPECT_TRUE(target_.isWatching(trapSocket));
+
+    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    EXPECT_EQ(session_.trapSocket, trapSocket) << "a second Listen(1) must keep the socket it has";
+    EXPECT_EQ(session_.dataSocket, dataSocket);
+
+    EXPECT_EQ(ops_.listen(session_, 0), SNMPAPI_SUCCESS);
+    EXPECT_EQ(session_.trapSocket, kNoSocket);
+    EXPECT_FALSE(target_.isWatching(trapSocket));
+    EXPECT_EQ(session_.dataSocket, dataSocket) << "Listen(0) closes only the listener";
+
+    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS) << "the port is free again";
+    EXPECT_EQ(ops_.close(session_), SNMPAPI_SUCCESS);
+    EXPECT_EQ(session_.dataSocket, kNoSocket);
+    EXPECT_EQ(session_.trapSocket, kNoSocket);
+    EXPECT_FALSE(session_.udpOpen);
+    EXPECT_FALSE(target_.isWatching(dataSocket));
+}
+
+TEST_F(UdpTransportTest, SecondListenerOnTheTrapPortFailsWith102)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    SessionRecord second = makeSession();
+    EXPECT_EQ(ops_.listen(second, 1), SNMPAPI_TL_NOT_AVAILABLE);
+    EXPECT_EQ(second.trapSocket, kNoSocket);
+    EXPECT_TRUE(second.udpOpen) << "the data socket opened before the listener failed";
+    ops_.close(second);
+
+    // A port held by another program fails the same way.
+    ops_.close(session_);
+    const Peer holder(SnmpGetUdpSettings().trapPort);
+    ASSERT_TRUE(holder.bound());
+    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_TL_NOT_AVAILABLE);
+}
+
+TEST_F(UdpTransportTest, ListenAddressThatIsNotAnAddressFailsWith102)
+{
+    SnmpUdpSettings settings = SnmpGetUdpSettings();
+    settings.listenAddress = "localhost";
+    SnmpSetUdpSettings(settings);
+    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_TL_NOT_AVAILABLE);
+}
+
+TEST_F(UdpTransportTest, ReceiveBufferBeyondTheSystemLimitStillListens)
+{
+    SnmpUdpSettings settings = SnmpGetUdpSettings();
+    settings.trapReceiveBuffer = INT_MAX;
+    SnmpSetUdpSettings(settings);
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ASSERT_EQ(::getsockopt(session_.trapSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
+    EXPECT_GT(granted, 0);
+}
+
+TEST_F(UdpTransportTest, TrapArrivesWithNoRequestOutstanding)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    const Peer agent;
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
+
+    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
+    EXPECT_EQ(receive(session_), "trap");
+    EXPECT_EQ(lastResult_, SNMPAPI_SUCCESS);
+    EXPECT_EQ(source_.transport, TransportKind::Udp);
+    EXPECT_EQ(std::memcmp(source_.ipv4, "\x7f\x00\x00\x01", 4), 0);
+    EXPECT_EQ(destination_.transport, TransportKind::Udp);
+    EXPECT_EQ(std::memcmp(destination_.ipv4, "\0\0\0\0", 4), 0);
+
+    EXPECT_EQ(receive(session_), "");
+    EXPECT_EQ(lastResult_, SNMPAPI_NOOP) << "nothing left on either socket";
+}
+
+TEST_F(UdpTransportTest, EachDatagramOfABurstGetsOneMessage)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    const Peer agent;
+    constexpr std::array<std::string_view, 3> kBurst{"one", "two", "three"};
+    for (std::string_view trap : kBurst) ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, trap));
+
+    for (std::string_view trap : kBurst) {
+        SCOPED_TRACE(trap);
+        ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
+        EXPECT_EQ(receive(session_), trap);
+    }
+    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "a message without a datagram behind it";
+}
+
+TEST_F(UdpTransportTest, SendDiscardsAStaleAnswerAndReachesTheRequestPort)
+{
+    const Peer agent(SnmpGetUdpSettings().requestPort);
+    ASSERT_TRUE(agent.bound());
+    ASSERT_EQ(ops_.open(session_), SNMPAPI_SUCCESS);
+    const std::uint16_t dataPort = Peer::localPort(session_.dataSocket);
+    ASSERT_TRUE(agent.sendTo(dataPort, "late answer"));
+    ASSERT_TRUE(awaitSocketMessage(session_.dataSocket)) << "the stale datagram is waiting";
+
+    EntityRecord destination;
+    ASSERT_EQ(ops_.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
+    std::string request = "request";
+    smiOCTETS message{static_cast<smiUINT32>(request.size()), reinterpret_cast<smiBYTE*>(request.data())};
+    ASSERT_EQ(ops_.send(session_, destination, message), SNMPAPI_SUCCESS);
+
+    std::uint16_t senderPort = 0;
+    EXPECT_EQ(agent.receive(senderPort), "request");
+    EXPECT_EQ(senderPort, dataPort) << "requests leave from the data socket";
+    EXPECT_EQ(receive(session_), "");
+    EXPECT_EQ(lastResult_, SNMPAPI_NOOP) << "the late answer was not discarded";
+
+    ASSERT_TRUE(agent.sendTo(dataPort, "answer"));
+    ASSERT_TRUE(awaitSocketMessage(session_.dataSocket));
+    EXPECT_EQ(receive(session_), "answer");
+}
+
+TEST_F(UdpTransportTest, SendOpensTheSessionOnFirstUse)
+{
+    const Peer agent(SnmpGetUdpSettings().requestPort);
+    EntityRecord destination;
+    ASSERT_EQ(ops_.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
+    std::string request = "get";
+    smiOCTETS message{static_cast<smiUINT32>(request.size()), reinterpret_cast<smiBYTE*>(request.data())};
+    ASSERT_EQ(ops_.send(session_, destination, message), SNMPAPI_SUCCESS);
+    EXPECT_TRUE(session_.udpOpen);
+    EXPECT_EQ(session_.trapSocket, kNoSocket);
+    std::uint16_t senderPort = 0;
+    EXPECT_EQ(agent.receive(senderPort), "get");
+}
+
+TEST_F(UdpTransportTest, DatagramLargerThanTheBufferIsDroppedNotTruncated)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    const Peer agent;
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
+    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
+    EXPECT_EQ(receive(session_, 4), "");
+    EXPECT_EQ(lastResult_, SNMPAPI_NOOP);
+    EXPECT_EQ(receive(session_), "") << "the oversized datagram stays consumed";
+
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
+    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
+    EXPECT_EQ(receive(session_, 10), "0123456789") << "a datagram that exactly fills the buffer fits";
+}
+
+struct AddressCase {
+    const char* text;
+    smiUINT32 toEntity;      // StrToAddr's result
+    smiUINT32 bufferSize;    // offered to AddrToStr
+    smiUINT32 toText;        // AddrToStr's result
+    const char* readBack;
+};
+
+// Bad texts are ones no resolver would ask a name server about.
+constexpr AddressCase kAddressCases[] = {
+    {"10.0.0.5", SNMPAPI_SUCCESS, 16, SNMPAPI_SUCCESS, "10.0.0.5"},
+    {"localhost", SNMPAPI_SUCCESS, 16, SNMPAPI_SUCCESS, "127.0.0.1"},
+    {"0.0.0.0", SNMPAPI_SUCCESS, 16, SNMPAPI_ENTITY_UNKNOWN, ""},
+    {"127.0.0.1", SNMPAPI_SUCCESS, 10, SNMPAPI_SUCCESS, "127.0.0.1"},
+    {"127.0.0.1", SNMPAPI_SUCCESS, 9, SNMPAPI_OUTPUT_TRUNCATED, ""},
+    {"255.255.255.255", SNMPAPI_SUCCESS, 16, SNMPAPI_SUCCESS, "255.255.255.255"},
+    {"no such host", SNMPAPI_ENTITY_UNKNOWN, 0, 0, ""},
+    {"", SNMPAPI_ENTITY_UNKNOWN, 0, 0, ""},
+    {nullptr, SNMPAPI_ENTITY_UNKNOWN, 0, 0, ""},
+};
+
+TEST(UdpTransportAddressTest, TextToAddressAndBack)
+{
+    const TransportOps& ops = udpTransport();
+    for (const AddressCase& row : kAddressCases) {
+        SCOPED_TRACE(row.text == nullptr ? "(null)" : row.text);
+        EntityRecord entity;
+        entity.transport = TransportKind::Serial;
+        ASSERT_EQ(ops.strToAddr(row.text, entity), row.toEntity);
+        if (row.toEntity != SNMPAPI_SUCCESS) continue;
+        EXPECT_EQ(entity.transport, TransportKind::Udp);
+        char text[32] = {};
+        EXPECT_EQ(ops.addrToStr(entity, row.bufferSize, text), row.toText);
+        EXPECT_STREQ(text, row.readBack);
+    }
+}
+
+// The poll target's own contract: one message per socket until it is taken.
+TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilTaken)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    target_.postMessage(1031, 7, 8);
+    target_.postMessage(1032, 0, 0);
+    const Peer agent;
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
+
+    // The datagram is noticed while the posted messages wait; they keep their place.
+    const auto first = target_.waitMessage(kArrivalBound);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->message, 1031u);
+    EXPECT_EQ(first->wParam, 7u);
+    EXPECT_EQ(first->lParam, 8);
+    const auto second = target_.waitMessage(kArrivalBound);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message, 1032u);
+    const auto socketMessage = target_.waitMessage(kArrivalBound);
+    ASSERT_TRUE(socketMessage);
+    EXPECT_EQ(socketMessage->message, kTrapMessage);
+    EXPECT_EQ(socketMessage->lParam, PollNotificationTarget::kReadEvent);
+
+    EXPECT_EQ(receive(session_), "trap");
+    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "one datagram was announced twice";
+}
+
+TEST(PollNotificationTargetTest, ClosedDescriptorIsDroppedNotSpunOn)
+{
+    PollNotificationTarget target;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_TRUE(target.watchSocket(fd, kTrapMessage));
+    ::close(fd);
+    EXPECT_FALSE(target.waitMessage(kQuietBound));
+    EXPECT_FALSE(target.isWatching(fd));
+    EXPECT_FALSE(target.watchSocket(-1, kTrapMessage));
+}
+
+}  // namespace
+}  // namespace snmp::detail
