@@ -8,6 +8,9 @@
 
 namespace {
 
+using vexmon::CTrapDef;
+using vexmon::CTrapDefArray;
+
 std::unique_ptr<CTrapDefArray> makeDefinitions(int count)
 {
     auto defs = std::make_unique<CTrapDefArray>();

@@ -1,5 +1,6 @@
 // The engine's handle table and client records, start-up and clean-up, modes,
 // sessions, entities, contexts, PDUs and trap registration.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,12 +41,30 @@ ClientRecord gClients[kMaxClients];
 // Null until first needed in this process.
 const TransportOps* gTransports[kTransportCount] = {};
 
+// This process's id, asked of the kernel once: every handle lookup compares
+// against it, and a system call per lookup would dominate decoding a message.
+// A forked child asks again.
+pid_t gSelf = 0;
+
+void forgetProcessId() { gSelf = 0; }
+
+pid_t currentProcess()
+{
+    if (gSelf == 0) {
+        static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetProcessId) == 0;
+        const pid_t self = ::getpid();
+        if (!registered) return self;
+        gSelf = self;
+    }
+    return gSelf;
+}
+
 // A process that no longer exists cannot be signalled: ESRCH. EPERM means it runs
 // under someone else.
 bool processRuns(pid_t process)
 {
     if (process <= 0) return false;
-    if (process == ::getpid()) return true;
+    if (process == currentProcess()) return true;
     return ::kill(process, 0) == 0 || errno != ESRCH;
 }
 
@@ -81,7 +100,7 @@ smiUINT32 closeTransports(SessionRecord& session)
 // their owner: in a forked copy of the table they may name descriptors reused since.
 void clearSlot(Slot& slot)
 {
-    const bool ours = slot.owner == ::getpid();
+    const bool ours = slot.owner == currentProcess();
     if (auto* session = std::get_if<SessionRecord>(&slot.record); session != nullptr && ours) {
         closeTransports(*session);
     } else if (auto* pdu = std::get_if<PduRecord>(&slot.record)) {
@@ -119,7 +138,7 @@ ClientRecord* findOrCreateClient()
     if (ClientRecord* client = currentClient()) return client;
     for (ClientRecord& client : gClients) {
         if (client.process == 0 || !processRuns(client.process)) {
-            resetClient(client, ::getpid());
+            resetClient(client, currentProcess());
             return &client;
         }
     }
@@ -147,7 +166,7 @@ smiINT32 takeRequestId(ClientRecord& client) { return client.nextRequestId++; }
 
 ClientRecord* currentClient()
 {
-    const pid_t self = ::getpid();
+    const pid_t self = currentProcess();
     for (ClientRecord& client : gClients) {
         if (client.process == self) return &client;
     }
@@ -161,17 +180,18 @@ Record* liveRecord(smiUINT32 handle)
     return slotFree(slot) ? nullptr : &slot.record;
 }
 
-smiUINT32 allocateSlot(Record&& record)
+smiUINT32 claimSlot()
 {
     for (smiUINT32 handle = 1; handle <= kMaxHandles; ++handle) {
         Slot& slot = gSlots[handle];
         if (!slotFree(slot)) continue;
-        slot.record = std::move(record);
-        slot.owner = ::getpid();
+        slot.owner = currentProcess();
         return handle;
     }
     return 0;
 }
+
+Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
 
 void releaseHandle(smiUINT32 handle)
 {
@@ -258,7 +278,7 @@ SNMPAPI_STATUS SnmpCleanup()
 {
     ClientRecord* client = currentClient();
     if (client == nullptr) return SNMPAPI_FAILURE;
-    const pid_t self = ::getpid();
+    const pid_t self = currentProcess();
     for (smiUINT32 handle = 1; handle <= kMaxHandles; ++handle) {
         Slot& slot = gSlots[handle];
         if (slot.owner == self && std::holds_alternative<SessionRecord>(slot.record)) SnmpClose(handle);
@@ -370,13 +390,13 @@ HSNMP_SESSION SnmpOpen(HWND window, smiUINT32 message)
 {
     ClientRecord* client = currentClient();
     if (client == nullptr) return SNMPAPI_FAILURE;
-    SessionRecord record{};
-    record.window = window;
-    record.message = message;
-    record.owner = ::getpid();
-    const HSNMP_SESSION session = allocateSlot(Record{record});
-    if (session == 0) return fail(SNMPAPI_ALLOC_ERROR);
-    std::get<SessionRecord>(*liveRecord(session)).self = session;
+    HSNMP_SESSION session = 0;
+    SessionRecord* record = createRecordIn<SessionRecord>(session);
+    if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
+    record->self = session;
+    record->window = window;
+    record->message = message;
+    record->owner = currentProcess();
     client->lastError = SNMPAPI_SUCCESS;
     return session;
 }

@@ -43,16 +43,26 @@ T* findRecord(smiUINT32 handle)
     return record == nullptr ? nullptr : std::get_if<T>(record);
 }
 
-// Takes the lowest free slot for a new, zero-filled record owned by the calling
-// process. Returns the handle, or 0 when the table is full.
-smiUINT32 allocateSlot(Record&& record);
+// The lowest free slot, now owned by the calling process, or 0 when the table is
+// full. The caller puts a record into it at once.
+smiUINT32 claimSlot();
+Record& slotRecord(smiUINT32 handle);
+
+// A new, zero-filled record built in its slot: records are large (a VBL holds its
+// bindings), and building one elsewhere and moving it in would copy it twice.
+template <typename T>
+T* createRecordIn(smiUINT32& handle)
+{
+    handle = claimSlot();
+    return handle == 0 ? nullptr : &slotRecord(handle).template emplace<T>();
+}
 
 template <typename T>
 smiUINT32 createRecord(HSNMP_SESSION session)
 {
-    T record{};
-    record.session = session;
-    return allocateSlot(Record{std::move(record)});
+    smiUINT32 handle = 0;
+    if (T* record = createRecordIn<T>(handle)) record->session = session;
+    return handle;
 }
 
 // Frees a handle's record with everything it holds (a session's transports are

@@ -1,5 +1,6 @@
 // Whole SNMPv1 messages: encoding, decoding with the v1 trap conversion, and
 // sending and receiving them through the transports.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -176,13 +177,13 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to)
 }
 
 // Turns a decoded v1 trap into the SNMPv2 form: sysUpTime.0, snmpTrapOID.0, the
-// trap's own bindings (moved, not copied), snmpTrapEnterprise.0. Everything that
-// can fail happens before the first binding moves.
-smiUINT32 convertTrap(HSNMP_SESSION session, PduRecord& trap, PendingHandles& pending)
+// trap's own bindings, snmpTrapEnterprise.0. The trap's list is rearranged in
+// place (the own bindings shift up by two), so no binding is copied and no second
+// list is made. Everything that can fail happens before anything moves.
+smiUINT32 convertTrap(PduRecord& trap)
 {
-    const HSNMP_VBL ownHandle = trap.vbl;
-    VblRecord& own = *findRecord<VblRecord>(ownHandle);
-    if (own.count > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
+    VblRecord& list = *findRecord<VblRecord>(trap.vbl);
+    if (list.count > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
 
     OwnedBinding upTime;
     OwnedBinding trapOid;
@@ -195,27 +196,19 @@ smiUINT32 convertTrap(HSNMP_SESSION session, PduRecord& trap, PendingHandles& pe
     trapOid.get().value.syntax = SNMP_SYNTAX_OID;
     upTime.get().value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
 
-    const HSNMP_VBL converted = pending.add(createRecord<VblRecord>(session));
-    if (converted == 0) return SNMPAPI_ALLOC_ERROR;
-    VblRecord& target = *findRecord<VblRecord>(converted);
-
-    smiUINT32 next = 0;
-    target.entries[next++] = upTime.release();
-    target.entries[next++] = trapOid.release();
-    for (smiUINT32 i = 0; i < own.count; ++i) target.entries[next++] = std::exchange(own.entries[i], VarBind{});
-    own.count = 0;
+    const smiUINT32 own = list.count;
+    std::move_backward(list.entries, list.entries + own, list.entries + own + 2);
+    list.entries[0] = upTime.release();
+    list.entries[1] = trapOid.release();
     enterprise.get().value = oidValue(std::exchange(trap.enterprise, smiOID{}));
-    target.entries[next++] = enterprise.release();
-    target.count = next;
+    list.entries[own + 2] = enterprise.release();
+    list.count = own + 3;
 
-    pending.forget(ownHandle);
-    releaseHandle(ownHandle);
     std::free(std::exchange(trap.agentAddress, smiOCTETS{}).ptr);
     trap.type = SNMP_PDU_TRAP;
     trap.requestId = kTrapRequestId;
     trap.errorStatus = 0;
     trap.errorIndex = 0;
-    trap.vbl = converted;
     return SNMPAPI_SUCCESS;
 }
 
@@ -282,7 +275,7 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     if (!(decoder.closeElement() && decoder.closeElement() && decoder.closeElement())) {
         return codecError(decoder.error());
     }
-    return type == SNMP_PDU_V1TRAP ? convertTrap(session, pdu, pending) : SNMPAPI_SUCCESS;
+    return type == SNMP_PDU_V1TRAP ? convertTrap(pdu) : SNMPAPI_SUCCESS;
 }
 
 }  // namespace

@@ -261,9 +261,9 @@ TEST_F(MessageTest, V1TrapConvertsToTheSnmpV2Form)
                                   "1.3.6.1.4.1.32473.1.2 = 4:61 62",
                                   "1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473",
                               }));
-    // Context 2, PDU 3, the trap's own VBL 4 (freed), the converted VBL 5.
-    EXPECT_EQ(d.vbl, 5u);
-    EXPECT_EQ(nextHandle(), 4u);
+    // Context 2, PDU 3, VBL 4 (the trap's own list, rearranged); nothing else is left behind.
+    EXPECT_EQ(d.vbl, 4u);
+    EXPECT_EQ(nextHandle(), 5u);
 }
 
 TEST_F(MessageTest, V1TrapOidFollowsTheGenericTrap)
