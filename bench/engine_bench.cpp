@@ -67,7 +67,8 @@ struct Engine {
     HSNMP_SESSION session = 0;
 };
 
-// Leaves a decoded trap holds on the heap: every name, and every octet or OID value.
+// Leaves a decoded trap holds, in its records' rooms or, when too long, on the heap:
+// every name, and every octet or OID value.
 std::size_t countLeaves(HSNMP_VBL vbl)
 {
     std::size_t leaves = 0;

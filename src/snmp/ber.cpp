@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace snmp {
 namespace {
@@ -26,32 +27,37 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-// Releases what a decoded value holds, so a read that fails after its copy leaves nothing behind.
-void freeContent(smiVALUE* value) {
+// Releases what a decoded value holds outside its room, so a read that fails after its
+// copy leaves nothing behind.
+void freeContent(smiVALUE* value, const LeafRoom* room) {
+    void* storage = nullptr;
     switch (value->syntax) {
     case SNMP_SYNTAX_BITS:
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_IPADDR:
     case SNMP_SYNTAX_OPAQUE:
     case SNMP_SYNTAX_NSAPADDR:
-        std::free(value->value.string.ptr);
-        value->value.string = {};
+        storage = std::exchange(value->value.string, smiOCTETS{}).ptr;
         break;
     case SNMP_SYNTAX_OID:
-        std::free(value->value.oid.ptr);
-        value->value.oid = {};
+        storage = std::exchange(value->value.oid, smiOID{}).ptr;
         break;
     default:
         break;
     }
+    if (storage != room) std::free(storage);
 }
+
+smiBYTE* octetRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->octets; }
+smiUINT32* arcRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->arcs; }
 
 }  // namespace
 
 // ---- BerDecoder ---------------------------------------------------------------------------
 
+// The stack is left unset: only levels below depth_ are ever read.
 BerDecoder::BerDecoder(const smiBYTE* data, smiUINT32 length)
-    : cursor_(data), limit_(data + length), stack_{} {}
+    : cursor_(data), limit_(data + length) {}
 
 int BerDecoder::fail(smiUINT32 code) {
     error_ = code;
@@ -89,7 +95,12 @@ int BerDecoder::openElement(smiUINT32* tag) {
     if ((octet & kHighTagNumber) == kHighTagNumber) return fail(SNMPAPI_MESSAGE_INVALID);
     smiUINT32 length = 0;
     bool indefinite = false;
-    if (!readLength(&length, &indefinite)) return 0;
+    // The short form, by far the most common, is read here without the general path.
+    if (remaining() != 0 && (*cursor_ & kLongLength) == 0) {
+        length = *cursor_++;
+    } else if (!readLength(&length, &indefinite)) {
+        return 0;
+    }
     if (depth_ == kBerMaxDepth) return fail(SNMPAPI_OTHER_ERROR);
     // Compare against what is left rather than forming cursor + length, which could leave the buffer.
     if (!indefinite && length > remaining()) return fail(SNMPAPI_OUTPUT_TRUNCATED);
@@ -189,11 +200,12 @@ int BerDecoder::readCounter64(smiCNTR64* value) {
     return 1;
 }
 
-// Copies count octets from the cursor to the heap; zero octets give {0, nullptr}.
-int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value) {
+// Copies count octets from the cursor into the room when they fit, else to the heap;
+// zero octets give {0, nullptr}.
+int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
     smiBYTE* copy = nullptr;
     if (count != 0) {
-        copy = static_cast<smiBYTE*>(std::malloc(count));
+        copy = room != nullptr && count <= roomSize ? room : static_cast<smiBYTE*>(std::malloc(count));
         if (copy == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
         std::memcpy(copy, cursor_, count);
         cursor_ += count;
@@ -204,17 +216,17 @@ int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value) {
 }
 
 // octets ::= (0x04 | 0x40 | 0x44 | 0x45) length byte*
-// In: cursor at the contents. Out: a heap copy of the contents; cursor past them.
-int BerDecoder::readOctets(smiOCTETS* value) {
+// In: cursor at the contents. Out: a copy of the contents (in the room or the heap); cursor past them.
+int BerDecoder::readOctets(smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
     if (error_ != 0) return 0;
-    return copyOctets(contentLength(), value);
+    return copyOctets(contentLength(), value, room, roomSize);
 }
 
 // bitstring ::= 0x03 length unusedBits(0..7) byte*
-// In: cursor at the contents. Out: a heap copy of the bit octets, len = their number of bits.
+// In: cursor at the contents. Out: a copy of the bit octets (in the room or the heap), len = their number of bits.
 // An unused-bit count above 7, or above 0 with no octets, would give a negative or
 // wrapped bit count and is refused as malformed.
-int BerDecoder::readBits(smiOCTETS* value) {
+int BerDecoder::readBits(smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
     if (error_ != 0) return 0;
     const std::size_t count = contentLength();
     if (count == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED);
@@ -223,29 +235,33 @@ int BerDecoder::readBits(smiOCTETS* value) {
     if (unused > 7 || (octets == 0 && unused != 0)) return fail(SNMPAPI_MESSAGE_INVALID);
     if (octets > kUint32Max / 8) return fail(SNMPAPI_OUTPUT_TRUNCATED);
     ++cursor_;
-    if (!copyOctets(octets, value)) return 0;
+    if (!copyOctets(octets, value, room, roomSize)) return 0;
     value->len = static_cast<smiUINT32>(octets * 8 - unused);
     return 1;
 }
 
 // oid ::= 0x06 length subid*    subid ::= (1xxxxxxx)* 0xxxxxxx    (base 128, most significant first)
-// In: cursor at the contents. Out: a heap array of the sub-identifiers, the first group split
-// into two arcs. A sub-identifier beyond 32 bits fails with SNMPAPI_OUTPUT_TRUNCATED, like a
-// too-long INTEGER.
-int BerDecoder::readOid(smiOID* value) {
+// In: cursor at the contents. Out: the sub-identifiers (in the room, or a heap array when they
+// do not fit), the first group split into two arcs. A sub-identifier beyond 32 bits fails with
+// SNMPAPI_OUTPUT_TRUNCATED, like a too-long INTEGER.
+int BerDecoder::readOid(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
     if (error_ != 0) return 0;
     const smiBYTE* const end = cursor_ + contentLength();
-    std::unique_ptr<smiUINT32[], FreeDeleter> arcs;
+    std::unique_ptr<smiUINT32[], FreeDeleter> heap;
+    smiUINT32* arcs = room;
     std::size_t count = 0;
-    std::size_t room = 0;
+    std::size_t capacity = room == nullptr ? 0 : roomSize;
     auto append = [&](smiUINT32 arc) {
-        if (count == room) {
-            const std::size_t grown = room == 0 ? kFirstOidRoom : room * 2;
-            void* bigger = std::realloc(arcs.get(), grown * sizeof(smiUINT32));
-            if (bigger == nullptr) return false;  // arcs still owns the old block
-            (void)arcs.release();
-            arcs.reset(static_cast<smiUINT32*>(bigger));
-            room = grown;
+        if (count == capacity) {
+            const std::size_t grown = capacity < kFirstOidRoom ? kFirstOidRoom : capacity * 2;
+            const bool leavingRoom = heap == nullptr;
+            void* bigger = std::realloc(heap.get(), grown * sizeof(smiUINT32));
+            if (bigger == nullptr) return false;  // heap still owns the old block
+            (void)heap.release();
+            heap.reset(static_cast<smiUINT32*>(bigger));
+            if (leavingRoom && count != 0) std::memcpy(heap.get(), room, count * sizeof(smiUINT32));
+            arcs = heap.get();
+            capacity = grown;
         }
         arcs[count++] = arc;
         return true;
@@ -269,28 +285,32 @@ int BerDecoder::readOid(smiOID* value) {
         if (!stored) return fail(SNMPAPI_ALLOC_ERROR);
     }
     value->len = static_cast<smiUINT32>(count);
-    value->ptr = arcs.release();
+    value->ptr = count == 0 ? nullptr : arcs;
+    (void)heap.release();
     return 1;
 }
 
 // value ::= tag length contents, read by its tag into an smiVALUE (syntax = tag)
-// In: cursor at the tag. Out: the value (heap parts owned by the caller); cursor past the element.
-int BerDecoder::readValue(smiVALUE* value) {
+// In: cursor at the tag. Out: the value (octets or sub-identifiers in the room when they fit, heap
+// parts owned by the caller otherwise); cursor past the element.
+int BerDecoder::readValue(smiVALUE* value, LeafRoom* room) {
     smiUINT32 tag = 0;
     if (!openElement(&tag)) return 0;
+    const smiUINT32 octetSpace = room == nullptr ? 0 : sizeof room->octets;
+    const smiUINT32 arcSpace = room == nullptr ? 0 : kLeafRoomArcs;
     int read = 0;
     switch (tag) {
     case SNMP_SYNTAX_INT:
         read = readSigned(&value->value.sNumber);
         break;
     case SNMP_SYNTAX_BITS:
-        read = readBits(&value->value.string);
+        read = readBits(&value->value.string, octetRoom(room), octetSpace);
         break;
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_IPADDR:
     case SNMP_SYNTAX_OPAQUE:
     case SNMP_SYNTAX_NSAPADDR:
-        read = readOctets(&value->value.string);
+        read = readOctets(&value->value.string, octetRoom(room), octetSpace);
         break;
     case SNMP_SYNTAX_NULL:
     case SNMP_SYNTAX_NOSUCHOBJECT:
@@ -300,7 +320,7 @@ int BerDecoder::readValue(smiVALUE* value) {
         read = 1;
         break;
     case SNMP_SYNTAX_OID:
-        read = readOid(&value->value.oid);
+        read = readOid(&value->value.oid, arcRoom(room), arcSpace);
         break;
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
@@ -317,7 +337,7 @@ int BerDecoder::readValue(smiVALUE* value) {
     if (!read) return 0;
     value->syntax = tag;
     if (!closeElement()) {
-        freeContent(value);
+        freeContent(value, room);
         return 0;
     }
     return 1;

@@ -19,9 +19,11 @@
 // Every operation returns 1 on success and 0 on failure, leaving the reason
 // (a WinSNMP code: 2, 9, 11, 19 or 99) in error(). The first failure sticks:
 // a codec refuses every later operation, since its stack no longer matches
-// the data. Decoded octets and sub-identifiers are heap copies (std::malloc)
-// owned by the caller, who frees them with SnmpFreeDescriptor; a failed read
-// leaves nothing allocated in the value it was filling.
+// the data. Decoded octets and sub-identifiers go into the room the caller
+// offers when they fit (a LeafRoom inside the structure that keeps them) and are
+// heap copies (std::malloc) otherwise, or always without a room; the caller frees
+// a heap copy (a pointer other than its room) with SnmpFreeDescriptor. A failed
+// read leaves nothing allocated in the value it was filling.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,14 @@
 namespace snmp {
 
 inline constexpr int kBerMaxDepth = 32;
+inline constexpr smiUINT32 kLeafRoomArcs = 32;
+
+// Room for one decoded leaf, an OID's sub-identifiers or a string's octets, kept
+// beside its descriptor so that a typical leaf needs no heap block.
+union LeafRoom {
+    smiUINT32 arcs[kLeafRoomArcs];
+    smiBYTE octets[kLeafRoomArcs * sizeof(smiUINT32)];
+};
 
 class BerDecoder {
 public:
@@ -50,16 +60,18 @@ public:
     // limit, an indefinite one at its end-of-contents pair (or out of octets).
     bool atEnd() const;
 
-    // Contents of the element just opened.
+    // Contents of the element just opened. Octets and sub-identifiers go into
+    // `room` (roomSize of them) when they fit, else to the heap.
     int readSigned(smiINT32* value);
     int readUnsigned(smiUINT32* value);
     int readCounter64(smiCNTR64* value);
-    int readOctets(smiOCTETS* value);
-    int readBits(smiOCTETS* value);
-    int readOid(smiOID* value);
+    int readOctets(smiOCTETS* value, smiBYTE* room = nullptr, smiUINT32 roomSize = 0);
+    int readBits(smiOCTETS* value, smiBYTE* room = nullptr, smiUINT32 roomSize = 0);
+    int readOid(smiOID* value, smiUINT32* room = nullptr, smiUINT32 roomSize = 0);
 
-    // Opens an element, reads its content by its tag (syntax = tag), closes it.
-    int readValue(smiVALUE* value);
+    // Opens an element, reads its content by its tag (syntax = tag) into `room`
+    // when it fits, closes it.
+    int readValue(smiVALUE* value, LeafRoom* room = nullptr);
 
 private:
     enum class LengthMode { Definite = 1, Indefinite = 2 };
@@ -74,7 +86,7 @@ private:
     std::size_t contentLength() const;
     int readLength(smiUINT32* length, bool* indefinite);
     int readNumber(std::size_t maxOctets, bool signExtend, std::uint64_t* value);
-    int copyOctets(std::size_t count, smiOCTETS* value);
+    int copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
 
     const smiBYTE* cursor_;
     const smiBYTE* limit_;

@@ -104,8 +104,8 @@ void clearSlot(Slot& slot)
     if (auto* session = std::get_if<SessionRecord>(&slot.record); session != nullptr && ours) {
         closeTransports(*session);
     } else if (auto* pdu = std::get_if<PduRecord>(&slot.record)) {
-        freeOid(pdu->enterprise);
-        std::free(pdu->agentAddress.ptr);
+        freeOid(pdu->enterprise, &pdu->enterpriseRoom);
+        releaseLeaf(pdu->agentAddress.ptr, &pdu->agentAddressRoom);
     } else if (auto* vbl = std::get_if<VblRecord>(&slot.record)) {
         for (smiUINT32 i = 0; i < vbl->count; ++i) freeBinding(vbl->entries[i]);
     }

@@ -100,17 +100,34 @@ inline constexpr TransportKind kTransportOrder[] = {TransportKind::Udp, Transpor
 // The session's flag telling whether it has opened the transport.
 bool& openedFlag(SessionRecord& session, TransportKind kind);
 
-// Deep copies and releases of the engine's descriptors (heap parts by std::malloc).
-void freeOid(smiOID& oid);
-void freeValue(smiVALUE& value);
+// Deep copies and releases of the engine's descriptors. A leaf held in a record may
+// sit in its holder's LeafRoom; `room` names it (null: the leaf is on the heap, as
+// everything handed to callers is). Heap parts are std::malloc blocks.
+
+// Storage for a leaf of `bytes` octets: the room when it fits, else a heap block
+// (null when that fails).
+void* leafStorage(std::size_t bytes, LeafRoom* room);
+// Frees a leaf unless it lives in the room: the one release of leaves held in records.
+void releaseLeaf(const void* storage, const LeafRoom* room);
+void freeOid(smiOID& oid, const LeafRoom* room = nullptr);
+void freeValue(smiVALUE& value, const LeafRoom* room = nullptr);
 void freeBinding(VarBind& binding);
 // Each returns SNMPAPI_SUCCESS or a failure code and leaves `to` empty on failure.
-smiUINT32 copyOid(const smiOID& from, smiOID& to);
-smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to);
-// Missing name: SNMPAPI_OID_INVALID; missing value: SNMPAPI_OTHER_ERROR.
+smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room);
+smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room = nullptr);
+smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room = nullptr);
+// Missing name: SNMPAPI_OID_INVALID; missing value: SNMPAPI_OTHER_ERROR. The copy's
+// leaves go into the rooms given (null: the heap); on failure both are left empty.
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom,
+                      smiVALUE& toValue, LeafRoom* valueRoom);
+// Into the binding's own rooms.
 smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to);
+// A leaf's new place when its descriptor moves from the holder of `from` to that of
+// `to`: a heap block changes hands, a leaf in the old room is copied to the new.
+smiUINT32* movedLeaf(smiUINT32* arcs, smiUINT32 count, const LeafRoom& from, LeafRoom& to);
+smiBYTE* movedLeaf(smiBYTE* octets, std::size_t count, const LeafRoom& from, LeafRoom& to);
 
-// Owns a binding's heap parts until they are handed over to a VBL or a caller.
+// Owns a binding's leaves until they are handed over to a VBL or a caller.
 class OwnedBinding {
 public:
     OwnedBinding() = default;

@@ -139,29 +139,19 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
 
 // ---- Decoding ----------------------------------------------------------------------------
 
-smiUINT32 makeOid(const smiUINT32* arcs, smiUINT32 count, smiOID& to)
-{
-    to = {};
-    to.ptr = static_cast<smiUINT32*>(std::malloc(count * sizeof(smiUINT32)));
-    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
-    std::memcpy(to.ptr, arcs, count * sizeof(smiUINT32));
-    to.len = count;
-    return SNMPAPI_SUCCESS;
-}
-
 template <std::size_t N>
-smiUINT32 makeOid(const smiUINT32 (&arcs)[N], smiOID& to)
+smiUINT32 makeOid(const smiUINT32 (&arcs)[N], smiOID& to, LeafRoom& room)
 {
-    return makeOid(arcs, static_cast<smiUINT32>(N), to);
+    return copyArcs(arcs, static_cast<smiUINT32>(N), to, &room);
 }
 
 // snmpTrapOID.0 of a v1 trap (RFC 2576, 3.1): enterprise.0.specific for an
 // enterprise-specific trap, snmpTraps.(generic + 1) for a generic one.
-smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to)
+smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to, LeafRoom& room)
 {
     if (trap.genericTrap == kEnterpriseSpecific) {
         const smiUINT32 count = trap.enterprise.len + 2;
-        to.ptr = static_cast<smiUINT32*>(std::malloc(count * sizeof(smiUINT32)));
+        to.ptr = static_cast<smiUINT32*>(leafStorage(count * sizeof(smiUINT32), &room));
         if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
         if (trap.enterprise.len != 0) std::memcpy(to.ptr, trap.enterprise.ptr, trap.enterprise.len * sizeof(smiUINT32));
         to.ptr[count - 2] = 0;
@@ -169,7 +159,7 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to)
         to.len = count;
         return SNMPAPI_SUCCESS;
     }
-    if (makeOid(kSnmpTraps, to) != SNMPAPI_SUCCESS) return SNMPAPI_ALLOC_ERROR;
+    if (makeOid(kSnmpTraps, to, room) != SNMPAPI_SUCCESS) return SNMPAPI_ALLOC_ERROR;
     if (trap.genericTrap >= 0 && trap.genericTrap <= kLastGenericTrap) {
         to.ptr[to.len - 1] = static_cast<smiUINT32>(trap.genericTrap + 1);
     }
@@ -178,8 +168,8 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to)
 
 // Turns a decoded v1 trap into the SNMPv2 form: sysUpTime.0, snmpTrapOID.0, the
 // trap's own bindings, snmpTrapEnterprise.0. The trap's list is rearranged in
-// place (the own bindings shift up by two), so no binding is copied and no second
-// list is made. Everything that can fail happens before anything moves.
+// place (the own bindings shift up by two), so no second list is made. Everything
+// that can fail happens before anything moves.
 smiUINT32 convertTrap(PduRecord& trap)
 {
     VblRecord& list = *findRecord<VblRecord>(trap.vbl);
@@ -188,23 +178,28 @@ smiUINT32 convertTrap(PduRecord& trap)
     OwnedBinding upTime;
     OwnedBinding trapOid;
     OwnedBinding enterprise;
-    const bool made = makeOid(kSysUpTime, upTime.get().name) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapOid, trapOid.get().name) == SNMPAPI_SUCCESS &&
-                      makeTrapOid(trap, trapOid.get().value.value.oid) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapEnterprise, enterprise.get().name) == SNMPAPI_SUCCESS;
+    const bool made = makeOid(kSysUpTime, upTime.get().name, upTime.get().nameRoom) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapOid, trapOid.get().name, trapOid.get().nameRoom) == SNMPAPI_SUCCESS &&
+                      makeTrapOid(trap, trapOid.get().value.value.oid, trapOid.get().valueRoom) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapEnterprise, enterprise.get().name, enterprise.get().nameRoom) == SNMPAPI_SUCCESS;
     if (!made) return SNMPAPI_ALLOC_ERROR;
     trapOid.get().value.syntax = SNMP_SYNTAX_OID;
     upTime.get().value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
+    // The enterprise's arcs move from the PDU to the binding: copied when in the PDU's room.
+    smiOID enterpriseOid = std::exchange(trap.enterprise, smiOID{});
+    enterpriseOid.ptr = movedLeaf(enterpriseOid.ptr, enterpriseOid.len, trap.enterpriseRoom, enterprise.get().valueRoom);
+    enterprise.get().value = oidValue(enterpriseOid);
 
+    // Moving a binding re-points the leaves held in its rooms.
     const smiUINT32 own = list.count;
+    for (smiUINT32 i = own; i < own + kTrapAddedBindings; ++i) list.fresh(i);
     std::move_backward(list.entries, list.entries + own, list.entries + own + 2);
     list.entries[0] = upTime.release();
     list.entries[1] = trapOid.release();
-    enterprise.get().value = oidValue(std::exchange(trap.enterprise, smiOID{}));
     list.entries[own + 2] = enterprise.release();
     list.count = own + 3;
 
-    std::free(std::exchange(trap.agentAddress, smiOCTETS{}).ptr);
+    releaseLeaf(std::exchange(trap.agentAddress, smiOCTETS{}).ptr, &trap.agentAddressRoom);
     trap.type = SNMP_PDU_TRAP;
     trap.requestId = kTrapRequestId;
     trap.errorStatus = 0;
@@ -230,12 +225,13 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     }
     if (version != kSnmpVersion1) return SNMPAPI_MESSAGE_INVALID;
 
+    // Read straight into the record; only a community too long for it reaches the heap, to be refused.
     smiOCTETS community{};
-    const bool communityRead = decoder.openElement(SNMP_SYNTAX_OCTETS) && decoder.readOctets(&community);
-    const std::unique_ptr<smiBYTE, FreeDeleter> ownedCommunity(community.ptr);
+    const bool communityRead = decoder.openElement(SNMP_SYNTAX_OCTETS) &&
+                               decoder.readOctets(&community, context.community, kMaxCommunity);
+    const std::unique_ptr<smiBYTE, FreeDeleter> tooLong(community.ptr == context.community ? nullptr : community.ptr);
     if (!communityRead || !decoder.closeElement()) return codecError(decoder.error());
     if (community.len > kMaxCommunity) return SNMPAPI_OUTPUT_TRUNCATED;
-    if (community.len != 0) std::memcpy(context.community, community.ptr, community.len);
     context.length = community.len;
 
     smiUINT32 type = 0;
@@ -245,8 +241,10 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     bool ok = true;
     if (type == SNMP_PDU_V1TRAP) {
         // Descriptors go straight into the PDU, whose release frees them on failure.
-        ok = decoder.openElement(SNMP_SYNTAX_OID) && decoder.readOid(&pdu.enterprise) && decoder.closeElement() &&
-             decoder.openElement(SNMP_SYNTAX_IPADDR) && decoder.readOctets(&pdu.agentAddress) &&
+        ok = decoder.openElement(SNMP_SYNTAX_OID) &&
+             decoder.readOid(&pdu.enterprise, pdu.enterpriseRoom.arcs, kLeafRoomArcs) && decoder.closeElement() &&
+             decoder.openElement(SNMP_SYNTAX_IPADDR) &&
+             decoder.readOctets(&pdu.agentAddress, pdu.agentAddressRoom.octets, sizeof pdu.agentAddressRoom.octets) &&
              decoder.closeElement() && readSignedElement(decoder, pdu.genericTrap) &&
              readSignedElement(decoder, pdu.specificTrap) && decoder.openElement(SNMP_SYNTAX_TIMETICKS) &&
              decoder.readUnsigned(&pdu.timeStamp) && decoder.closeElement();
@@ -262,9 +260,10 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     if (!decoder.openElement(SNMP_SYNTAX_SEQUENCE)) return codecError(decoder.error());
     while (!decoder.atEnd()) {
         if (vbl.count == kMaxVarBinds) return SNMPAPI_OUTPUT_TRUNCATED;
-        VarBind& binding = vbl.entries[vbl.count];
+        VarBind& binding = vbl.fresh(vbl.count);
         if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.openElement(SNMP_SYNTAX_OID) &&
-              decoder.readOid(&binding.name) && decoder.closeElement() && decoder.readValue(&binding.value) &&
+              decoder.readOid(&binding.name, binding.nameRoom.arcs, kLeafRoomArcs) && decoder.closeElement() &&
+              decoder.readValue(&binding.value, &binding.valueRoom) &&
               decoder.closeElement())) {
             freeBinding(binding);
             return codecError(decoder.error());

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "snmp/ber.h"
 #include "snmp/smi.h"
 #include "snmp/notification_target.h"
 
@@ -49,30 +51,57 @@ struct ContextRecord {
 };
 
 struct PduRecord {
+    // Leaves the rooms unset: the descriptors say what they hold.
+    PduRecord() noexcept {}
+
     HSNMP_SESSION session = 0;
     smiINT type = 0;
     smiINT32 requestId = 0;
     smiINT errorStatus = 0;
     smiINT errorIndex = 0;
     HSNMP_VBL vbl = 0;
-    // The v1 trap body, held only while a received 0xA4 is converted.
+    // The v1 trap body, held only while a received 0xA4 is converted; its leaves
+    // point into the rooms when they fit there.
     smiOID enterprise{};
     smiOCTETS agentAddress{};
     smiINT genericTrap = 0;
     smiINT specificTrap = 0;
     smiTIMETICKS timeStamp = 0;
+    LeafRoom enterpriseRoom;
+    LeafRoom agentAddressRoom;
 };
 
+// A binding held in a record. Its name and value point into its own rooms when
+// they fit there, else at heap blocks, so a move re-points what sits in a room.
 struct VarBind {
+    // Leaves the rooms unset: the descriptors say what they hold.
+    VarBind() noexcept {}
+    VarBind(VarBind&& other) noexcept;
+    // Releases the binding's own leaves first.
+    VarBind& operator=(VarBind&& other) noexcept;
+    VarBind(const VarBind&) = delete;
+    VarBind& operator=(const VarBind&) = delete;
+
     smiOID name{};
     smiVALUE value{};
+    LeafRoom nameRoom;
+    LeafRoom valueRoom;
 };
 
-// Bindings live inside the record so that a decoded message allocates only its leaves.
+// Bindings live inside the record so that a decoded message allocates only the
+// leaves too long for their rooms. Entries beyond count are raw storage, so that a
+// new list costs no more than its counts; fresh() makes one an empty binding
+// before it is filled. The constructors are noexcept because std::variant builds
+// any other record elsewhere and moves it into its slot.
 struct VblRecord {
+    VblRecord() noexcept {}
+    VarBind& fresh(smiUINT32 index) noexcept { return *std::construct_at(&entries[index]); }
+
     HSNMP_SESSION session = 0;
     smiUINT32 count = 0;
-    VarBind entries[kMaxVarBinds];
+    union {
+        VarBind entries[kMaxVarBinds];
+    };
 };
 
 // One transport's operations, in the fixed slot order of the engine's tables

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "snmp/engine_internal.h"
 #include "snmp/snmpapi.h"
@@ -52,7 +53,7 @@ bool holdsMemory(smiUINT32 syntax)
     return kind == Holds::Octets || kind == Holds::Bits || kind == Holds::Oid;
 }
 
-smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to)
+smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to, LeafRoom* room)
 {
     to = {};
     if (octets == 0) {
@@ -60,32 +61,76 @@ smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to)
         return SNMPAPI_SUCCESS;
     }
     if (from.ptr == nullptr) return SNMPAPI_OTHER_ERROR;
-    to.ptr = static_cast<smiBYTE*>(std::malloc(octets));
+    to.ptr = static_cast<smiBYTE*>(leafStorage(octets, room));
     if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
     std::memcpy(to.ptr, from.ptr, octets);
     to.len = from.len;
     return SNMPAPI_SUCCESS;
 }
 
+smiUINT32 bitOctets(smiUINT32 bits) { return (bits + kBitsPerOctet - 1) / kBitsPerOctet; }
+
+// Re-points a value's leaf after its descriptor moved from one binding to another.
+void moveValueLeaf(smiVALUE& value, const LeafRoom& from, LeafRoom& to)
+{
+    switch (holds(value.syntax)) {
+    case Holds::Octets:
+        value.value.string.ptr = movedLeaf(value.value.string.ptr, value.value.string.len, from, to);
+        break;
+    case Holds::Bits:
+        value.value.string.ptr = movedLeaf(value.value.string.ptr, bitOctets(value.value.string.len), from, to);
+        break;
+    case Holds::Oid:
+        value.value.oid.ptr = movedLeaf(value.value.oid.ptr, value.value.oid.len, from, to);
+        break;
+    default:
+        break;
+    }
+}
+
 VblRecord* findVbl(HSNMP_VBL vbl) { return findRecord<VblRecord>(vbl); }
 
 }  // namespace
 
-void freeOid(smiOID& oid)
+void* leafStorage(std::size_t bytes, LeafRoom* room)
 {
-    std::free(oid.ptr);
+    return room != nullptr && bytes <= sizeof(LeafRoom) ? static_cast<void*>(room) : std::malloc(bytes);
+}
+
+void releaseLeaf(const void* storage, const LeafRoom* room)
+{
+    if (storage != room) std::free(const_cast<void*>(storage));
+}
+
+smiUINT32* movedLeaf(smiUINT32* arcs, smiUINT32 count, const LeafRoom& from, LeafRoom& to)
+{
+    if (arcs != from.arcs) return arcs;
+    std::memcpy(to.arcs, from.arcs, count * sizeof(smiUINT32));
+    return to.arcs;
+}
+
+smiBYTE* movedLeaf(smiBYTE* octets, std::size_t count, const LeafRoom& from, LeafRoom& to)
+{
+    if (octets != from.octets) return octets;
+    std::memcpy(to.octets, from.octets, count);
+    return to.octets;
+}
+
+void freeOid(smiOID& oid, const LeafRoom* room)
+{
+    releaseLeaf(oid.ptr, room);
     oid = {};
 }
 
-void freeValue(smiVALUE& value)
+void freeValue(smiVALUE& value, const LeafRoom* room)
 {
     switch (holds(value.syntax)) {
     case Holds::Octets:
     case Holds::Bits:
-        std::free(value.value.string.ptr);
+        releaseLeaf(value.value.string.ptr, room);
         break;
     case Holds::Oid:
-        std::free(value.value.oid.ptr);
+        releaseLeaf(value.value.oid.ptr, room);
         break;
     default:
         break;
@@ -95,23 +140,47 @@ void freeValue(smiVALUE& value)
 
 void freeBinding(VarBind& binding)
 {
-    freeOid(binding.name);
-    freeValue(binding.value);
+    freeOid(binding.name, &binding.nameRoom);
+    freeValue(binding.value, &binding.valueRoom);
 }
 
-smiUINT32 copyOid(const smiOID& from, smiOID& to)
+VarBind::VarBind(VarBind&& other) noexcept
+    : name(std::exchange(other.name, smiOID{})), value(std::exchange(other.value, smiVALUE{}))
+{
+    name.ptr = movedLeaf(name.ptr, name.len, other.nameRoom, nameRoom);
+    moveValueLeaf(value, other.valueRoom, valueRoom);
+}
+
+VarBind& VarBind::operator=(VarBind&& other) noexcept
+{
+    if (this == &other) return *this;
+    freeBinding(*this);
+    name = std::exchange(other.name, smiOID{});
+    value = std::exchange(other.value, smiVALUE{});
+    name.ptr = movedLeaf(name.ptr, name.len, other.nameRoom, nameRoom);
+    moveValueLeaf(value, other.valueRoom, valueRoom);
+    return *this;
+}
+
+smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room)
+{
+    to = {};
+    to.ptr = static_cast<smiUINT32*>(leafStorage(count * sizeof(smiUINT32), room));
+    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+    std::memcpy(to.ptr, arcs, count * sizeof(smiUINT32));
+    to.len = count;
+    return SNMPAPI_SUCCESS;
+}
+
+smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room)
 {
     to = {};
     if (from.len == 0) return SNMPAPI_SUCCESS;
     if (from.ptr == nullptr) return SNMPAPI_OID_INVALID;
-    to.ptr = static_cast<smiUINT32*>(std::malloc(from.len * sizeof(smiUINT32)));
-    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
-    std::memcpy(to.ptr, from.ptr, from.len * sizeof(smiUINT32));
-    to.len = from.len;
-    return SNMPAPI_SUCCESS;
+    return copyArcs(from.ptr, from.len, to, room);
 }
 
-smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to)
+smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room)
 {
     to = {};
     smiUINT32 result = SNMPAPI_SUCCESS;
@@ -123,14 +192,13 @@ smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to)
         to.value.hNumber = from.value.hNumber;
         break;
     case Holds::Octets:
-        result = copyOctets(from.value.string, from.value.string.len, to.value.string);
+        result = copyOctets(from.value.string, from.value.string.len, to.value.string, room);
         break;
     case Holds::Bits:
-        result = copyOctets(from.value.string, (from.value.string.len + kBitsPerOctet - 1) / kBitsPerOctet,
-                            to.value.string);
+        result = copyOctets(from.value.string, bitOctets(from.value.string.len), to.value.string, room);
         break;
     case Holds::Oid:
-        result = copyOid(from.value.oid, to.value.oid);
+        result = copyOid(from.value.oid, to.value.oid, room);
         if (result == SNMPAPI_OID_INVALID) result = SNMPAPI_OTHER_ERROR;
         break;
     case Holds::Empty:
@@ -143,16 +211,24 @@ smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to)
     return result;
 }
 
-smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to)
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom,
+                      smiVALUE& toValue, LeafRoom* valueRoom)
 {
-    to = {};
+    toName = {};
+    toValue = {};
     if (name == nullptr) return SNMPAPI_OID_INVALID;
     if (value == nullptr) return SNMPAPI_OTHER_ERROR;
-    const smiUINT32 named = copyOid(*name, to.name);
+    const smiUINT32 named = copyOid(*name, toName, nameRoom);
     if (named != SNMPAPI_SUCCESS) return named;
-    const smiUINT32 valued = copyValue(*value, to.value);
-    if (valued != SNMPAPI_SUCCESS) freeOid(to.name);
+    const smiUINT32 valued = copyValue(*value, toValue, valueRoom);
+    if (valued != SNMPAPI_SUCCESS) freeOid(toName, nameRoom);
     return valued;
+}
+
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to)
+{
+    freeBinding(to);
+    return copyBinding(name, value, to.name, &to.nameRoom, to.value, &to.valueRoom);
 }
 
 }  // namespace snmp::detail
@@ -186,7 +262,7 @@ HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl)
     if (copy == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
     VblRecord& target = *findVbl(copy);
     for (smiUINT32 i = 0; i < source->count; ++i) {
-        const smiUINT32 copied = copyBinding(&source->entries[i].name, &source->entries[i].value, target.entries[i]);
+        const smiUINT32 copied = copyBinding(&source->entries[i].name, &source->entries[i].value, target.fresh(i));
         if (copied != SNMPAPI_SUCCESS) return fail(copied, session);
         target.count = i + 1;
     }
@@ -218,12 +294,13 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVAL
     if (index == 0 || index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
     if (name == nullptr || value == nullptr) return fail(SNMPAPI_OTHER_ERROR, record->session);
     const VarBind& entry = record->entries[index - 1];
-    OwnedBinding copy;
-    const smiUINT32 copied = copyBinding(&entry.name, &entry.value, copy.get());
+    // Heap copies: the caller frees them with SnmpFreeDescriptor.
+    smiOID nameCopy{};
+    smiVALUE valueCopy{};
+    const smiUINT32 copied = copyBinding(&entry.name, &entry.value, nameCopy, nullptr, valueCopy, nullptr);
     if (copied != SNMPAPI_SUCCESS) return fail(copied, record->session);
-    const VarBind handed = copy.release();
-    *name = handed.name;
-    *value = handed.value;
+    *name = nameCopy;
+    *value = valueCopy;
     return SNMPAPI_SUCCESS;
 }
 
@@ -238,10 +315,10 @@ SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCV
     const smiUINT32 copied = copyBinding(name, value, copy.get());
     if (copied != SNMPAPI_SUCCESS) return fail(copied, record->session);
     if (index == 0) {
-        record->entries[record->count++] = copy.release();
+        record->fresh(record->count) = copy.release();
+        ++record->count;
     } else {
-        // The replaced entry's name goes too, not only its value: both were ours.
-        freeBinding(record->entries[index - 1]);
+        // Assigning releases the replaced entry's name too, not only its value: both were ours.
         record->entries[index - 1] = copy.release();
     }
     return SNMPAPI_SUCCESS;
@@ -254,8 +331,9 @@ SNMPAPI_STATUS SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index)
     if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
     if (index == 0 || index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
     freeBinding(record->entries[index - 1]);
-    for (smiUINT32 i = index; i < record->count; ++i) record->entries[i - 1] = record->entries[i];
-    record->entries[--record->count] = VarBind{};
+    // Each move empties its source, so the last entry is left empty.
+    for (smiUINT32 i = index; i < record->count; ++i) record->entries[i - 1] = std::move(record->entries[i]);
+    --record->count;
     return SNMPAPI_SUCCESS;
 }
 

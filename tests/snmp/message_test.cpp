@@ -22,6 +22,20 @@ namespace {
 
 const std::vector<smiUINT32> kSysDescr{1, 3, 6, 1, 2, 1, 1, 1, 0};
 
+// The enterprise followed by 1, 2, 3... up to `count` arcs: records keep 32 arcs (or
+// 128 octets) of a leaf inside themselves and put longer ones on the heap.
+std::vector<smiUINT32> arcsOfLength(std::size_t count)
+{
+    std::vector<smiUINT32> arcs = kEnterprise;
+    for (smiUINT32 next = 1; arcs.size() < count; ++next) arcs.push_back(next);
+    return arcs;
+}
+
+std::string dotted(const std::vector<smiUINT32>& arcs)
+{
+    return oidText(smiOID{static_cast<smiUINT32>(arcs.size()), const_cast<smiUINT32*>(arcs.data())});
+}
+
 class MessageTest : public EngineTest {
 protected:
     HSNMP_CONTEXT makeContext(const std::string& community = "public")
@@ -266,6 +280,76 @@ TEST_F(MessageTest, V1TrapConvertsToTheSnmpV2Form)
     EXPECT_EQ(nextHandle(), 5u);
 }
 
+// Leaves that fit their record's room and leaves that do not must both decode, keep
+// their values while the conversion and DeleteVb move bindings, be replaced, copied and
+// freed (the sanitizer build reports any leak or double free).
+TEST_F(MessageTest, LeavesOnEitherSideOfTheInlineRoomSurviveEveryListOperation)
+{
+    struct Case {
+        const char* what;
+        std::size_t enterpriseArcs;
+        std::size_t nameArcs;
+        std::size_t valueArcs;
+        std::size_t octetCount;
+    };
+    constexpr Case cases[] = {
+        {"every leaf fits", 7, 32, 32, 128},
+        {"every leaf one beyond", 33, 33, 33, 129},
+        {"only the trap OID beyond", 31, 9, 9, 2},
+        {"far beyond", 40, 100, 120, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<smiUINT32> enterprise = arcsOfLength(c.enterpriseArcs);
+        const std::vector<smiUINT32> name = arcsOfLength(c.nameArcs);
+        const std::vector<smiUINT32> target = arcsOfLength(c.valueArcs);
+        const std::string text(c.octetCount, 'x');
+        Bytes bitContent{3};
+        bitContent.insert(bitContent.end(), text.begin(), text.end());
+        const std::string hex = hexText(Bytes(text.begin(), text.end()));
+        const Bytes trap = message(v1TrapPdu(6, 12,
+                                             bindings({binding(name, objectId(target)), binding(kSysDescr, octets(text)),
+                                                       binding(name, tlv(SNMP_SYNTAX_BITS, bitContent)),
+                                                       binding(kSysDescr, integer(7))}),
+                                             enterprise));
+        const Decoded d = decode(trap);
+        ASSERT_EQ(d.result, trap.size()) << SnmpGetLastError(0);
+        const std::string targetLine = dotted(name) + " = 6:" + dotted(target);
+        const std::string octetLine = dotted(kSysDescr) + " = 4:" + hex;
+        const std::string bitLine = dotted(name) + " = 3:" + std::to_string(c.octetCount * 8 - 3) + "b " + hex;
+        const std::string numberLine = dotted(kSysDescr) + " = 2:7";
+        const std::string enterpriseLine = "1.3.6.1.6.3.1.1.4.3.0 = 6:" + dotted(enterprise);
+        EXPECT_EQ(vblText(d.vbl), (std::vector<std::string>{"1.3.6.1.2.1.1.3.0 = 67:1234",
+                                                             "1.3.6.1.6.3.1.1.4.1.0 = 6:" + dotted(enterprise) + ".0.12",
+                                                             targetLine, octetLine, bitLine, numberLine,
+                                                             enterpriseLine}));
+
+        // Replace the octets with the long name and the target as value, then delete the first
+        // own binding so that every later one moves down.
+        Oid replacementName{name};
+        Oid replacementTarget{target};
+        smiVALUE replacement{};
+        replacement.syntax = SNMP_SYNTAX_OID;
+        replacement.value.oid = *replacementTarget.get();
+        ASSERT_EQ(SnmpSetVb(d.vbl, 4, replacementName.get(), &replacement), SNMPAPI_SUCCESS);
+        ASSERT_EQ(SnmpDeleteVb(d.vbl, 3), SNMPAPI_SUCCESS);
+        const std::vector<std::string> edited = {"1.3.6.1.2.1.1.3.0 = 67:1234",
+                                                 "1.3.6.1.6.3.1.1.4.1.0 = 6:" + dotted(enterprise) + ".0.12",
+                                                 targetLine, bitLine, numberLine, enterpriseLine};
+        EXPECT_EQ(vblText(d.vbl), edited);
+
+        const HSNMP_VBL copy = SnmpDuplicateVbl(session_, d.vbl);
+        ASSERT_NE(copy, SNMPAPI_FAILURE);
+        SnmpFreeVbl(d.vbl);
+        EXPECT_EQ(vblText(copy), edited);
+        ASSERT_EQ(SnmpDeleteVb(copy, 1), SNMPAPI_SUCCESS);
+        EXPECT_EQ(vblText(copy), std::vector<std::string>(edited.begin() + 1, edited.end()));
+        SnmpFreeVbl(copy);
+        SnmpFreePdu(d.pdu);
+        SnmpFreeContext(d.context);
+    }
+}
+
 TEST_F(MessageTest, V1TrapOidFollowsTheGenericTrap)
 {
     struct Case {
@@ -336,6 +420,11 @@ TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
         {"unknown value syntax",
          message(requestPdu(SNMP_PDU_RESPONSE, 7, bindings({binding(kSysDescr, tlv(0x48, {1}))}))),
          SNMPAPI_MESSAGE_INVALID, 0},
+        {"unknown value syntax after a name longer than its room",
+         message(requestPdu(SNMP_PDU_RESPONSE, 7, bindings({binding(arcsOfLength(40), tlv(0x48, {1}))}))),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"v1 trap of 30 bindings, enterprise longer than its room",
+         message(v1TrapPdu(6, 1, numberedBindings(30), arcsOfLength(40))), SNMPAPI_OUTPUT_TRUNCATED, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
