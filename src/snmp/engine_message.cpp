@@ -1,6 +1,5 @@
 // Whole SNMPv1 messages: encoding, decoding with the v1 trap conversion, and
 // sending and receiving them through the transports.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +18,7 @@ constexpr smiINT kEnterpriseSpecific = 6;
 constexpr smiINT kLastGenericTrap = 5;          // egpNeighborLoss
 // The converted form adds sysUpTime.0, snmpTrapOID.0 and snmpTrapEnterprise.0.
 constexpr smiUINT32 kTrapAddedBindings = 3;
+constexpr smiUINT32 kTrapLeadingBindings = 2;  // sysUpTime.0 and snmpTrapOID.0 come before the own ones
 constexpr smiUINT32 kMaxTrapOwnBindings = kMaxVarBinds - kTrapAddedBindings;
 
 constexpr smiUINT32 kSysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
@@ -166,38 +166,30 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to, LeafRoom& room)
     return SNMPAPI_SUCCESS;
 }
 
-// Turns a decoded v1 trap into the SNMPv2 form: sysUpTime.0, snmpTrapOID.0, the
-// trap's own bindings, snmpTrapEnterprise.0. The trap's list is rearranged in
-// place (the own bindings shift up by two), so no second list is made. Everything
-// that can fail happens before anything moves.
+// Completes a decoded v1 trap in the SNMPv2 form: sysUpTime.0, snmpTrapOID.0, the
+// trap's own bindings, snmpTrapEnterprise.0. The own bindings were decoded into
+// entries 2 onward, behind two empty ones, so nothing moves: the first two and the
+// last entry are filled where they stand. A failure here fails the whole decode,
+// which releases the list with whatever it holds.
 smiUINT32 convertTrap(PduRecord& trap)
 {
     VblRecord& list = *findRecord<VblRecord>(trap.vbl);
-    if (list.count > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
+    if (list.count - kTrapLeadingBindings > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
 
-    OwnedBinding upTime;
-    OwnedBinding trapOid;
-    OwnedBinding enterprise;
-    const bool made = makeOid(kSysUpTime, upTime.get().name, upTime.get().nameRoom) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapOid, trapOid.get().name, trapOid.get().nameRoom) == SNMPAPI_SUCCESS &&
-                      makeTrapOid(trap, trapOid.get().value.value.oid, trapOid.get().valueRoom) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapEnterprise, enterprise.get().name, enterprise.get().nameRoom) == SNMPAPI_SUCCESS;
+    VarBind& upTime = list.entries[0];
+    VarBind& trapOid = list.entries[1];
+    VarBind& enterprise = list.fresh(list.count++);
+    const bool made = makeOid(kSysUpTime, upTime.name, upTime.nameRoom) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapOid, trapOid.name, trapOid.nameRoom) == SNMPAPI_SUCCESS &&
+                      makeTrapOid(trap, trapOid.value.value.oid, trapOid.valueRoom) == SNMPAPI_SUCCESS &&
+                      makeOid(kSnmpTrapEnterprise, enterprise.name, enterprise.nameRoom) == SNMPAPI_SUCCESS;
     if (!made) return SNMPAPI_ALLOC_ERROR;
-    trapOid.get().value.syntax = SNMP_SYNTAX_OID;
-    upTime.get().value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
+    trapOid.value.syntax = SNMP_SYNTAX_OID;
+    upTime.value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
     // The enterprise's arcs move from the PDU to the binding: copied when in the PDU's room.
     smiOID enterpriseOid = std::exchange(trap.enterprise, smiOID{});
-    enterpriseOid.ptr = movedLeaf(enterpriseOid.ptr, enterpriseOid.len, trap.enterpriseRoom, enterprise.get().valueRoom);
-    enterprise.get().value = oidValue(enterpriseOid);
-
-    // Moving a binding re-points the leaves held in its rooms.
-    const smiUINT32 own = list.count;
-    for (smiUINT32 i = own; i < own + kTrapAddedBindings; ++i) list.fresh(i);
-    std::move_backward(list.entries, list.entries + own, list.entries + own + 2);
-    list.entries[0] = upTime.release();
-    list.entries[1] = trapOid.release();
-    list.entries[own + 2] = enterprise.release();
-    list.count = own + 3;
+    enterpriseOid.ptr = movedLeaf(enterpriseOid.ptr, enterpriseOid.len, trap.enterpriseRoom, enterprise.valueRoom);
+    enterprise.value = oidValue(enterpriseOid);
 
     releaseLeaf(std::exchange(trap.agentAddress, smiOCTETS{}).ptr, &trap.agentAddressRoom);
     trap.type = SNMP_PDU_TRAP;
@@ -257,6 +249,11 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     pdu.vbl = pending.add(createRecord<VblRecord>(session));
     if (pdu.vbl == 0) return SNMPAPI_ALLOC_ERROR;
     VblRecord& vbl = *findRecord<VblRecord>(pdu.vbl);
+    if (type == SNMP_PDU_V1TRAP) {
+        // Room for the two bindings the conversion puts in front, so that nothing moves later.
+        for (smiUINT32 i = 0; i < kTrapLeadingBindings; ++i) vbl.fresh(i);
+        vbl.count = kTrapLeadingBindings;
+    }
     if (!decoder.openElement(SNMP_SYNTAX_SEQUENCE)) return codecError(decoder.error());
     while (!decoder.atEnd()) {
         if (vbl.count == kMaxVarBinds) return SNMPAPI_OUTPUT_TRUNCATED;
