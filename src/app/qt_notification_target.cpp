@@ -13,17 +13,16 @@ bool isUserEventType(std::uint32_t message)
     return message >= static_cast<std::uint32_t>(QEvent::User) && message <= static_cast<std::uint32_t>(QEvent::MaxUser);
 }
 
-// A message in flight; fromSocket names the notifier to switch on again once handled.
+// A message in flight.
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(std::uint32_t message, std::uintptr_t w, std::intptr_t l, int socket)
-        : QEvent(static_cast<QEvent::Type>(message)), wParam(w), lParam(l), fromSocket(socket)
+    MessageEvent(std::uint32_t message, std::uintptr_t w, std::intptr_t l)
+        : QEvent(static_cast<QEvent::Type>(message)), wParam(w), lParam(l)
     {
     }
 
     const std::uintptr_t wParam;
     const std::intptr_t lParam;
-    const int fromSocket;
 };
 
 }  // namespace
@@ -47,24 +46,29 @@ bool QtNotificationTarget::watchSocket(int fd, std::uint32_t message)
 
 void QtNotificationTarget::unwatchSocket(int fd) { watches_.erase(fd); }
 
+void QtNotificationTarget::socketRead(int fd)
+{
+    if (const auto found = watches_.find(fd); found != watches_.end()) found->second.notifier->setEnabled(true);
+}
+
 void QtNotificationTarget::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (!isUserEventType(message)) {
         qWarning("QtNotificationTarget: message %u is not a user event type; dropped", message);
         return;
     }
-    QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam, -1));
+    QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam));
 }
 
 void QtNotificationTarget::socketActivated(int fd)
 {
     const auto found = watches_.find(fd);
     if (found == watches_.end()) return;
-    // Off until the message is handled: the data stays readable until then,
-    // and a level-triggered notifier would otherwise post again and again.
+    // Off until the owner reads: the data stays readable until then, and a
+    // level-triggered notifier would otherwise post again and again.
     found->second.notifier->setEnabled(false);
-    QCoreApplication::postEvent(
-        this, new MessageEvent(found->second.message, static_cast<std::uintptr_t>(fd), kReadEvent, fd));
+    QCoreApplication::postEvent(this,
+                                new MessageEvent(found->second.message, static_cast<std::uintptr_t>(fd), kReadEvent));
 }
 
 bool QtNotificationTarget::event(QEvent* event)
@@ -73,10 +77,6 @@ bool QtNotificationTarget::event(QEvent* event)
     if (message == nullptr) return QObject::event(event);
 
     if (handler_) handler_(static_cast<std::uint32_t>(message->type()), message->wParam, message->lParam);
-    // The handler may have stopped watching, or watched the descriptor anew.
-    if (const auto found = watches_.find(message->fromSocket); found != watches_.end()) {
-        found->second.notifier->setEnabled(true);
-    }
     return true;
 }
 

@@ -9,9 +9,11 @@
 //
 // Messages are delivered as posted events whose type is the message number,
 // so they must be valid user event types (QEvent::User to QEvent::MaxUser).
-// A socket's notifier is switched off while its message waits and switched
-// on again after the handler has run, so the handler's read of one datagram
-// is answered by the next message only if more data waits.
+// A socket's notifier is switched off when its message is posted and switched
+// on again only when the owner reads the socket (socketRead, called by the
+// transport), as with an asynchronous select: a handler that just notes the
+// arrival and reads after returning leaves no second message behind, and a
+// read of one datagram is answered by the next message only if more data waits.
 #pragma once
 
 #include <QObject>
@@ -39,6 +41,7 @@ public:
 
     bool watchSocket(int fd, std::uint32_t message) override;
     void unwatchSocket(int fd) override;
+    void socketRead(int fd) override;
     void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
 protected:

@@ -360,22 +360,27 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     *context = 0;
     *pdu = 0;
 
-    PendingHandles pending;
-    const HSNMP_ENTITY from = pending.add(createRecord<EntityRecord>(session));
-    const HSNMP_ENTITY to = pending.add(createRecord<EntityRecord>(session));
-    if (from == 0 || to == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-
+    // The datagram is read before any handle is made: a socket is notified again only
+    // once it has been read, so a full handle table must not leave the datagram
+    // waiting, or its socket would fall silent for good. Without handles it is lost.
+    EntityRecord sender{};
+    EntityRecord receiver{};
+    sender.session = receiver.session = session;
     smiOCTETS buffer{SNMP_MAX_MESSAGE, client->receiveBuffer};
     smiUINT32 received = SNMPAPI_NOOP;
     for (TransportKind kind : kTransportOrder) {
         if (received == SNMPAPI_SUCCESS) break;
-        if (openedFlag(*record, kind)) {
-            received = transport(kind).receive(*record, *findRecord<EntityRecord>(from), *findRecord<EntityRecord>(to),
-                                               buffer);
-        }
+        if (openedFlag(*record, kind)) received = transport(kind).receive(*record, sender, receiver, buffer);
     }
     if (received != SNMPAPI_SUCCESS) return fail(received == 0 ? SNMPAPI_NOOP : received, session);
     client->receivedLength = buffer.len;
+
+    PendingHandles pending;
+    const HSNMP_ENTITY from = pending.add(createRecord<EntityRecord>(session));
+    const HSNMP_ENTITY to = pending.add(createRecord<EntityRecord>(session));
+    if (from == 0 || to == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
+    *findRecord<EntityRecord>(from) = sender;
+    *findRecord<EntityRecord>(to) = receiver;
 
     HSNMP_CONTEXT newContext = 0;
     HSNMP_PDU newPdu = 0;

@@ -24,9 +24,14 @@ void PollNotificationTarget::unwatchSocket(int fd)
     std::erase_if(watches_, [fd](const Watch& watch) { return watch.fd == fd; });
 }
 
+void PollNotificationTarget::socketRead(int fd)
+{
+    if (Watch* watch = findWatch(fd)) watch->armed = true;
+}
+
 void PollNotificationTarget::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    queue_.push_back({{message, wParam, lParam}, -1});
+    queue_.push_back({message, wParam, lParam});
 }
 
 std::optional<PollNotificationTarget::Message> PollNotificationTarget::waitMessage(std::chrono::milliseconds bound)
@@ -39,10 +44,9 @@ std::optional<PollNotificationTarget::Message> PollNotificationTarget::waitMessa
         // order of the queue follows the order of arrival.
         pollSockets(queue_.empty() ? static_cast<int>(std::max<long long>(left.count(), 0)) : 0);
         if (!queue_.empty()) {
-            const Queued taken = queue_.front();
+            const Message taken = queue_.front();
             queue_.pop_front();
-            if (Watch* watch = findWatch(taken.fromSocket)) watch->armed = true;
-            return taken.message;
+            return taken;
         }
         if (Clock::now() >= deadline) return std::nullopt;
     }
@@ -77,7 +81,7 @@ void PollNotificationTarget::pollSockets(int timeoutMs)
         if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
         Watch* watch = findWatch(entry.fd);
         watch->armed = false;
-        queue_.push_back({{watch->message, static_cast<std::uintptr_t>(watch->fd), kReadEvent}, watch->fd});
+        queue_.push_back({watch->message, static_cast<std::uintptr_t>(watch->fd), kReadEvent});
     }
 }
 

@@ -9,9 +9,9 @@
 //   }
 //
 // As with an asynchronous select on a window, a socket gets no second message
-// until its first has been taken by waitMessage; the socket is then watched
-// again, so a socket still holding data after the owner's read yields the next
-// message. One message per datagram, never a flood.
+// until its owner has read from it (the transport calls socketRead); the socket
+// is then watched again, so a socket still holding data after the owner's read
+// yields the next message. One message per datagram, never a flood.
 #pragma once
 
 #include <chrono>
@@ -36,6 +36,7 @@ public:
 
     bool watchSocket(int fd, std::uint32_t message) override;
     void unwatchSocket(int fd) override;
+    void socketRead(int fd) override;
     void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     // The oldest message, waiting at most `bound` for one; nullopt when none came.
@@ -46,11 +47,7 @@ private:
     struct Watch {
         int fd;
         std::uint32_t message;
-        bool armed;    // false while this socket's message waits in the queue
-    };
-    struct Queued {
-        Message message;
-        int fromSocket;   // the watch to re-arm when taken, or -1
+        bool armed;    // false from the socket's message until the owner reads it
     };
 
     Watch* findWatch(int fd);
@@ -58,7 +55,7 @@ private:
     void pollSockets(int timeoutMs);
 
     std::vector<Watch> watches_;
-    std::deque<Queued> queue_;
+    std::deque<Message> queue_;
 };
 
 }  // namespace snmp

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "snmp/engine_records.h"
+#include "snmp/posix_socket.h"
 #include "snmp/snmpapi.h"
 
 namespace snmp::detail {
@@ -26,41 +27,6 @@ SnmpUdpSettings& udpSettings()
     static SnmpUdpSettings settings;
     return settings;
 }
-
-// Retries a system call interrupted by a signal.
-template <typename Call>
-auto retryOnEintr(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
-
-// Owns one socket descriptor until it is handed to a session record.
-class Socket {
-public:
-    Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket()
-    {
-        // Don't retry close on EINTR: the descriptor is released either way on
-        // Linux, and a retry could close one another thread just opened.
-        if (fd_ != kNoSocket) ::close(fd_);
-    }
-
-    static Socket udp() { return Socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
-
-    bool valid() const { return fd_ != kNoSocket; }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, kNoSocket); }
-
-private:
-    int fd_ = kNoSocket;
-};
 
 sockaddr_in ipv4Endpoint(const std::uint8_t (&address)[4], std::uint16_t port)
 {
@@ -118,6 +84,17 @@ ssize_t readDatagram(int fd, smiBYTE* buffer, std::size_t room, sockaddr_in& sen
     return length;
 }
 
+// Reads one datagram of a session's socket, then tells the session's target:
+// as with an asynchronous select, the socket is announced again only after
+// its owner has read from it, whether or not the read found data.
+ssize_t readSessionSocket(const SessionRecord& session, int fd, smiBYTE* buffer, std::size_t room,
+                          sockaddr_in& sender)
+{
+    const ssize_t length = readDatagram(fd, buffer, room, sender);
+    if (session.window != nullptr) session.window->socketRead(fd);
+    return length;
+}
+
 void setIpv4(EntityRecord& entity, const void* address)
 {
     entity.transport = TransportKind::Udp;
@@ -160,7 +137,7 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
     // A late answer to an earlier request must not pass for the answer to this one.
     smiBYTE stale[kStaleDatagramLimit];
     sockaddr_in ignored{};
-    readDatagram(session.dataSocket, stale, sizeof stale, ignored);
+    readSessionSocket(session, session.dataSocket, stale, sizeof stale, ignored);
 
     const sockaddr_in endpoint = ipv4Endpoint(destination.ipv4, udpSettings().requestPort);
     const ssize_t sent = retryOnEintr([&] {
@@ -174,9 +151,11 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
 {
     sockaddr_in sender{};
     ssize_t length = -1;
-    if (session.dataSocket != kNoSocket) length = readDatagram(session.dataSocket, buffer.ptr, buffer.len, sender);
+    if (session.dataSocket != kNoSocket) {
+        length = readSessionSocket(session, session.dataSocket, buffer.ptr, buffer.len, sender);
+    }
     if (length < 0 && session.trapSocket != kNoSocket) {
-        length = readDatagram(session.trapSocket, buffer.ptr, buffer.len, sender);
+        length = readSessionSocket(session, session.trapSocket, buffer.ptr, buffer.len, sender);
     }
     if (length < 0) return SNMPAPI_NOOP;
 

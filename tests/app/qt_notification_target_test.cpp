@@ -89,11 +89,20 @@ protected:
 
     void SetUp() override
     {
-        // The owner's answer to a socket message: read exactly one datagram.
+        // The owner's answer to a socket message: read exactly one datagram, or
+        // with readLater_ only note the message, as a wait does.
         target_.setHandler([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
             const bool fromSocket = lParam == QtNotificationTarget::kReadEvent;
-            delivered_.push_back({message, wParam, lParam, fromSocket ? listener_.readOne() : ""});
+            delivered_.push_back({message, wParam, lParam, fromSocket && !readLater_ ? readOne() : ""});
         });
+    }
+
+    // Reads one datagram and tells the target, as the UDP transport does.
+    std::string readOne()
+    {
+        std::string datagram = listener_.readOne();
+        target_.socketRead(listener_.fd());
+        return datagram;
     }
 
     // Runs the event loop until `count` messages came or the bound passed.
@@ -110,6 +119,7 @@ protected:
     LoopbackSocket sender_;
     QtNotificationTarget target_;
     std::vector<Delivered> delivered_;
+    bool readLater_ = false;
 };
 
 TEST_F(QtNotificationTargetTest, BurstOfDatagramsGivesOneMessageEach)
@@ -127,6 +137,29 @@ TEST_F(QtNotificationTargetTest, BurstOfDatagramsGivesOneMessageEach)
         EXPECT_EQ(delivered_[i].wParam, static_cast<std::uintptr_t>(listener_.fd()));
         EXPECT_EQ(delivered_[i].datagram, burst[i]);
     }
+}
+
+// A handler that only notes the arrival leaves the datagram unread; the
+// socket must stay quiet until the owner reads it, or a stale message would be
+// taken for the answer to the next request.
+TEST_F(QtNotificationTargetTest, NoStaleMessageAfterWaitThenRead)
+{
+    readLater_ = true;
+    ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
+    sender_.sendTo(listener_, "answer");
+    runUntilDelivered(1, kArrivalBoundMs);
+    ASSERT_EQ(delivered_.size(), 1u);
+    runUntilDelivered(2, kQuietBoundMs);
+    EXPECT_EQ(delivered_.size(), 1u) << "the unread datagram was announced twice";
+
+    EXPECT_EQ(readOne(), "answer");
+    runUntilDelivered(2, kQuietBoundMs);
+    EXPECT_EQ(delivered_.size(), 1u) << "a message was left behind after the read";
+
+    sender_.sendTo(listener_, "next");
+    runUntilDelivered(2, kArrivalBoundMs);
+    ASSERT_EQ(delivered_.size(), 2u) << "the socket was not heard again after the read";
+    EXPECT_EQ(readOne(), "next");
 }
 
 TEST_F(QtNotificationTargetTest, PostedMessageCarriesItsParameters)

@@ -1,35 +1,21 @@
 // The engine against real peers on loopback: Net-SNMP's snmptrap sends traps
 // to our listener, and an snmpd started here answers our requests.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "snmp/net_snmp_peers.h"
 #include "snmp/poll_notification_target.h"
 #include "snmp/snmpapi.h"
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
+using namespace snmp::test;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -48,110 +34,6 @@ constexpr const char* kSnmpTrapEnterprise = "1.3.6.1.6.3.1.1.4.3.0";
 constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
 constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
 constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
-
-// A Net-SNMP program by name, on the PATH or in /usr/sbin; empty when absent.
-std::string findTool(const std::string& name)
-{
-    std::vector<std::string> folders;
-    if (const char* path = std::getenv("PATH")) {
-        std::stringstream list(path);
-        for (std::string folder; std::getline(list, folder, ':');) folders.push_back(folder);
-    }
-    folders.insert(folders.end(), {"/usr/sbin", "/usr/bin", "/usr/local/sbin"});
-    for (const std::string& folder : folders) {
-        const std::string candidate = folder + '/' + name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vexmon-interop-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// A child process with MIBS empty (no MIB loading, numeric OIDs only) and its
-// output in a log file. Ended by its process id when still running.
-class Child {
-public:
-    Child(const std::vector<std::string>& arguments, const fs::path& log)
-    {
-        std::vector<std::string> environment{"MIBS="};
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string_view(*entry).substr(0, 5) != "MIBS=") environment.emplace_back(*entry);
-        }
-        std::vector<char*> argv = pointers(arguments);
-        std::vector<char*> envp = pointers(environment);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child()
-    {
-        if (running()) {
-            ::kill(pid_, SIGTERM);
-            wait();
-        }
-    }
-
-    bool started() const { return pid_ > 0; }
-    bool running()
-    {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-        pid_ = -1;
-        return false;
-    }
-    // The exit status, or -1 when it did not end normally.
-    int wait()
-    {
-        int status = 0;
-        pid_t ended = -1;
-        do {
-            ended = ::waitpid(pid_, &status, 0);
-        } while (ended == -1 && errno == EINTR);
-        pid_ = -1;
-        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    static std::vector<char*> pointers(const std::vector<std::string>& texts)
-    {
-        std::vector<char*> result;
-        for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
-        result.push_back(nullptr);
-        return result;
-    }
-
-    pid_t pid_ = -1;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // An engine handle released when it goes out of scope.
 template <SNMPAPI_STATUS (*Free)(smiUINT32)>
@@ -253,23 +135,6 @@ struct Received {
     smiINT errorStatus = 0;
     smiINT errorIndex = 0;
 };
-
-// A loopback port that was free a moment ago.
-std::uint16_t freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
 
 // Free handle slots of the table, counted by taking them all and giving them back.
 int freeHandleSlots(HSNMP_SESSION session)
@@ -519,26 +384,11 @@ class AgentInteropTest : public InteropTest {
 protected:
     void SetUp() override
     {
-        const std::string snmpd = findTool("snmpd");
-        if (snmpd.empty()) GTEST_SKIP() << "Net-SNMP's snmpd is not installed (Debian package snmpd)";
+        if (!NetSnmpAgent::available()) GTEST_SKIP() << "Net-SNMP's snmpd is not installed (Debian package snmpd)";
         InteropTest::SetUp();
-        ASSERT_FALSE(dir_.path().empty());
-        const fs::path configFolder = dir_.path() / "config";
-        const fs::path persistent = dir_.path() / "persistent";
-        fs::create_directory(configFolder);
-        fs::create_directory(persistent);
-        const fs::path config = configFolder / "agent.conf";
-        std::ofstream(config) << "rocommunity public 127.0.0.1\n"
-                              << "rwcommunity private 127.0.0.1\n"
-                              << "sysDescr " << kAgentDescription << "\n"
-                              << "master no\n";
         const std::uint16_t port = freePort();
         usePorts(port, freePort());
-        agent_ = std::make_unique<Child>(
-            std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(), "-p",
-                                     (dir_.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
-                                     "udp:127.0.0.1:" + std::to_string(port)},
-            log());
+        agent_ = std::make_unique<NetSnmpAgent>(port, kAgentDescription);
         ASSERT_TRUE(agent_->started());
         ASSERT_TRUE(awaitAgent()) << "snmpd did not answer within the bound:\n" << readFile(log());
     }
@@ -548,7 +398,7 @@ protected:
         InteropTest::TearDown();
     }
 
-    fs::path log() const { return dir_.path() / "snmpd.log"; }
+    fs::path log() const { return agent_->log(); }
 
     // Asks for sysDescr.0 until the agent answers, or it ends, or the bound passes.
     bool awaitAgent()
@@ -561,8 +411,7 @@ protected:
         return false;
     }
 
-    TempDir dir_;
-    std::unique_ptr<Child> agent_;
+    std::unique_ptr<NetSnmpAgent> agent_;
 };
 
 struct RequestCase {

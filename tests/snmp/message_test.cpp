@@ -635,6 +635,32 @@ TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
     EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "nothing left to read";
 }
 
+// With every handle in use the datagram is still read (and lost): a socket is
+// notified again only after a read, so leaving it unread would silence it for good.
+TEST_F(LoopbackTest, FullHandleTableStillConsumesTheDatagram)
+{
+    const HSNMP_CONTEXT context = makeContext();
+    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
+    ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
+    std::uint16_t managerPort = 0;
+    ASSERT_FALSE(agent_.receive(managerPort).empty());
+
+    std::vector<HSNMP_VBL> fillers;
+    for (HSNMP_VBL vbl; (vbl = SnmpCreateVbl(session_, nullptr, nullptr)) != SNMPAPI_FAILURE;) fillers.push_back(vbl);
+    const Bytes response = message(requestPdu(SNMP_PDU_RESPONSE, 2, numberedBindings(1)));
+    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(waitForNotification());
+    EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ALLOC_ERROR);
+    for (HSNMP_VBL vbl : fillers) SnmpFreeVbl(vbl);
+
+    EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "the datagram was read";
+    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(waitForNotification()) << "the socket is notified again";
+    EXPECT_EQ(receive().result, 2u);
+}
+
 TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
 {
     ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);

@@ -334,8 +334,8 @@ TEST(UdpTransportAddressTest, TextToAddressAndBack)
     }
 }
 
-// The poll target's own contract: one message per socket until it is taken.
-TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilTaken)
+// The poll target's own contract: one message per socket until the owner reads it.
+TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilRead)
 {
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
     target_.postMessage(1031, 7, 8);
@@ -359,6 +359,24 @@ TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilTaken)
 
     EXPECT_EQ(receive(session_), "trap");
     EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "one datagram was announced twice";
+}
+
+// An owner that takes the message, notes the arrival and reads later (as a
+// wait does) finds no second message for the same datagram; the transport's
+// read makes the socket heard again.
+TEST_F(UdpTransportTest, TakenButUnreadSocketStaysQuietUntilTheTransportReads)
+{
+    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    const Peer agent;
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "one"));
+    ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "two"));
+
+    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
+    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "a stale message for the unread datagram";
+    EXPECT_EQ(receive(session_), "one");
+    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket)) << "the datagram still waiting was not announced";
+    EXPECT_EQ(receive(session_), "two");
+    EXPECT_FALSE(target_.waitMessage(kQuietBound));
 }
 
 TEST(PollNotificationTargetTest, ClosedDescriptorIsDroppedNotSpunOn)

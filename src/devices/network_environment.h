@@ -1,0 +1,166 @@
+// What the workstation offers for networking, found once at start-up, and the
+// small UDP socket operations that IP discovery uses.
+//
+//   NetworkEnvironment network;            // one for the program's run
+//   network.Detect();                      // after the progress dialog exists
+//   if (network.GetFlags() & kNetUdp) target.address = network.GetLocalIpAddress();
+//   ...
+//   network.Shutdown();                    // at exit (or when it goes)
+//
+//   UdpSocket socket;
+//   if (OpenUdpSocket(socket, window, hops) == 0) {
+//       SendDiscovery(socket, broadcastAddress, discoveryPort, request, length);
+//       ... on kAsyncSelectMessage: ReceiveFrom(socket, sender, reply, sizeof reply);
+//   }
+//
+// Detection failures are reported through ShowErrorBox and end detection at
+// their step; the flags found so far stay. IPX and SPX are not in the Linux
+// kernel; until their own layer over UDP exists they are reported absent and
+// the local IPX address stays empty.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "devices/netware_access.h"
+#include "snmp/notification_target.h"
+#include "snmp/posix_socket.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon {
+
+// NetworkEnvironment flags.
+inline constexpr std::uint32_t kNetUdp = 0x0001;
+inline constexpr std::uint32_t kNetTcp = 0x0002;
+inline constexpr std::uint32_t kNetIpx = 0x0010;
+inline constexpr std::uint32_t kNetSpxStream = 0x0020;
+inline constexpr std::uint32_t kNetSpxSequenced = 0x0040;
+inline constexpr std::uint32_t kNetSpx2 = 0x0080;
+inline constexpr std::uint32_t kNetNetWareClient = 0x0100;
+inline constexpr std::uint32_t kNetDetecting = 0x8000;  // set when detection starts
+
+// The message a discovery socket posts to its window when data waits.
+inline constexpr std::uint32_t kAsyncSelectMessage = 0x401;
+// The address used when no interface offers one of its own.
+inline constexpr char kLoopbackAddress[] = "127.0.0.1";
+
+// What the sockets layer offers. Linux needs no start-up: its sockets are
+// those of BSD, which covers every call the program makes (so version 1.1),
+// and the number of sockets is the process's descriptor limit.
+struct SocketsLayer {
+    int error = 0;  // errno when the layer could not be asked
+    int versionMajor = 1;
+    int versionMinor = 1;
+    long maxSockets = 0;
+};
+
+struct LocalInterface {
+    bool up = false;
+    bool loopback = false;
+    std::uint32_t address = 0;  // IPv4, host byte order
+};
+
+SocketsLayer systemSocketsLayer();
+// 0 when a socket of the family and type can be made, else the errno.
+int probeSystemSocket(int family, int type);
+// The IPv4 addresses of the interfaces, in the system's order.
+std::vector<LocalInterface> systemLocalInterfaces();
+
+// The first IPv4 address of an interface that is up and not the loopback, as
+// dotted text; kLoopbackAddress when there is none, so that a workstation
+// without a network still has an address to receive traps on.
+QString ChooseLocalIpAddress(const std::vector<LocalInterface>& interfaces);
+
+// What detection asks of the system and the engine. Every member defaults to
+// the real call; tests replace the answers this machine cannot give.
+struct NetworkPlatform {
+    std::function<SocketsLayer()> startSockets = systemSocketsLayer;
+    std::function<int(int family, int type)> probeSocket = probeSystemSocket;
+    std::function<std::vector<LocalInterface>()> localInterfaces = systemLocalInterfaces;
+    std::function<SNMPAPI_STATUS(smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*)> snmpStartup =
+        SnmpStartup;
+    std::function<SNMPAPI_STATUS(smiUINT32)> snmpSetTranslateMode = SnmpSetTranslateMode;
+    std::function<SNMPAPI_STATUS()> snmpCleanup = SnmpCleanup;
+};
+
+class NetworkEnvironment {
+public:
+    explicit NetworkEnvironment(NetWareLibrary& netware = netWareLibrary(), NetworkPlatform platform = {});
+    ~NetworkEnvironment();
+    NetworkEnvironment(const NetworkEnvironment&) = delete;
+    NetworkEnvironment& operator=(const NetworkEnvironment&) = delete;
+
+    // Finds the transports, the local addresses and the NetWare client, and
+    // starts the SNMP engine. 0 when every step succeeded, else 1. Runs once:
+    // a second call does nothing and answers 1, since starting the engine
+    // again would release every handle the running program holds.
+    int Detect();
+    // Ends the SNMP engine if Detect started it. Safe to call more than once.
+    void Shutdown();
+
+    std::uint32_t GetFlags() const { return flags_; }
+    int GetLastSocketError() const { return lastSocketError_; }
+    QString GetLocalIpAddress() const { return localIpAddress_; }
+    QString GetLocalIpxAddress() const { return localIpxAddress_; }
+
+private:
+    bool startSocketsLayer();
+    bool findProtocols();
+    bool startSnmpEngine();
+
+    NetWareLibrary& netware_;
+    NetworkPlatform platform_;
+    std::uint32_t flags_ = 0;
+    int lastSocketError_ = 0;
+    QString localIpAddress_;
+    QString localIpxAddress_;
+    bool engineStarted_ = false;
+};
+
+// A discovery socket: non-blocking UDP on any address and an ephemeral port.
+// Closed by CloseUdpSocket, or when it goes.
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    bool IsOpen() const { return socket_.valid(); }
+    int Descriptor() const { return socket_.get(); }
+    // The bound port, in host byte order; 0 when closed.
+    std::uint16_t LocalPort() const;
+
+private:
+    friend int OpenUdpSocket(UdpSocket&, snmp::NotificationTarget*, int);
+    friend int ReceiveFrom(const UdpSocket&, QString&, std::uint8_t*, int);
+    friend void CloseUdpSocket(UdpSocket&);
+
+    snmp::Socket socket_;
+    snmp::NotificationTarget* window_ = nullptr;
+};
+
+// Opens the socket with broadcasts allowed, the multicast time-to-live set
+// unless it is -1, and readable data reported to the window as
+// kAsyncSelectMessage (a null window: the caller polls). A socket already open
+// is closed first. 0 on success; 1 after reporting the failing step (7010 to
+// 7013) with its errno.
+int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl);
+
+// Sends one datagram to the dotted IPv4 address and port. 0 on success or for
+// a negative length (nothing is sent), 1 on failure; no message.
+int SendDiscovery(const UdpSocket& socket, const QString& address, std::uint16_t port, const std::uint8_t* data,
+                  int length);
+
+// Reads one waiting datagram and the sender's dotted address. Its length, or
+// -1 when nothing waits, on error, or when the datagram did not fit (it is
+// dropped); no message.
+int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, int size);
+
+// Stops the window's notifications and closes the socket; nothing when closed.
+void CloseUdpSocket(UdpSocket& socket);
+
+}  // namespace vexmon

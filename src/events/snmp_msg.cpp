@@ -1,0 +1,237 @@
+#include "events/snmp_msg.h"
+
+#include <QVarLengthArray>
+
+#include <array>
+#include <string>
+
+namespace vexmon {
+
+namespace {
+
+using snmp::SnmpVarBind;
+
+constexpr int kGroupSize = 3;
+constexpr smiTIMETICKS kTicksPerSecond = 100;
+constexpr smiTIMETICKS kSecondsPerDay = 86400;
+constexpr smiTIMETICKS kSecondsPerHour = 3600;
+constexpr smiTIMETICKS kSecondsPerMinute = 60;
+constexpr smiTIMETICKS kHoursPerDay = 24;
+constexpr smiTIMETICKS kMinutesPerHour = 60;
+constexpr smiUINT32 kIpAddressOctets = 4;
+
+QString fromLatin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Dotted decimal, written here rather than through the engine's text conversion:
+// a description needs several of these per event and the engine's form goes
+// through a 1408-character buffer and a std::string each time.
+QString dottedText(const smiOID& oid)
+{
+    // Ten digits and a dot per arc; typical names fit without touching the heap.
+    constexpr qsizetype kArcRoom = 11;
+    QVarLengthArray<char, 32 * kArcRoom> room(static_cast<qsizetype>(oid.len) * kArcRoom);
+    char* out = room.data();
+    for (smiUINT32 i = 0; i < oid.len; ++i) {
+        if (i != 0) *out++ = '.';
+        char digits[kArcRoom];
+        int count = 0;
+        smiUINT32 arc = oid.ptr[i];
+        do {
+            digits[count++] = static_cast<char>('0' + arc % 10);
+            arc /= 10;
+        } while (arc != 0);
+        while (count > 0) *out++ = digits[--count];
+    }
+    return QString::fromLatin1(room.data(), out - room.data());
+}
+
+// "a.b.c.d"; empty unless the value is exactly four octets (a longer one does not
+// fit the getter's room, a shorter one is no IPv4 address).
+QString ipAddressText(const SnmpVarBind& binding)
+{
+    std::array<smiBYTE, kIpAddressOctets> room{};
+    smiOCTETS octets{kIpAddressOctets, room.data()};
+    if (binding.getIpAddress(octets) != snmp::kSnmpOk || octets.len != kIpAddressOctets) return {};
+    QString text;
+    text.reserve(15);
+    for (std::size_t i = 0; i < room.size(); ++i) {
+        if (i != 0) text.append(u'.');
+        text.append(QString::number(room[i]));
+    }
+    return text;
+}
+
+}  // namespace
+
+QString groupThousands(const QString& number)
+{
+    const qsizetype sign = number.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = number.size() - sign;
+    if (digits <= kGroupSize) return number;
+    QString grouped;
+    grouped.reserve(number.size() + digits / kGroupSize);
+    grouped.append(number.left(sign));
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (i != 0 && (digits - i) % kGroupSize == 0) grouped.append(u',');
+        grouped.append(number.at(sign + i));
+    }
+    return grouped;
+}
+
+QString uptimeText(smiTIMETICKS ticks)
+{
+    const smiTIMETICKS seconds = ticks / kTicksPerSecond;
+    const smiTIMETICKS days = seconds / kSecondsPerDay;
+    const smiTIMETICKS hours = (seconds / kSecondsPerHour) % kHoursPerDay;
+    const smiTIMETICKS minutes = (seconds / kSecondsPerMinute) % kMinutesPerHour;
+    QString text;
+    if (days != 0) text += QString::number(days) + QLatin1String(" days ");
+    if (hours != 0) text += QString::number(hours) + QLatin1String(" hours ");
+    if (minutes != 0) text += QString::number(minutes) + QLatin1String(" mins ");
+    text += QString::number(seconds % kSecondsPerMinute) + QLatin1String(" secs");
+    return text;
+}
+
+QString valueText(const SnmpVarBind& binding)
+{
+    const smiVALUE& value = binding.value();
+    switch (value.syntax) {
+    case SNMP_SYNTAX_INT:
+        return groupThousands(QString::number(value.value.sNumber));
+    case SNMP_SYNTAX_OCTETS: {
+        // Reused so that the text costs no allocation of its own on the way.
+        thread_local std::string text;
+        return binding.getOctetsText(text) == snmp::kSnmpOk ? fromLatin1(text) : QString();
+    }
+    case SNMP_SYNTAX_OID:
+        return dottedText(value.value.oid);
+    case SNMP_SYNTAX_IPADDR:
+        return ipAddressText(binding);
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_UINT32:
+        return groupThousands(QString::number(value.value.uNumber));
+    case SNMP_SYNTAX_TIMETICKS:
+        return uptimeText(value.value.uNumber);
+    default:
+        // NULL, BIT STRING, Opaque, NsapAddress, Counter64 and the exception values.
+        return {};
+    }
+}
+
+bool CSnmpMsg::setName(int index, const QString& oid, const QString& suffix)
+{
+    if (index < 0) return false;
+    if (index >= size()) m_bindings.resize(static_cast<std::size_t>(index) + 1);
+    const QByteArray text = (suffix.isEmpty() ? oid : oid + u'.' + suffix).toLatin1();
+    return binding(index).setName(text.constData());
+}
+
+bool CSnmpMsg::setName(int index, const QString& oid, int suffix)
+{
+    return setName(index, oid, QString::number(suffix));
+}
+
+const SnmpVarBind* CSnmpMsg::find(int index) const
+{
+    return index >= 0 && index < size() ? &m_bindings[static_cast<std::size_t>(index)] : nullptr;
+}
+
+smiUINT32 CSnmpMsg::syntax(int index) const
+{
+    const SnmpVarBind* found = find(index);
+    return found != nullptr ? found->syntax() : 0;
+}
+
+int CSnmpMsg::integer(int index, qint32& number) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    smiINT value = 0;
+    const int result = found->getInteger(value);
+    if (result == snmp::kSnmpOk) number = value;
+    return result;
+}
+
+int CSnmpMsg::unsignedNumber(int index, quint32& number) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    smiUINT32 value = 0;
+    const int result = found->getUnsigned(value);
+    if (result == snmp::kSnmpOk) number = value;
+    return result;
+}
+
+int CSnmpMsg::oidText(int index, QString& text) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    // Read in place: the binding's value points at its own OID, a copy would cost
+    // an allocation for every event's trap OID.
+    if (found->syntax() != SNMP_SYNTAX_OID) return snmp::kSnmpSyntaxMismatch;
+    const smiOID& oid = found->value().value.oid;
+    if (oid.len == 0) return snmp::kSnmpValueInvalid;
+    text = dottedText(oid);
+    return snmp::kSnmpOk;
+}
+
+int CSnmpMsg::nameText(int index, QString& text) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    text = dottedText(found->name().get());
+    return snmp::kSnmpOk;
+}
+
+int CSnmpMsg::octetText(int index, QString& text) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    std::string octets;
+    const int result = found->getOctetsText(octets);
+    if (result == snmp::kSnmpOk) text = fromLatin1(octets);
+    return result;
+}
+
+int CSnmpMsg::octets(int index, smiOCTETS& buffer) const
+{
+    const SnmpVarBind* found = find(index);
+    const int result = found != nullptr ? found->getOctets(buffer) : snmp::kSnmpInvalidParameter;
+    if (result != snmp::kSnmpOk) buffer.len = 0;
+    return result;
+}
+
+int CSnmpMsg::ipAddressOctets(int index, smiOCTETS& buffer) const
+{
+    const SnmpVarBind* found = find(index);
+    const int result = found != nullptr ? found->getIpAddress(buffer) : snmp::kSnmpInvalidParameter;
+    if (result != snmp::kSnmpOk) buffer.len = 0;
+    return result;
+}
+
+int CSnmpMsg::valueText(int index, QString& text) const
+{
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return snmp::kSnmpInvalidParameter;
+    text = vexmon::valueText(*found);
+    return snmp::kSnmpOk;
+}
+
+bool CSnmpMsg::read(int index, TrapBinding& binding) const
+{
+    if (index >= count()) return false;
+    const SnmpVarBind* found = find(index);
+    if (found == nullptr) return false;
+    binding.oid = dottedText(found->name().get());
+    binding.text = vexmon::valueText(*found);
+    smiINT number = 0;
+    binding.integer.reset();
+    if (found->getInteger(number) == snmp::kSnmpOk) binding.integer = number;
+    return true;
+}
+
+}  // namespace vexmon

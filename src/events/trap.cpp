@@ -1,0 +1,183 @@
+#include "events/trap.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+
+#include "app/string_table.h"
+#include "events/display_template.h"
+#include "events/trap_msg.h"
+#include "events/trapdef.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon {
+
+namespace {
+
+// Bindings 0 and 1 are sysUpTime.0 and snmpTrapOID.0, the last snmpTrapEnterprise.0:
+// a trap names a port only when the agent sent at least one binding of its own.
+constexpr int kTrapOidIndex = 1;
+constexpr int kPortIndex = 2;
+constexpr int kMinBindingsForPort = 4;
+constexpr PortSet kPortBits = 32;
+
+// The locale's long time form without its time zone field ("t" outside quotes).
+QString timeWithSeconds(const QLocale& locale)
+{
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (c == u't' && !quoted) {
+            continue;
+        }
+        format.append(c);
+    }
+    return format.simplified();
+}
+
+// The texts last made in the current default locale. Traps come in bursts and a
+// log is read in time order, so most events repeat the date and many the second
+// of the one before; formatting through the locale costs more than the rest of
+// building an event. Worked out again when the default locale changes.
+class DateTimeTexts {
+public:
+    static DateTimeTexts& current()
+    {
+        thread_local DateTimeTexts texts;
+        const QLocale locale;
+        if (!texts.m_valid || !(texts.m_locale == locale)) texts.reset(locale);
+        return texts;
+    }
+
+    QString text(const QDate& date, const QTime& ofDay)
+    {
+        const int second = ofDay.msecsSinceStartOfDay() / 1000;
+        if (date == m_date && second == m_second) return m_text;
+        if (date != m_date) {
+            m_date = date;
+            m_dateText = m_locale.toString(date, m_dateFormat);
+        }
+        m_second = second;
+        m_text = second == 0 ? m_dateText + QLatin1String(" 12:00:00 AM")
+                             : m_dateText + u' ' + m_locale.toString(ofDay, m_timeFormat);
+        return m_text;
+    }
+
+private:
+    void reset(const QLocale& locale)
+    {
+        m_valid = true;
+        m_locale = locale;
+        m_dateFormat = locale.dateFormat(QLocale::ShortFormat);
+        m_timeFormat = timeWithSeconds(locale);
+        m_date = QDate();
+        m_second = -1;
+    }
+
+    bool m_valid = false;
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    QDate m_date;
+    QString m_dateText;
+    int m_second = -1;
+    QString m_text;
+};
+
+PortSet portSetOf(const CTrapMsg& msg)
+{
+    if (msg.bindingCount() < kMinBindingsForPort) return kPortSetNoPort;
+    qint32 port = 0;
+    if (msg.integer(kPortIndex, port) != 0) return 0;
+    // Port p is bit p - 1; counted in unsigned arithmetic so that 0 names bit 31.
+    return PortSet{1} << ((static_cast<PortSet>(port) - 1) % kPortBits);
+}
+
+}  // namespace
+
+QString CTrap::dateTimeText(const QDateTime& time)
+{
+    if (!time.isValid()) return {};
+    // Date and time are formatted apart: the date-time as a whole goes through a
+    // time-zone conversion each time. Exactly midnight shows the fixed time text
+    // " 12:00:00 AM" whatever the locale.
+    return DateTimeTexts::current().text(time.date(), time.time());
+}
+
+void CTrap::setTime(const QDateTime& time)
+{
+    timeStamp = time;
+    milliseconds = time.time().msec();
+    formatDateTime();
+}
+
+void CTrap::formatDateTime()
+{
+    dateTime = dateTimeText(timeStamp);
+}
+
+int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& deviceName, const QByteArray* rawOctets)
+{
+    definition = nullptr;
+    note = 0;
+    description.clear();
+    severity = 0;
+    severityText.clear();
+    portSet = 0;
+    if (rawOctets != nullptr) {
+        rawMessage = *rawOctets;
+    } else {
+        std::array<smiBYTE, SNMP_MAX_MESSAGE> buffer;
+        smiUINT32 length = 0;
+        if (SnmpGetRecvBuffer(buffer.data(), &length) == SNMPAPI_FAILURE) length = 0;
+        rawMessage = QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
+    }
+
+    QString trapOid;
+    if (const int result = msg.oidText(kTrapOidIndex, trapOid); result != 0) return result;
+    definition = msg.definitions().findByTrapOid(trapOid);
+    if (definition == nullptr) return kNoDefinition;
+
+    setTime(time);
+    device = deviceName;
+    description = fillDisplayTemplate(definition->display, msg, msg.enumerations());
+    severity = definition->severity;
+    severityText = loadString(severity);
+    address = msg.sourceAddress();
+    community = msg.community();
+    portSet = portSetOf(msg);
+    return 0;
+}
+
+void CTrap::makeNote(int kind, const QDateTime& time)
+{
+    static constexpr std::array kNoteTexts{kStrNoteStartLogging, kStrNoteStopLogging, kStrNoteLogRolled};
+    definition = nullptr;
+    note = 1;
+    setTime(time);
+    device = loadString(kStrAppTitle);
+    description = kind >= 0 && kind < static_cast<int>(kNoteTexts.size())
+                      ? loadString(kNoteTexts[static_cast<std::size_t>(kind)])
+                      : QString();
+    severity = kStrSeverityNote;
+    severityText = loadString(kStrSeverityNote);
+    community.clear();
+    address.clear();
+    portSet = 0;
+    rawMessage.clear();
+}
+
+bool CTrapList::remove(const CTrap* event)
+{
+    const auto found =
+        std::find_if(m_events.begin(), m_events.end(), [event](const auto& owned) { return owned.get() == event; });
+    if (found == m_events.end()) return false;
+    m_events.erase(found);
+    return true;
+}
+
+}  // namespace vexmon

@@ -1,0 +1,89 @@
+// One event: a trap matched to its definition, or a note the program writes into
+// the log itself. Everything but the time, device name, address and raw message
+// is derived from the raw message, so a logged event is rebuilt through the same
+// fill as a live one.
+//
+//   auto event = std::make_unique<CTrap>();
+//   if (event->fill(receiver, Clock::now(), deviceName) == 0) pending.append(std::move(event));
+//
+//   CTrap note;
+//   note.makeNote(NoteKind::StartLogging, Clock::now());
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <list>
+#include <memory>
+
+#include "devices/device.h"
+
+namespace vexmon {
+
+class CTrapDef;
+class CTrapMsg;
+
+enum class NoteKind : int { StartLogging = 0, StopLogging = 1, LogRolled = 2 };
+
+// The port set of a trap that names no port (fewer than four bindings): every port.
+inline constexpr PortSet kPortSetNoPort = 0x7FFFFFFFu;
+
+class CTrap {
+public:
+    // Builds the event from the receiver's bindings after a receive or a decode of a
+    // stored message. Without raw octets the engine's last received message is kept.
+    // Returns 0, the getter's code when binding 1 is not an object identifier, or
+    // kNoDefinition (3163) when no definition has its trap OID; the event is then
+    // not usable.
+    int fill(const CTrapMsg& msg, const QDateTime& time, const QString& deviceName,
+             const QByteArray* rawOctets = nullptr);
+
+    // A note of the program; a kind outside the three leaves the description empty.
+    void makeNote(int kind, const QDateTime& time);
+    void makeNote(NoteKind kind, const QDateTime& time) { makeNote(static_cast<int>(kind), time); }
+
+    // Formats the date-time text again, for instance after the locale changed.
+    void formatDateTime();
+
+    // The date-time text of a time in the user's locale: short date and time with
+    // seconds; a time of exactly midnight shows the date and " 12:00:00 AM".
+    static QString dateTimeText(const QDateTime& time);
+
+    // The arrival time; its milliseconds are also kept apart, as the log stores them.
+    QDateTime timeStamp;
+    qint32 milliseconds = -1;
+    qint32 severity = 0;
+    const CTrapDef* definition = nullptr;  // into the loaded definitions; null for notes
+    QString community;
+    qint32 note = 0;  // 1 for a note of the program
+    QString dateTime;
+    QString device;
+    QString description;
+    QString severityText;
+    QString address;
+    PortSet portSet = 0;
+    QByteArray rawMessage;  // the message as received, at most 1408 octets; empty for notes
+
+private:
+    void setTime(const QDateTime& time);
+};
+
+// The owning list of events, in order.
+class CTrapList {
+public:
+    void append(std::unique_ptr<CTrap> event) { m_events.push_back(std::move(event)); }
+    // Removes the event and deletes it; false when it is not in the list.
+    bool remove(const CTrap* event);
+    void removeAll() { m_events.clear(); }
+
+    int size() const { return static_cast<int>(m_events.size()); }
+    bool isEmpty() const { return m_events.empty(); }
+    auto begin() const { return m_events.begin(); }
+    auto end() const { return m_events.end(); }
+
+private:
+    std::list<std::unique_ptr<CTrap>> m_events;
+};
+
+}  // namespace vexmon

@@ -1,0 +1,310 @@
+#include "events/trap_msg.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QSettings>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/clock.h"
+#include "app/config.h"
+#include "events/trap.h"
+
+namespace vexmon {
+
+namespace {
+
+using snmp::SnmpVarBind;
+
+constexpr int kProtocolIpx = 1;
+
+// A binding's name and value as SnmpGetVb hands them out, released on scope exit.
+struct ReceivedBinding {
+    smiOID name{};
+    smiVALUE value{};
+
+    ReceivedBinding() = default;
+    ReceivedBinding(const ReceivedBinding&) = delete;
+    ReceivedBinding& operator=(const ReceivedBinding&) = delete;
+    ~ReceivedBinding()
+    {
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
+        if (value.syntax == SNMP_SYNTAX_OID) {
+            SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
+        } else {
+            SnmpFreeDescriptor(value.syntax, &value.value.string);
+        }
+    }
+};
+
+// The received value into the binding by its syntax, then the exact syntax restored.
+void assignValue(SnmpVarBind& binding, const smiVALUE& value)
+{
+    switch (value.syntax) {
+    case SNMP_SYNTAX_INT: binding.setInteger(value.value.sNumber); break;
+    case SNMP_SYNTAX_BITS:
+        // A BIT STRING's length counts bits; its octets are the whole bytes holding them.
+        binding.setOctets(value.value.string.ptr, (value.value.string.len + 7) / 8);
+        break;
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR: binding.setOctets(value.value.string.ptr, value.value.string.len); break;
+    case SNMP_SYNTAX_OID: binding.setOid(snmp::SnmpOid(value.value.oid)); break;
+    case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32: binding.setUnsigned(value.value.uNumber); break;
+    case SNMP_SYNTAX_CNTR64: binding.setCounter64(value.value.hNumber.hipart, value.value.hNumber.lopart); break;
+    default: binding.setNull(); break;
+    }
+    binding.setSyntax(value.syntax);
+}
+
+bool sameOid(const smiOID& a, const smiOID& b)
+{
+    return a.len == b.len && (a.len == 0 || std::equal(a.ptr, a.ptr + a.len, b.ptr));
+}
+
+QString fromLatin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QString& localAddress,
+                                snmp::SessionWindow* window)
+{
+    snmp::SnmpTarget target;
+    target.addressFamily = protocol == kProtocolIpx ? snmp::kAddressFamilyIpx : snmp::kAddressFamilyIp;
+    target.setAddress(localAddress.toLatin1().toStdString());
+    const std::string community =
+        store.value(QStringLiteral("Access/ReceiverCommunity"), QString::fromLatin1(kDefaultReceiverCommunity))
+            .toString()
+            .toLatin1()
+            .toStdString();
+    target.setCommunities(community, community);
+    target.window = window;
+    return target;
+}
+
+QString SystemHostNameResolver::hostName(const QString& address)
+{
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &sender.sin_addr) != 1) return {};
+
+    // Shared with the worker, which may outlive this call when the lookup is slow.
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::string name;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, sender] {
+            char host[NI_MAXHOST] = {};
+            const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&sender), sizeof sender, host,
+                                             sizeof host, nullptr, 0, NI_NAMEREQD);
+            const std::lock_guard lock(lookup->mutex);
+            if (result == 0) lookup->name = host;
+            lookup->done = true;
+            lookup->finished.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {};  // no thread to spare: counts as a failed lookup
+    }
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->finished.wait_for(lock, m_bound, [&lookup] { return lookup->done; })) return {};
+    return QString::fromStdString(lookup->name);
+}
+
+CTrapMsg::CTrapMsg(CConfig& config)
+    : m_config(config), m_resolver(std::make_unique<SystemHostNameResolver>())
+{
+    m_bindings.resize(kCapacity);
+}
+
+CTrapMsg::~CTrapMsg()
+{
+    close();
+}
+
+const CTrapDefArray& CTrapMsg::definitions() const
+{
+    return m_config.TrapDefs;
+}
+
+const CTrapEnumArray& CTrapMsg::enumerations() const
+{
+    return m_config.TrapEnums;
+}
+
+void CTrapMsg::setResolver(std::unique_ptr<HostNameResolver> resolver)
+{
+    m_resolver = std::move(resolver);
+}
+
+int CTrapMsg::open(const snmp::SnmpTarget* target)
+{
+    close();
+    if (target == nullptr) return kNoTarget;
+    m_target = *target;
+    auto session = std::make_unique<snmp::SnmpSession>();
+    if (const int result = session->open(m_target); result != snmp::kSnmpOk) return result;
+    m_session = std::move(session);
+    // The entity of our own address opens that address's transport, so listening
+    // follows the target's address family.
+    const snmp::SnmpEntityRef self(m_session->handle(), m_target.address);
+    if (!self.made()) return snmp::SnmpSession::kRegisterFailed;
+    return m_session->registerTraps(1, self.get()) == snmp::kSnmpOk ? 0 : snmp::SnmpSession::kRegisterFailed;
+}
+
+void CTrapMsg::close()
+{
+    if (m_session == nullptr) return;
+    m_session->registerTraps(0);
+    m_session.reset();
+}
+
+void CTrapMsg::resetBindings()
+{
+    for (SnmpVarBind& binding : m_bindings) binding.setNull();
+    m_bindingCount = kCapacity;
+}
+
+int CTrapMsg::receiveTrap()
+{
+    resetBindings();
+    if (m_session == nullptr) return kNothingReceived;
+    std::size_t received = 0;
+    snmp::SnmpNotificationSource from;
+    int status = 0;
+    int index = 0;
+    const int result = m_session->receiveNotification(std::span(m_bindings).first(kCapacity), received, from,
+                                                      status, index);
+    if (result == kNothingReceived) {
+        // The engine read a datagram and refused it (not SNMPv1, malformed).
+        if (m_session->lastResult() == SNMPAPI_OUTPUT_TRUNCATED) {
+            ++m_counters.datagrams;
+            ++m_counters.refused;
+        }
+        return result;
+    }
+    ++m_counters.datagrams;
+    m_sourceAddress = fromLatin1(from.address);
+    m_community = fromLatin1(from.community);
+    errorStatus = status;
+    errorIndex = index;
+    if (result != snmp::kSnmpOk) {
+        ++m_counters.unusable;
+        return result;
+    }
+    m_bindingCount = static_cast<int>(received);
+    return 0;
+}
+
+int CTrapMsg::copyBindings(HSNMP_VBL vbl)
+{
+    for (int i = 0; i < m_bindingCount; ++i) {
+        ReceivedBinding got;
+        if (SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value) == SNMPAPI_FAILURE) {
+            return snmp::kSnmpGetVbError;
+        }
+        SnmpVarBind& binding = m_bindings[static_cast<std::size_t>(i)];
+        // A sender repeats its traps, so a binding often keeps its name from the
+        // trap before; renaming would copy the name twice for nothing.
+        if (!sameOid(binding.name().get(), got.name)) binding.setName(snmp::SnmpOid(got.name));
+        assignValue(binding, got.value);
+    }
+    return snmp::kSnmpOk;
+}
+
+int CTrapMsg::decodeStoredMessage(HSNMP_SESSION session, const QString& address, const QByteArray& octets)
+{
+    resetBindings();
+    m_sourceAddress = address;
+    const smiOCTETS message{static_cast<smiUINT32>(octets.size()),
+                            reinterpret_cast<smiBYTE*>(const_cast<char*>(octets.constData()))};
+    snmp::SnmpVblRef vbl;
+    smiINT type = 0;
+    smiINT status = 0;
+    smiINT index = 0;
+    {
+        snmp::SnmpContextRef context;
+        snmp::SnmpPduRef pdu;
+        const bool decoded =
+            SnmpDecodeMsg(session, nullptr, nullptr, context.out(), pdu.out(), &message) != SNMPAPI_FAILURE;
+        smiOCTETS community{};
+        if (decoded && SnmpContextToStr(context.get(), &community) != SNMPAPI_FAILURE) {
+            m_community = QString::fromLatin1(reinterpret_cast<const char*>(community.ptr),
+                                              static_cast<qsizetype>(community.len));
+            SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+        } else {
+            m_community = QStringLiteral(" ");
+        }
+        // An undecodable message has no PDU to read: the same failure as an unreadable one.
+        if (!decoded || SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, vbl.out()) == SNMPAPI_FAILURE) {
+            return snmp::kSnmpPduDataError;
+        }
+    }
+    if (status != 0) {
+        errorStatus = status;
+        errorIndex = index;
+        return snmp::errorStatusResult(status);
+    }
+    if (type != SNMP_PDU_TRAP) return snmp::kSnmpWrongPduType;
+    const SNMPAPI_STATUS count = SnmpCountVbl(vbl.get());
+    if (count > static_cast<SNMPAPI_STATUS>(kCapacity)) return snmp::kSnmpTooManyBindings;
+    m_bindingCount = static_cast<int>(count);
+    return copyBindings(vbl.get());
+}
+
+QString CTrapMsg::deviceName(const QString& address)
+{
+    CDeviceArray& devices = m_config.Devices;
+    if (const int found = devices.FindByAddress(address); found >= 0) return devices[found].Name;
+    if (m_config.ResolveFQDN == 0) return address;
+
+    const QDateTime now = Clock::now();
+    if (const auto failed = m_failedLookups.constFind(address); failed != m_failedLookups.constEnd()) {
+        const qint64 elapsed = failed.value().secsTo(now);
+        // A clock set back past the failure retries at once rather than after the difference.
+        if (elapsed >= 0 && elapsed < std::chrono::seconds(kLookupRetryAfter).count()) return address;
+        m_failedLookups.erase(failed);
+    }
+    const QString host = m_resolver->hostName(address);
+    if (host.isEmpty()) {
+        m_failedLookups.insert(address, now);
+        return address;
+    }
+    devices.Add(CDevice(host, address, kAllPorts, kAllPorts, kAllPorts, 0));
+    return host;
+}
+
+int CTrapMsg::buildArrival(CTrap& event)
+{
+    const QDateTime arrival = Clock::now();
+    const int result = event.fill(*this, arrival, deviceName(m_sourceAddress));
+    if (result == 0) {
+        ++m_counters.built;
+    } else if (result == kNoDefinition) {
+        ++m_counters.undefined;
+    } else {
+        ++m_counters.unusable;
+    }
+    return result;
+}
+
+}  // namespace vexmon

@@ -1,0 +1,147 @@
+// The program's single trap receiver: it listens on the target's transport,
+// receives one trap per arrival notification into its bindings and turns it into
+// a CTrap. Stored messages of event logs are decoded into the same bindings, so a
+// logged event is built exactly like a live one.
+//
+//   CTrapMsg receiver(config);
+//   snmp::SnmpTarget target = receiverTarget(*store, config.Protocol, localAddress, &window);
+//   if (receiver.open(&target) != 0) ...message 2101, run on without traps...
+//   ...on each 0xA01 notification:
+//   if (receiver.receiveTrap() == 0) {
+//       auto event = std::make_unique<CTrap>();
+//       if (receiver.buildArrival(*event) == 0) pending.append(std::move(event));
+//   }
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "events/snmp_msg.h"
+#include "snmp/snmp_session.h"
+
+class QSettings;
+
+namespace vexmon {
+
+class CConfig;
+class CDeviceArray;
+class CTrap;
+class CTrapDefArray;
+class CTrapEnumArray;
+
+// Results of the receiver besides the session layer's.
+inline constexpr int kNoDefinition = 3163;  // no definition has the trap's snmpTrapOID.0
+inline constexpr int kNoTarget = 3329;      // open without a target
+inline constexpr int kNothingReceived = snmp::SnmpSession::kNothingReceived;
+
+// The receiver's community when the settings name none ("Access"/"ReceiverCommunity").
+inline constexpr char kDefaultReceiverCommunity[] = "quibro";
+
+// The receiver's target: this computer's IP address (protocol 0) or IPX address
+// (protocol 1), the community of the settings as read and write community, and the
+// window that receives the arrival notifications.
+snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QString& localAddress,
+                                snmp::SessionWindow* window);
+
+// Reverse name lookup of a sender, replaceable in tests.
+class HostNameResolver {
+public:
+    virtual ~HostNameResolver() = default;
+    // The host name of a dotted IPv4 address; empty when it has none or the lookup fails.
+    virtual QString hostName(const QString& address) = 0;
+};
+
+// The system's lookup (getnameinfo) run on a worker thread. The caller waits at
+// most the bound; a lookup that takes longer counts as a failure and finishes on
+// its own, so a dead name server never freezes the program for longer.
+class SystemHostNameResolver final : public HostNameResolver {
+public:
+    static constexpr std::chrono::milliseconds kDefaultBound{2000};
+    explicit SystemHostNameResolver(std::chrono::milliseconds bound = kDefaultBound) : m_bound(bound) {}
+    QString hostName(const QString& address) override;
+
+private:
+    std::chrono::milliseconds m_bound;
+};
+
+// What became of the datagrams that arrived, so that loss is visible.
+struct ReceiverCounters {
+    std::uint64_t datagrams = 0;     // read from the socket
+    std::uint64_t refused = 0;       // refused by the engine: malformed, not SNMPv1
+    std::uint64_t unusable = 0;      // read but not a usable trap (too many bindings, not a trap PDU, ...)
+    std::uint64_t undefined = 0;     // a trap without a definition
+    std::uint64_t built = 0;         // built into an event
+};
+
+class CTrapMsg : public CSnmpMsg {
+public:
+    // Bindings the receiver can take: the agent's own plus the three of the conversion.
+    static constexpr int kCapacity = 20;
+    // A failed reverse lookup is not tried again for this long.
+    static constexpr std::chrono::hours kLookupRetryAfter{1};
+
+    // The definitions, value labels, device list and ResolveFQDN preference come
+    // from the settings object, which outlives the receiver.
+    explicit CTrapMsg(CConfig& config);
+    ~CTrapMsg() override;
+
+    // Forgets any previous session, then opens one on the target and registers for
+    // traps on the transport of the target's address. Returns 0, kNoTarget,
+    // kSnmpObjectError (3075), or 1 when the registration failed (the port is held).
+    int open(const snmp::SnmpTarget* target);
+    void close();
+    bool isOpen() const { return m_session != nullptr; }
+
+    // Reads one trap into the bindings. 0: a trap is there; kNothingReceived: nothing
+    // to read (or refused by the engine); otherwise a session code (3162 for more
+    // than kCapacity bindings).
+    int receiveTrap();
+
+    // The stored-event path: decodes the octets on the given engine session (the
+    // receiver's own, see sessionHandle) into the bindings. 0, kSnmpPduDataError,
+    // kSnmpTooBig..kSnmpGenErr, kSnmpWrongPduType or kSnmpTooManyBindings.
+    int decodeStoredMessage(HSNMP_SESSION session, const QString& address, const QByteArray& octets);
+
+    // Builds the event of the trap just received: now as the arrival time, the
+    // device name from the device list or a reverse lookup, the engine's last
+    // message as the raw octets. Returns CTrap::fill's result.
+    int buildArrival(CTrap& event);
+
+    // The sender's name: the device list's, else (with ResolveFQDN) the host name,
+    // which also adds the sender to the device list, else the address text.
+    QString deviceName(const QString& address);
+
+    void setResolver(std::unique_ptr<HostNameResolver> resolver);
+
+    HSNMP_SESSION sessionHandle() const { return m_session ? m_session->handle() : 0; }
+    const QString& sourceAddress() const { return m_sourceAddress; }
+    const QString& community() const { return m_community; }
+    int bindingCount() const { return m_bindingCount; }
+    int count() const override { return m_bindingCount; }
+    const ReceiverCounters& counters() const { return m_counters; }
+
+    const CTrapDefArray& definitions() const;
+    const CTrapEnumArray& enumerations() const;
+
+private:
+    void resetBindings();
+    int copyBindings(HSNMP_VBL vbl);
+
+    CConfig& m_config;
+    std::unique_ptr<snmp::SnmpSession> m_session;
+    snmp::SnmpTarget m_target;
+    QString m_sourceAddress;
+    QString m_community;
+    int m_bindingCount = kCapacity;
+    std::unique_ptr<HostNameResolver> m_resolver;
+    QHash<QString, QDateTime> m_failedLookups;  // address -> local time of the failed lookup
+    ReceiverCounters m_counters;
+};
+
+}  // namespace vexmon

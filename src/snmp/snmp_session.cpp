@@ -1,0 +1,296 @@
+#include "snmp/snmp_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace snmp {
+namespace {
+
+constexpr smiUINT32 kUntranslatedV1 = 1;
+constexpr int kMillisecondsPerTimeoutUnit = 10;
+// Room for the sender's address text.
+constexpr smiUINT32 kSenderTextRoom = 30;
+
+// Copies what fits of text into a zero-terminated field of N characters.
+template <std::size_t N>
+void copyField(char (&field)[N], std::string_view text)
+{
+    const std::size_t kept = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), kept);
+    field[kept] = '\0';
+}
+
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N])
+{
+    return std::string_view(field, ::strnlen(field, N));
+}
+
+// A binding's name and value as SnmpGetVb hands them out, released on scope exit.
+struct ReceivedBinding {
+    smiOID name{};
+    smiVALUE value{};
+
+    ReceivedBinding() = default;
+    ReceivedBinding(const ReceivedBinding&) = delete;
+    ReceivedBinding& operator=(const ReceivedBinding&) = delete;
+    ~ReceivedBinding()
+    {
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
+        if (value.syntax == SNMP_SYNTAX_OID) {
+            SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
+        } else {
+            SnmpFreeDescriptor(value.syntax, &value.value.string);
+        }
+    }
+};
+
+void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
+{
+    switch (value.syntax) {
+    case SNMP_SYNTAX_INT: binding.setInteger(value.value.sNumber); break;
+    case SNMP_SYNTAX_BITS:
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR: {
+        // A BIT STRING's length counts bits; its octets are the whole bytes that hold them.
+        const smiUINT32 bits = value.value.string.len;
+        const smiUINT32 count = value.syntax == SNMP_SYNTAX_BITS ? (bits + 7) / 8 : bits;
+        binding.setOctets(value.value.string.ptr, count);
+        break;
+    }
+    case SNMP_SYNTAX_OID: binding.setOid(SnmpOid(value.value.oid)); break;
+    case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32: binding.setUnsigned(value.value.uNumber); break;
+    case SNMP_SYNTAX_CNTR64: binding.setCounter64(value.value.hNumber.hipart, value.value.hNumber.lopart); break;
+    default: binding.setNull(); break;
+    }
+    binding.setSyntax(value.syntax);
+}
+
+}  // namespace
+
+void SnmpTarget::setAddress(std::string_view text) { copyField(address, text); }
+
+void SnmpTarget::setCommunities(std::string_view read, std::string_view write)
+{
+    copyField(readCommunity, read);
+    copyField(writeCommunity, write);
+}
+
+SnmpVblRef::SnmpVblRef(HSNMP_SESSION session, std::span<const SnmpVarBind> bindings)
+{
+    if (bindings.empty()) return;
+    EngineHandle made(SnmpCreateVbl(session, &bindings.front().name().get(), &bindings.front().value()));
+    if (!made.made()) return;
+    for (const SnmpVarBind& binding : bindings.subspan(1)) {
+        if (SnmpSetVb(made.get(), 0, &binding.name().get(), &binding.value()) == SNMPAPI_FAILURE) return;
+    }
+    EngineHandle::operator=(std::move(made));
+}
+
+int errorStatusResult(int errorStatus)
+{
+    switch (errorStatus) {
+    case 1: return kSnmpTooBig;
+    case 2: return kSnmpNoSuchName;
+    case 3: return kSnmpBadValue;
+    case 4: return kSnmpReadOnly;
+    case 5: return kSnmpGenErr;
+    default: return errorStatus;
+    }
+}
+
+bool SnmpSession::engineOk(SNMPAPI_STATUS result)
+{
+    lastResult_ = result == SNMPAPI_FAILURE ? SnmpGetLastError(0) : SNMPAPI_SUCCESS;
+    return result != SNMPAPI_FAILURE;
+}
+
+int SnmpSession::open(SnmpTarget& target)
+{
+    close();
+    timeout_ = kDefaultTimeout;
+    retries_ = kDefaultRetries;
+    target_ = &target;
+    if (target.window == nullptr) return kSnmpObjectError;
+    session_ = SnmpOpen(target.window, kNotificationMessage);
+    if (!engineOk(session_)) return kSnmpObjectError;
+    if (!engineOk(SnmpSetTranslateMode(kUntranslatedV1))) {
+        close();
+        return kSnmpObjectError;
+    }
+    setCommunity(fieldText(target.readCommunity));
+    return kSnmpOk;
+}
+
+void SnmpSession::close()
+{
+    context_.reset();
+    if (session_ != 0) engineOk(SnmpClose(std::exchange(session_, 0)));
+}
+
+void SnmpSession::setTimeout(int tenMilliseconds) { timeout_ = std::max(tenMilliseconds, 0); }
+
+void SnmpSession::setRetries(int retries) { retries_ = std::max(retries, 0); }
+
+bool SnmpSession::setRetransmitMode(smiUINT32 mode) { return engineOk(SnmpSetRetransmitMode(mode)); }
+
+smiUINT32 SnmpSession::retransmitMode() const
+{
+    smiUINT32 mode = 0;
+    SnmpGetRetransmitMode(&mode);
+    return mode;
+}
+
+void SnmpSession::setCommunity(std::string_view community)
+{
+    context_.reset();
+    if (session_ == 0) return;
+    const smiOCTETS octets{static_cast<smiUINT32>(community.size()),
+                           reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
+    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &octets);
+    if (engineOk(context)) context_ = SnmpContextRef(context);
+}
+
+int SnmpSession::get(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    return request(SNMP_PDU_GET, bindings, errorStatus, errorIndex);
+}
+
+int SnmpSession::getNext(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    return request(SNMP_PDU_GETNEXT, bindings, errorStatus, errorIndex);
+}
+
+int SnmpSession::set(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    return request(SNMP_PDU_SET, bindings, errorStatus, errorIndex);
+}
+
+int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    if (target_ == nullptr) return kSnmpContextError;
+    const bool isSet = pduType == SNMP_PDU_SET;
+    setCommunity(fieldText(isSet ? target_->writeCommunity : target_->readCommunity));
+    if (!context_.made()) return kSnmpContextError;
+    if (bindings.empty() || target_->address[0] == '\0') return kSnmpInvalidParameter;
+    SessionWindow* const window = target_->window;
+    if (window == nullptr) return kSnmpObjectError;
+
+    const SnmpEntityRef destination(session_, target_->address);
+    if (!engineOk(destination.get()) || !engineOk(SnmpSetTimeout(destination.get(), timeout_))) {
+        return kSnmpEntityError;
+    }
+    const SnmpVblRef vbl(session_, bindings);
+    if (!engineOk(vbl.get())) return kSnmpVblError;
+    const SnmpPduRef pdu(session_, pduType, vbl.get());
+    if (!engineOk(pdu.get())) return kSnmpPduError;
+
+    // Sent again only when a wait ran out; an answer or a cancel ends the loop.
+    std::uint32_t waited = SessionWindow::kWaitTimedOut;
+    for (int attempt = 0; attempt <= retries_ && waited == SessionWindow::kWaitTimedOut; ++attempt) {
+        if (!engineOk(SnmpSendMsg(session_, 0, destination.get(), context_.get(), pdu.get()))) return kSnmpSendError;
+        window->setWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
+        waited = window->pumpMessages(kNotificationMessage, timeout_ * kMillisecondsPerTimeoutUnit);
+    }
+    if (waited == SessionWindow::kWaitTimedOut) return kSnmpTimedOut;
+    if (waited == SessionWindow::kWaitCancelled) return kSnmpCancelled;
+    if (waited != kNotificationMessage) return static_cast<int>(waited);
+    return receiveResponse(bindings, errorStatus, errorIndex);
+}
+
+int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    SnmpPduRef pdu;
+    {
+        SnmpEntityRef source;
+        SnmpEntityRef destination;
+        SnmpContextRef context;
+        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
+            return kSnmpReceiveError;
+        }
+    }
+    // The first message that arrives is the answer; its request id is not compared.
+    smiINT type = 0;
+    smiINT status = 0;
+    smiINT index = 0;
+    SnmpVblRef received;
+    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
+    pdu.reset();
+    if (!read) return kSnmpPduDataError;
+    if (type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
+    if (status != 0) {
+        errorStatus = status;
+        errorIndex = index;
+        return errorStatusResult(status);
+    }
+    // Checked before any binding changes, so a short answer leaves them all as they were.
+    if (SnmpCountVbl(received.get()) != bindings.size()) return kSnmpCountMismatch;
+    return copyReceived(received.get(), bindings);
+}
+
+int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
+{
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        ReceivedBinding got;
+        if (!engineOk(SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value))) return kSnmpGetVbError;
+        bindings[i].setName(SnmpOid(got.name));
+        assignReceivedValue(bindings[i], got.value);
+    }
+    return kSnmpOk;
+}
+
+int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
+{
+    const smiUINT32 on = state == 1 ? 1 : 0;
+    return engineOk(SnmpRegister(session_, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
+}
+
+int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count,
+                                     SnmpNotificationSource& from, int& errorStatus, int& errorIndex)
+{
+    SnmpPduRef pdu;
+    {
+        SnmpEntityRef source;
+        SnmpEntityRef destination;
+        SnmpContextRef context;
+        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
+            return kNothingReceived;
+        }
+        std::array<char, kSenderTextRoom> address{};
+        from.address = SnmpEntityToStr(source.get(), kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
+                           ? std::string()
+                           : std::string(address.data());
+        smiOCTETS community{};
+        if (SnmpContextToStr(context.get(), &community) == SNMPAPI_FAILURE) {
+            from.community = " ";
+        } else {
+            from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
+            SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+        }
+    }
+    smiINT type = 0;
+    smiINT status = 0;
+    smiINT index = 0;
+    SnmpVblRef received;
+    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
+    pdu.reset();
+    if (!read) return kSnmpPduDataError;
+    if (status != 0) {
+        errorStatus = status;
+        errorIndex = index;
+        return errorStatusResult(status);
+    }
+    if (type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
+    const std::size_t receivedCount = SnmpCountVbl(received.get());
+    if (receivedCount > bindings.size()) return kSnmpTooManyBindings;
+    count = receivedCount;
+    return copyReceived(received.get(), bindings.first(receivedCount));
+}
+
+}  // namespace snmp

@@ -1,0 +1,200 @@
+// The session layer: synchronous Get, GetNext and Set to one peer, and trap
+// reception, over the handle-based engine.
+//
+//   SnmpTarget target;
+//   target.setAddress("192.0.2.7");
+//   target.setCommunities("public", "private");
+//   target.window = &waitEvent;          // runs the wait, receives 0xA01
+//   SnmpSession session;
+//   if (session.open(target) != kSnmpOk) ...;
+//   SnmpVarBind bindings[1];
+//   bindings[0].setName("1.3.6.1.2.1.1.1.0");
+//   int errorStatus = 0, errorIndex = 0;
+//   const int result = session.get(bindings, errorStatus, errorIndex);
+//
+// Every operation returns kSnmpOk or a code of snmp_results.h; the engine's own
+// code of the failing step is kept as lastResult(). Engine handles made on the
+// way are released on every path by the holders below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "snmp/session_window.h"
+#include "snmp/smi.h"
+#include "snmp/snmp_results.h"
+#include "snmp/snmp_varbind.h"
+#include "snmp/snmpapi.h"
+
+namespace snmp {
+
+inline constexpr std::uint16_t kAddressFamilyIp = 2;
+inline constexpr std::uint16_t kAddressFamilyIpx = 6;
+
+// The peer of a session; the caller fills it and keeps it alive as long as the session.
+struct SnmpTarget {
+    static constexpr std::size_t kAddressSize = 34;     // terminator included
+    static constexpr std::size_t kCommunitySize = 32;   // terminator included
+
+    std::uint16_t addressFamily = kAddressFamilyIp;
+    // The peer's address (requests) or this computer's (trap receiver).
+    char address[kAddressSize] = {};
+    char readCommunity[kCommunitySize] = {};    // Get and GetNext
+    char writeCommunity[kCommunitySize] = {};   // Set
+    // Receives the session's notification message and runs its waits.
+    SessionWindow* window = nullptr;
+
+    // Each copies what fits (33 and 31 characters) and terminates the field.
+    void setAddress(std::string_view text);
+    void setCommunities(std::string_view read, std::string_view write);
+};
+
+// An engine handle released with its Free operation when the holder goes.
+template <SNMPAPI_STATUS (*Free)(smiUINT32)>
+class EngineHandle {
+public:
+    EngineHandle() = default;
+    explicit EngineHandle(smiUINT32 handle) : handle_(handle) {}
+    EngineHandle(EngineHandle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    EngineHandle& operator=(EngineHandle&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, 0);
+        }
+        return *this;
+    }
+    EngineHandle(const EngineHandle&) = delete;
+    EngineHandle& operator=(const EngineHandle&) = delete;
+    ~EngineHandle() { reset(); }
+
+    bool made() const { return handle_ != 0; }
+    smiUINT32 get() const { return handle_; }
+    // For an engine call that hands out a handle; what was held is released first.
+    smiUINT32* out()
+    {
+        reset();
+        return &handle_;
+    }
+    void reset()
+    {
+        if (handle_ != 0) Free(std::exchange(handle_, 0));
+    }
+
+private:
+    smiUINT32 handle_ = 0;
+};
+
+using SnmpContextRef = EngineHandle<SnmpFreeContext>;
+
+// An entity made from an address text (SnmpStrToEntity), or one handed out by the engine.
+class SnmpEntityRef : public EngineHandle<SnmpFreeEntity> {
+public:
+    SnmpEntityRef() = default;
+    SnmpEntityRef(HSNMP_SESSION session, const char* address) : EngineHandle(SnmpStrToEntity(session, address)) {}
+};
+
+// A VBL made from bindings in order, or a received one taken over.
+class SnmpVblRef : public EngineHandle<SnmpFreeVbl> {
+public:
+    SnmpVblRef() = default;
+    explicit SnmpVblRef(HSNMP_VBL received) : EngineHandle(received) {}
+    SnmpVblRef(HSNMP_SESSION session, std::span<const SnmpVarBind> bindings);
+};
+
+// A PDU of a type with the next request id (SnmpCreatePdu(session, type, 0, 0, 0, vbl)).
+class SnmpPduRef : public EngineHandle<SnmpFreePdu> {
+public:
+    SnmpPduRef() = default;
+    SnmpPduRef(HSNMP_SESSION session, smiINT type, HSNMP_VBL vbl)
+        : EngineHandle(SnmpCreatePdu(session, type, 0, 0, 0, vbl))
+    {
+    }
+};
+
+// Where a received notification came from.
+struct SnmpNotificationSource {
+    std::string address;     // empty when the engine cannot write it
+    std::string community;   // " " when the engine cannot read it
+};
+
+class SnmpSession {
+public:
+    // The session's notification message, posted to the target's window.
+    static constexpr std::uint32_t kNotificationMessage = 0xA01;
+    static constexpr int kDefaultTimeout = 200;   // in units of 10 ms
+    static constexpr int kDefaultRetries = 2;
+    // Progress texts, as string numbers: "Reading server information..." and
+    // "Updating server information...".
+    static constexpr int kReadingServerText = 7027;
+    static constexpr int kUpdatingServerText = 7025;
+    // receiveNotification when no message could be read; registerTraps on failure.
+    static constexpr int kNothingReceived = 1;
+    static constexpr int kRegisterFailed = 1;
+
+    SnmpSession() = default;
+    SnmpSession(const SnmpSession&) = delete;
+    SnmpSession& operator=(const SnmpSession&) = delete;
+    ~SnmpSession() { close(); }
+
+    // Opens an engine session on the target's window (kSnmpObjectError without
+    // one) and takes the read community as the context. Resets the time-out
+    // and retries to their defaults.
+    int open(SnmpTarget& target);
+    void close();
+    bool isOpen() const { return session_ != 0; }
+
+    void setTimeout(int tenMilliseconds);
+    int timeout() const { return timeout_; }
+    void setRetries(int retries);
+    int retries() const { return retries_; }
+    // The engine's retransmit mode (only 0 is accepted); false when refused.
+    bool setRetransmitMode(smiUINT32 mode);
+    smiUINT32 retransmitMode() const;
+
+    // Replaces the context; without a session or with an empty text there is none.
+    void setCommunity(std::string_view community);
+    bool hasContext() const { return context_.made(); }
+
+    // One request with the bindings in order; on success the bindings hold the
+    // answer. A non-zero error status is returned in errorStatus and errorIndex
+    // too, and leaves the bindings as they were.
+    int get(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    int getNext(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    int set(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+
+    // Switches trap listening on (state 1) or off; 0 on success, kRegisterFailed otherwise.
+    int registerTraps(int state, HSNMP_ENTITY source = 0);
+    // Reads one trap into the bindings (as many as the span holds, else
+    // kSnmpTooManyBindings); count is set to the number copied.
+    int receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count, SnmpNotificationSource& from,
+                            int& errorStatus, int& errorIndex);
+
+    HSNMP_SESSION handle() const { return session_; }
+    // The engine's code of the last failed step, SNMPAPI_SUCCESS after a good one.
+    smiUINT32 lastResult() const { return lastResult_; }
+
+private:
+    int request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    int receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    int copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
+    // Keeps the engine's code when result is a failure; returns whether it succeeded.
+    bool engineOk(SNMPAPI_STATUS result);
+
+    SnmpTarget* target_ = nullptr;
+    HSNMP_SESSION session_ = 0;
+    SnmpContextRef context_;
+    int timeout_ = kDefaultTimeout;
+    int retries_ = kDefaultRetries;
+    smiUINT32 lastResult_ = SNMPAPI_SUCCESS;
+};
+
+// The result for a non-zero SNMPv1 error status: tooBig to genErr map to
+// kSnmpTooBig..kSnmpGenErr, any other status is returned as it is.
+int errorStatusResult(int errorStatus);
+
+}  // namespace snmp

@@ -1,0 +1,336 @@
+// The receiver without a peer: stored messages built by hand, the sender's name,
+// opening, and the receiver's target.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSettings>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/wait_event.h"
+#include "events/receiver_test_support.h"
+#include "events/trap.h"
+#include "events/trap_msg.h"
+#include "snmp/engine_test_support.h"
+#include "snmp/net_snmp_peers.h"
+
+namespace vexmon {
+namespace {
+
+namespace ber = snmp::test;
+using ber::Bytes;
+
+QByteArray toBytes(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// An SNMPv1 trap of enterprise 1.3.6.1.4.1.32473 with the given bindings.
+QByteArray v1Trap(std::int64_t generic, std::int64_t specific, const std::vector<Bytes>& own)
+{
+    return toBytes(ber::message(ber::v1TrapPdu(generic, specific, ber::bindings(own))));
+}
+
+Bytes ownBinding(smiUINT32 arc, const Bytes& value)
+{
+    return ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, arc}, value);
+}
+
+// The agent's bindings 1.3.6.1.4.1.32473.1.i = INTEGER i.
+std::vector<Bytes> numbered(int count)
+{
+    std::vector<Bytes> list;
+    for (int i = 1; i <= count; ++i) list.push_back(ownBinding(static_cast<smiUINT32>(i), ber::integer(i)));
+    return list;
+}
+
+class StoredMessageTest : public testing::ReceiverTestBase {
+protected:
+    void SetUp() override
+    {
+        ReceiverTestBase::SetUp();
+        // Stored messages are decoded on an engine session; a window is not needed for that.
+        m_session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        ASSERT_NE(m_session, SNMPAPI_FAILURE);
+    }
+    HSNMP_SESSION m_session = 0;
+};
+
+TEST_F(StoredMessageTest, DecodesIntoEvents)
+{
+    struct Case {
+        const char* name;
+        QByteArray message;
+        const char* description;
+        int severity;
+        PortSet portSet;
+    };
+    const std::vector<Case> cases{
+        {"enterprise-specific with labels and every placeholder",
+         v1Trap(6, 12,
+                {ownBinding(1, ber::integer(3)), ownBinding(2, ber::integer(2)), ownBinding(3, ber::octets("Tray 2")),
+                 ownBinding(4, ber::tlv(SNMP_SYNTAX_IPADDR, {10, 1, 2, 3}))}),
+         "Port 3 is Offline: Tray 2 (10.1.2.3)", 2013, 0x4},
+        {"value without a label, grouped, missing binding", v1Trap(6, 12, {ownBinding(1, ber::integer(1)),
+                                                                          ownBinding(2, ber::integer(7000))}),
+         "Port 1 is 7,000: ? (?)", 2013, 0x1},
+        {"port 0 is bit 31", v1Trap(6, 12, {ownBinding(1, ber::integer(0))}), "Port 0 is ?: ? (?)", 2013,
+         0x80000000u},
+        {"a negative port stays inside the set", v1Trap(6, 12, {ownBinding(1, ber::integer(-1))}),
+         "Port -1 is ?: ? (?)", 2013, 0x40000000u},
+        {"port 33 wraps to port 1", v1Trap(6, 12, {ownBinding(1, ber::integer(33))}), "Port 33 is ?: ? (?)", 2013,
+         0x1},
+        {"octets as the first binding name no port", v1Trap(6, 12, {ownBinding(1, ber::octets("A"))}),
+         "Port A is ?: ? (?)", 2013, 0},
+        {"linkDown", v1Trap(2, 0, {ber::binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 5}, ber::integer(5))}),
+         "Interface 5 down", 2012, 0x10},
+        {"coldStart without bindings names every port", v1Trap(0, 0, {}),
+         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?", 2014, kPortSetNoPort},
+    };
+    const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123));
+    // One receiver for all: each message must replace what the one before left.
+    CTrapMsg msg(m_config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("192.0.2.1"), c.message), 0);
+        CTrap event;
+        ASSERT_EQ(event.fill(msg, time, QStringLiteral("Front Desk"), &c.message), 0);
+        EXPECT_EQ(event.description.toStdString(), c.description);
+        EXPECT_EQ(event.severity, c.severity);
+        EXPECT_EQ(event.severityText, loadString(c.severity));
+        EXPECT_EQ(event.portSet, c.portSet);
+        EXPECT_EQ(event.device, "Front Desk");
+        EXPECT_EQ(event.address, "192.0.2.1");
+        EXPECT_EQ(event.community, "public");
+        EXPECT_EQ(event.rawMessage, c.message);
+        EXPECT_EQ(event.milliseconds, 123);
+        EXPECT_EQ(event.timeStamp, time);
+        EXPECT_EQ(event.note, 0);
+        ASSERT_NE(event.definition, nullptr);
+    }
+}
+
+TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
+{
+    const QByteArray notSnmp("\x30\x03\x02\x01", 4);
+    const QByteArray request =
+        toBytes(ber::message(ber::requestPdu(SNMP_PDU_GET, 7, ber::numberedBindings(1))));
+    const QByteArray errorResponse = toBytes(ber::message(ber::tlv(
+        SNMP_PDU_RESPONSE, ber::concat({ber::integer(7), ber::integer(2), ber::integer(1), ber::numberedBindings(1)}))));
+    struct Case {
+        const char* name;
+        QByteArray message;
+        int result;
+    };
+    const std::vector<Case> cases{
+        {"not a message", notSnmp, snmp::kSnmpPduDataError},
+        {"empty", QByteArray(), snmp::kSnmpPduDataError},
+        {"a request", request, snmp::kSnmpWrongPduType},
+        {"an error status", errorResponse, snmp::kSnmpNoSuchName},
+        {"18 own bindings are 21 after conversion", v1Trap(6, 12, numbered(18)), snmp::kSnmpTooManyBindings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrapMsg msg(m_config);
+        EXPECT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("192.0.2.1"), c.message), c.result);
+    }
+
+    // The largest trap the receiver takes: 17 own bindings, 20 after conversion.
+    CTrapMsg msg(m_config);
+    const QByteArray largest = v1Trap(6, 12, numbered(17));
+    ASSERT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("192.0.2.1"), largest), 0);
+    EXPECT_EQ(msg.bindingCount(), CTrapMsg::kCapacity);
+    CTrap event;
+    EXPECT_EQ(event.fill(msg, Clock::now(), QStringLiteral("x"), &largest), 0);
+    EXPECT_EQ(event.description.toStdString(), "Port 1 is Offline: 3 (4)");
+}
+
+TEST_F(StoredMessageTest, TrapWithoutDefinitionIsNoEvent)
+{
+    CTrapMsg msg(m_config);
+    const QByteArray unknown = v1Trap(6, 99, numbered(1));
+    ASSERT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("192.0.2.1"), unknown), 0);
+    CTrap event;
+    EXPECT_EQ(event.fill(msg, Clock::now(), QStringLiteral("x"), &unknown), kNoDefinition);
+    EXPECT_EQ(event.definition, nullptr);
+}
+
+// Answers from a table and counts the questions.
+class FakeResolver : public HostNameResolver {
+public:
+    explicit FakeResolver(std::map<QString, QString> names, int& lookups) : m_names(std::move(names)), m_lookups(lookups)
+    {
+    }
+    QString hostName(const QString& address) override
+    {
+        ++m_lookups;
+        const auto found = m_names.find(address);
+        return found != m_names.end() ? found->second : QString();
+    }
+
+private:
+    std::map<QString, QString> m_names;
+    int& m_lookups;
+};
+
+class DeviceNameTest : public testing::ReceiverTestBase {
+protected:
+    void SetUp() override
+    {
+        ReceiverTestBase::SetUp();
+        m_config.ResolveFQDN = 1;
+        m_config.Devices.Add(CDevice(QStringLiteral("Front Desk"), QStringLiteral("192.0.2.11"), 0x5, 0x5, 0x5, 2));
+        m_receiver = std::make_unique<CTrapMsg>(m_config);
+        m_receiver->setResolver(std::make_unique<FakeResolver>(
+            std::map<QString, QString>{{QStringLiteral("192.0.2.10"), QStringLiteral("printer1.example.org")},
+                                       {QStringLiteral("192.0.2.11"), QStringLiteral("desk.example.org")}},
+            m_lookups));
+        Clock::setFixed(m_start);
+    }
+    void TearDown() override
+    {
+        m_receiver.reset();
+        ReceiverTestBase::TearDown();
+    }
+
+    const QDateTime m_start{QDate(2024, 5, 6), QTime(10, 0)};
+    int m_lookups = 0;
+    std::unique_ptr<CTrapMsg> m_receiver;
+};
+
+TEST_F(DeviceNameTest, UnresolvableSenderIsLookedUpOncePerHour)
+{
+    const QString sender = QStringLiteral("192.0.2.9");
+    struct Step {
+        qint64 secondsAfterStart;
+        int lookups;  // after the step
+    };
+    // Failed at 0: quiet until an hour has passed; failed again at 3600: quiet until 7200.
+    constexpr Step kSteps[]{{0, 1}, {1, 1}, {3599, 1}, {3600, 2}, {3601, 2}, {7199, 2}, {7200, 3}};
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.secondsAfterStart);
+        Clock::setFixed(m_start.addSecs(step.secondsAfterStart));
+        EXPECT_EQ(m_receiver->deviceName(sender), sender);
+        EXPECT_EQ(m_lookups, step.lookups);
+    }
+    EXPECT_EQ(m_config.Devices.GetSize(), 1) << "a failed lookup adds no device";
+}
+
+TEST_F(DeviceNameTest, ClockSetBackRetriesAtOnce)
+{
+    const QString sender = QStringLiteral("192.0.2.9");
+    EXPECT_EQ(m_receiver->deviceName(sender), sender);
+    Clock::setFixed(m_start.addDays(-1));
+    EXPECT_EQ(m_receiver->deviceName(sender), sender);
+    EXPECT_EQ(m_lookups, 2);
+}
+
+TEST_F(DeviceNameTest, DeviceListNameWins)
+{
+    EXPECT_EQ(m_receiver->deviceName(QStringLiteral("192.0.2.11")), "Front Desk");
+    EXPECT_EQ(m_lookups, 0);
+}
+
+TEST_F(DeviceNameTest, ResolvedSenderJoinsTheDeviceList)
+{
+    const QString sender = QStringLiteral("192.0.2.10");
+    EXPECT_EQ(m_receiver->deviceName(sender), "printer1.example.org");
+    ASSERT_EQ(m_config.Devices.GetSize(), 2);
+    EXPECT_EQ(m_config.Devices[1], CDevice(QStringLiteral("printer1.example.org"), sender, kAllPorts, kAllPorts,
+                                           kAllPorts, 0));
+    // From now on the list answers.
+    EXPECT_EQ(m_receiver->deviceName(sender), "printer1.example.org");
+    EXPECT_EQ(m_lookups, 1);
+}
+
+TEST_F(DeviceNameTest, WithoutResolveFQDNTheAddressIsTheName)
+{
+    m_config.ResolveFQDN = 0;
+    EXPECT_EQ(m_receiver->deviceName(QStringLiteral("192.0.2.10")), "192.0.2.10");
+    EXPECT_EQ(m_lookups, 0);
+    EXPECT_EQ(m_config.Devices.GetSize(), 1);
+}
+
+TEST(SystemHostNameResolverTest, LoopbackHasAName)
+{
+    SystemHostNameResolver resolver;
+    EXPECT_FALSE(resolver.hostName(QStringLiteral("127.0.0.1")).isEmpty());
+    EXPECT_TRUE(resolver.hostName(QStringLiteral("00000001-000000000001")).isEmpty()) << "IPX has no host name";
+}
+
+class ReceiverOpenTest : public testing::ReceiverTestBase {};
+
+TEST_F(ReceiverOpenTest, Failures)
+{
+    CWaitEvent window;
+    const std::uint16_t port = snmp::test::freePort();
+    SnmpUdpSettings udp;
+    udp.trapPort = port;
+    udp.listenAddress = "127.0.0.1";
+    SnmpSetUdpSettings(udp);
+
+    CTrapMsg receiver(m_config);
+    EXPECT_EQ(receiver.open(nullptr), kNoTarget);
+    EXPECT_FALSE(receiver.isOpen());
+
+    QSettings store(settingsFile(), QSettings::IniFormat);
+    snmp::SnmpTarget windowless = receiverTarget(store, 0, QStringLiteral("127.0.0.1"), nullptr);
+    EXPECT_EQ(receiver.open(&windowless), snmp::kSnmpObjectError);
+    EXPECT_FALSE(receiver.isOpen());
+
+    // Another program holds the trap port.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const snmp::SnmpTarget target = receiverTarget(store, 0, QStringLiteral("127.0.0.1"), &window);
+    EXPECT_EQ(receiver.open(&target), 1);
+    ::close(holder);
+
+    EXPECT_EQ(receiver.open(&target), 0) << "reopening closes the earlier session first";
+    EXPECT_TRUE(receiver.isOpen());
+    EXPECT_NE(receiver.sessionHandle(), 0u);
+    receiver.close();
+    EXPECT_FALSE(receiver.isOpen());
+    EXPECT_EQ(receiver.sessionHandle(), 0u);
+}
+
+TEST_F(ReceiverOpenTest, TargetFromSettings)
+{
+    struct Case {
+        const char* name;
+        const char* community;  // nullptr: not in the settings
+        int protocol;
+        const char* address;
+        std::uint16_t family;
+        const char* expectedCommunity;
+    };
+    constexpr Case kCases[]{
+        {"default community over IP", nullptr, 0, "10.0.0.5", snmp::kAddressFamilyIp, "quibro"},
+        {"own community over IPX", "monitor", 1, "00000001-0A0B0C0D0E0F", snmp::kAddressFamilyIpx, "monitor"},
+        {"long community is cut", "abcdefghijklmnopqrstuvwxyz0123456789", 0, "10.0.0.5", snmp::kAddressFamilyIp,
+         "abcdefghijklmnopqrstuvwxyz01234"},
+    };
+    CWaitEvent window;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        store.remove(QStringLiteral("Access/ReceiverCommunity"));
+        if (c.community != nullptr) store.setValue(QStringLiteral("Access/ReceiverCommunity"), c.community);
+        const snmp::SnmpTarget target = receiverTarget(store, c.protocol, QString::fromLatin1(c.address), &window);
+        EXPECT_EQ(target.addressFamily, c.family);
+        EXPECT_STREQ(target.address, c.address);
+        EXPECT_STREQ(target.readCommunity, c.expectedCommunity);
+        EXPECT_STREQ(target.writeCommunity, c.expectedCommunity);
+        EXPECT_EQ(target.window, &window);
+    }
+}
+
+}  // namespace
+}  // namespace vexmon

@@ -1,0 +1,172 @@
+// The receiver against Net-SNMP's snmptrap on loopback: live traps become events,
+// and the raw octets of a live event decode to the same event.
+#include <QSettings>
+
+#include <string>
+#include <vector>
+
+#include "app/wait_event.h"
+#include "events/receiver_test_support.h"
+#include "events/trap.h"
+#include "events/trap_msg.h"
+#include "snmp/net_snmp_peers.h"
+
+namespace vexmon {
+namespace {
+
+namespace peers = snmp::test;
+
+constexpr int kArrivalBoundMs = 5000;
+constexpr int kQuietBoundMs = 200;
+constexpr char kLoopback[] = "127.0.0.1";
+
+class TrapReceiverInteropTest : public testing::ReceiverTestBase {
+protected:
+    void SetUp() override
+    {
+        m_snmptrap = peers::findTool("snmptrap");
+        if (m_snmptrap.empty()) GTEST_SKIP() << "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+        ReceiverTestBase::SetUp();
+        m_port = peers::freePort();
+        SnmpUdpSettings udp;
+        udp.trapPort = m_port;
+        udp.requestPort = peers::freePort();
+        udp.listenAddress = kLoopback;
+        SnmpSetUdpSettings(udp);
+        m_config.Devices.Add(CDevice(QStringLiteral("Loopback Printer"), kLoopback, 0, 0, 0, 1));
+
+        m_window = std::make_unique<CWaitEvent>();
+        m_receiver = std::make_unique<CTrapMsg>(m_config);
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        m_target = receiverTarget(store, 0, kLoopback, m_window.get());
+        ASSERT_EQ(m_receiver->open(&m_target), 0);
+    }
+    void TearDown() override
+    {
+        m_receiver.reset();
+        m_window.reset();
+        ReceiverTestBase::TearDown();
+    }
+
+    void sendTrap(const char* version, const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command{m_snmptrap, "-v", version, "-c", "public",
+                                         std::string(kLoopback) + ":" + std::to_string(m_port)};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const peers::fs::path log = m_log.path() / "snmptrap.log";
+        peers::Child child(command, log);
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.wait(), 0) << peers::readFile(log);
+    }
+
+    // Waits for the arrival notification and receives; kNothingReceived when none came.
+    int receive(int boundMs = kArrivalBoundMs)
+    {
+        if (m_window->PumpMessages(snmp::SnmpSession::kNotificationMessage, boundMs) !=
+            snmp::SnmpSession::kNotificationMessage) {
+            return kNothingReceived;
+        }
+        return m_receiver->receiveTrap();
+    }
+
+    std::string m_snmptrap;
+    std::uint16_t m_port = 0;
+    peers::TempDir m_log;
+    std::unique_ptr<CWaitEvent> m_window;
+    std::unique_ptr<CTrapMsg> m_receiver;
+    snmp::SnmpTarget m_target;
+};
+
+TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;  // after the community and the destination
+        const char* description;
+        int severity;
+        PortSet portSet;
+    };
+    const std::vector<Case> cases{
+        {"enterprise-specific with labels",
+         {"1.3.6.1.4.1.32473", kLoopback, "6", "12", "", "1.3.6.1.4.1.32473.1.1", "i", "3", "1.3.6.1.4.1.32473.1.2",
+          "i", "2", "1.3.6.1.4.1.32473.1.3", "s", "Tray 2 empty", "1.3.6.1.4.1.32473.1.4", "a", "10.1.2.3"},
+         "Port 3 is Offline: Tray 2 empty (10.1.2.3)", 2013, 0x4},
+        {"enterprise-specific with hex octets and a large number",
+         {"1.3.6.1.4.1.32473", kLoopback, "6", "12", "", "1.3.6.1.4.1.32473.1.1", "i", "2", "1.3.6.1.4.1.32473.1.2",
+          "i", "-123456", "1.3.6.1.4.1.32473.1.3", "x", "410042", "1.3.6.1.4.1.32473.1.4", "t", "366100"},
+         "Port 2 is -123,456: 41 00 42 (1 hours 1 mins 1 secs)", 2013, 0x2},
+        {"linkDown", {"1.3.6.1.4.1.32473", kLoopback, "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i", "5"},
+         "Interface 5 down", 2012, 0x10},
+        {"coldStart", {"1.3.6.1.4.1.32473", kLoopback, "0", "0", ""},
+         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?", 2014, kPortSetNoPort},
+    };
+    const QDateTime arrival(QDate(2024, 6, 1), QTime(0, 0, 0, 250));
+    Clock::setFixed(arrival);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendTrap("1", c.arguments);
+        ASSERT_EQ(receive(), 0);
+        CTrap live;
+        ASSERT_EQ(m_receiver->buildArrival(live), 0);
+        EXPECT_EQ(live.device, "Loopback Printer");
+        EXPECT_EQ(live.address, kLoopback);
+        EXPECT_EQ(live.community, "public");
+        EXPECT_EQ(live.description.toStdString(), c.description);
+        EXPECT_EQ(live.severity, c.severity);
+        EXPECT_EQ(live.severityText, loadString(c.severity));
+        EXPECT_EQ(live.portSet, c.portSet);
+        EXPECT_EQ(live.timeStamp, arrival);
+        EXPECT_EQ(live.milliseconds, 250);
+        EXPECT_TRUE(live.dateTime.endsWith(QLatin1String(" 12:00:00 AM"))) << live.dateTime.toStdString();
+        ASSERT_FALSE(live.rawMessage.isEmpty());
+
+        // The log path: the stored octets through the receiver's own session.
+        CTrapMsg reader(m_config);
+        ASSERT_EQ(reader.decodeStoredMessage(m_receiver->sessionHandle(), live.address, live.rawMessage), 0);
+        CTrap stored;
+        ASSERT_EQ(stored.fill(reader, live.timeStamp, live.device, &live.rawMessage), 0);
+        EXPECT_EQ(stored.definition, live.definition);
+        EXPECT_EQ(stored.description, live.description);
+        EXPECT_EQ(stored.severity, live.severity);
+        EXPECT_EQ(stored.severityText, live.severityText);
+        EXPECT_EQ(stored.portSet, live.portSet);
+        EXPECT_EQ(stored.community, live.community);
+        EXPECT_EQ(stored.address, live.address);
+        EXPECT_EQ(stored.device, live.device);
+        EXPECT_EQ(stored.timeStamp, live.timeStamp);
+        EXPECT_EQ(stored.milliseconds, live.milliseconds);
+        EXPECT_EQ(stored.dateTime, live.dateTime);
+        EXPECT_EQ(stored.rawMessage, live.rawMessage);
+    }
+    EXPECT_EQ(m_receiver->counters().datagrams, cases.size());
+    EXPECT_EQ(m_receiver->counters().built, cases.size());
+}
+
+TEST_F(TrapReceiverInteropTest, LossIsCounted)
+{
+    std::vector<std::string> eighteen{"1.3.6.1.4.1.32473", kLoopback, "6", "12", ""};
+    for (int i = 1; i <= 18; ++i) eighteen.insert(eighteen.end(), {"1.3.6.1.4.1.32473.1." + std::to_string(i), "i", "1"});
+
+    sendTrap("1", eighteen);
+    EXPECT_EQ(receive(), snmp::kSnmpTooManyBindings) << "18 own bindings are 21 after conversion";
+
+    sendTrap("2c", {"", "1.3.6.1.4.1.32473.0.12", "1.3.6.1.4.1.32473.1.1", "i", "3"});
+    EXPECT_EQ(receive(), kNothingReceived) << "SNMPv2c is refused by the engine";
+
+    sendTrap("1", {"1.3.6.1.4.1.32473", kLoopback, "6", "99", ""});
+    ASSERT_EQ(receive(), 0);
+    CTrap undefined;
+    EXPECT_EQ(m_receiver->buildArrival(undefined), kNoDefinition);
+
+    EXPECT_EQ(receive(kQuietBoundMs), kNothingReceived) << "nothing else was waiting";
+
+    const ReceiverCounters& counters = m_receiver->counters();
+    EXPECT_EQ(counters.datagrams, 3u);
+    EXPECT_EQ(counters.refused, 1u);
+    EXPECT_EQ(counters.unusable, 1u);
+    EXPECT_EQ(counters.undefined, 1u);
+    EXPECT_EQ(counters.built, 0u);
+}
+
+}  // namespace
+}  // namespace vexmon
