@@ -7,7 +7,6 @@
 
 #include <QSettings>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -26,54 +25,6 @@ namespace {
 using snmp::SnmpVarBind;
 
 constexpr int kProtocolIpx = 1;
-
-// A binding's name and value as SnmpGetVb hands them out, released on scope exit.
-struct ReceivedBinding {
-    smiOID name{};
-    smiVALUE value{};
-
-    ReceivedBinding() = default;
-    ReceivedBinding(const ReceivedBinding&) = delete;
-    ReceivedBinding& operator=(const ReceivedBinding&) = delete;
-    ~ReceivedBinding()
-    {
-        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-        if (value.syntax == SNMP_SYNTAX_OID) {
-            SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
-        } else {
-            SnmpFreeDescriptor(value.syntax, &value.value.string);
-        }
-    }
-};
-
-// The received value into the binding by its syntax, then the exact syntax restored.
-void assignValue(SnmpVarBind& binding, const smiVALUE& value)
-{
-    switch (value.syntax) {
-    case SNMP_SYNTAX_INT: binding.setInteger(value.value.sNumber); break;
-    case SNMP_SYNTAX_BITS:
-        // A BIT STRING's length counts bits; its octets are the whole bytes holding them.
-        binding.setOctets(value.value.string.ptr, (value.value.string.len + 7) / 8);
-        break;
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR: binding.setOctets(value.value.string.ptr, value.value.string.len); break;
-    case SNMP_SYNTAX_OID: binding.setOid(snmp::SnmpOid(value.value.oid)); break;
-    case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
-    case SNMP_SYNTAX_CNTR32:
-    case SNMP_SYNTAX_GAUGE32:
-    case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32: binding.setUnsigned(value.value.uNumber); break;
-    case SNMP_SYNTAX_CNTR64: binding.setCounter64(value.value.hNumber.hipart, value.value.hNumber.lopart); break;
-    default: binding.setNull(); break;
-    }
-    binding.setSyntax(value.syntax);
-}
-
-bool sameOid(const smiOID& a, const smiOID& b)
-{
-    return a.len == b.len && (a.len == 0 || std::equal(a.ptr, a.ptr + a.len, b.ptr));
-}
 
 QString fromLatin1(const std::string& text)
 {
@@ -217,18 +168,7 @@ int CTrapMsg::receiveTrap()
 
 int CTrapMsg::copyBindings(HSNMP_VBL vbl)
 {
-    for (int i = 0; i < m_bindingCount; ++i) {
-        ReceivedBinding got;
-        if (SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value) == SNMPAPI_FAILURE) {
-            return snmp::kSnmpGetVbError;
-        }
-        SnmpVarBind& binding = m_bindings[static_cast<std::size_t>(i)];
-        // A sender repeats its traps, so a binding often keeps its name from the
-        // trap before; renaming would copy the name twice for nothing.
-        if (!sameOid(binding.name().get(), got.name)) binding.setName(snmp::SnmpOid(got.name));
-        assignValue(binding, got.value);
-    }
-    return snmp::kSnmpOk;
+    return snmp::copyReceivedBindings(vbl, std::span(m_bindings).first(static_cast<std::size_t>(m_bindingCount)));
 }
 
 int CTrapMsg::decodeStoredMessage(HSNMP_SESSION session, const QString& address, const QByteArray& octets)

@@ -234,15 +234,26 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
     return copyReceived(received.get(), bindings);
 }
 
-int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
+int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 {
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         ReceivedBinding got;
-        if (!engineOk(SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value))) return kSnmpGetVbError;
-        bindings[i].setName(SnmpOid(got.name));
+        if (SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value) == SNMPAPI_FAILURE) {
+            return kSnmpGetVbError;
+        }
+        // A sender repeats its traps, so a binding often keeps the name it had;
+        // renaming would copy the name again for nothing.
+        if (!bindings[i].name().equals(got.name)) bindings[i].setName(SnmpOid(got.name));
         assignReceivedValue(bindings[i], got.value);
     }
     return kSnmpOk;
+}
+
+int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
+{
+    const int result = copyReceivedBindings(vbl, bindings);
+    if (result != kSnmpOk) lastResult_ = SnmpGetLastError(0);
+    return result;
 }
 
 int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)

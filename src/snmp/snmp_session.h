@@ -197,4 +197,9 @@ private:
 // kSnmpTooBig..kSnmpGenErr, any other status is returned as it is.
 int errorStatusResult(int errorStatus);
 
+// Copies the first bindings.size() entries of a received VBL into bindings: names
+// through their sub-identifiers, values by their syntax, which is kept exactly.
+// Returns 0, or 3154 when an entry cannot be read.
+int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
+
 }  // namespace snmp

@@ -87,6 +87,11 @@ bool SnmpOid::assign(const smiOID& oid)
     return true;
 }
 
+bool SnmpOid::equals(const smiOID& other) const
+{
+    return oid_.len == other.len && (oid_.len == 0 || std::equal(oid_.ptr, oid_.ptr + oid_.len, other.ptr));
+}
+
 bool SnmpOid::append(std::string_view text)
 {
     std::string joined = toString();

@@ -52,6 +52,8 @@ public:
     // The dotted text; empty for an empty OID.
     std::string toString() const;
     bool empty() const { return oid_.len == 0; }
+    // The same sub-identifiers as another OID.
+    bool equals(const smiOID& other) const;
     const smiOID& get() const { return oid_; }
     // The engine's result of the last call that changed this OID.
     SNMPAPI_STATUS lastResult() const { return lastResult_; }
