@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
@@ -72,25 +73,6 @@ struct Received {
     }
 };
 
-// One binding's name and value as the engine hands them out; frees their leaves.
-struct Binding {
-    smiOID name{};
-    smiVALUE value{};
-
-    Binding() = default;
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
-    ~Binding()
-    {
-        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-        if (value.syntax == SNMP_SYNTAX_OID) {
-            SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
-        } else {
-            SnmpFreeDescriptor(value.syntax, &value.value.string);
-        }
-    }
-};
-
 // Every failure is recorded as the client's last error; not every one names a session.
 smiUINT32 lastError() { return SnmpGetLastError(0); }
 
@@ -152,7 +134,7 @@ smiUINT32 receiveMessageLine(HSNMP_SESSION session, std::string& line)
 
     const smiUINT32 count = SnmpCountVbl(received.vbl);
     for (smiUINT32 index = 1; index <= count; ++index) {
-        Binding binding;
+        snmp::ReceivedBinding binding;
         if (SnmpGetVb(received.vbl, index, &binding.name, &binding.value) == SNMPAPI_FAILURE) {
             return lastError();
         }

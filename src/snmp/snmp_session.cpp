@@ -27,25 +27,6 @@ std::string_view fieldText(const char (&field)[N])
     return std::string_view(field, ::strnlen(field, N));
 }
 
-// A binding's name and value as SnmpGetVb hands them out, released on scope exit.
-struct ReceivedBinding {
-    smiOID name{};
-    smiVALUE value{};
-
-    ReceivedBinding() = default;
-    ReceivedBinding(const ReceivedBinding&) = delete;
-    ReceivedBinding& operator=(const ReceivedBinding&) = delete;
-    ~ReceivedBinding()
-    {
-        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-        if (value.syntax == SNMP_SYNTAX_OID) {
-            SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
-        } else {
-            SnmpFreeDescriptor(value.syntax, &value.value.string);
-        }
-    }
-};
-
 void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
 {
     switch (value.syntax) {
@@ -232,6 +213,16 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
     // Checked before any binding changes, so a short answer leaves them all as they were.
     if (SnmpCountVbl(received.get()) != bindings.size()) return kSnmpCountMismatch;
     return copyReceived(received.get(), bindings);
+}
+
+ReceivedBinding::~ReceivedBinding()
+{
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
+    if (value.syntax == SNMP_SYNTAX_OID) {
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
+    } else {
+        SnmpFreeDescriptor(value.syntax, &value.value.string);
+    }
 }
 
 int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
