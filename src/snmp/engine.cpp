@@ -436,11 +436,12 @@ HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, const char* address)
     if (findRecord<SessionRecord>(session) == nullptr) return fail(SNMPAPI_SESSION_INVALID);
     if (address == nullptr) return fail(SNMPAPI_ENTITY_UNKNOWN, session);
     PendingHandles pending;
-    const HSNMP_ENTITY entity = pending.add(createRecord<EntityRecord>(session));
-    if (entity == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    EntityRecord& record = *findRecord<EntityRecord>(entity);
-    record.transport = transportOfAddress(address);
-    if (transport(record.transport).strToAddr(address, record) != SNMPAPI_SUCCESS) {
+    HSNMP_ENTITY entity = 0;
+    EntityRecord* record = createRecord<EntityRecord>(session, entity);
+    pending.add(entity);
+    if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    record->transport = transportOfAddress(address);
+    if (transport(record->transport).strToAddr(address, *record) != SNMPAPI_SUCCESS) {
         return fail(SNMPAPI_ENTITY_UNKNOWN, session);
     }
     pending.keep();
@@ -474,11 +475,11 @@ HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, smiLPCOCTETS community)
         return fail(SNMPAPI_CONTEXT_INVALID, session);
     }
     if (community->len > kMaxCommunity) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
-    const HSNMP_CONTEXT context = createRecord<ContextRecord>(session);
-    if (context == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    ContextRecord& record = *findRecord<ContextRecord>(context);
-    record.length = community->len;
-    std::memcpy(record.community, community->ptr, community->len);
+    HSNMP_CONTEXT context = 0;
+    ContextRecord* record = createRecord<ContextRecord>(session, context);
+    if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    record->length = community->len;
+    std::memcpy(record->community, community->ptr, community->len);
     return context;
 }
 
@@ -515,14 +516,14 @@ HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, 
     ClientRecord* client = currentClient();
     if (client == nullptr) return SNMPAPI_FAILURE;
     if (findRecord<SessionRecord>(session) == nullptr) return fail(SNMPAPI_SESSION_INVALID);
-    const HSNMP_PDU pdu = createRecord<PduRecord>(session);
-    if (pdu == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    PduRecord& record = *findRecord<PduRecord>(pdu);
-    record.type = type == 0 ? kDefaultPduType : type;
-    record.requestId = requestId == 0 ? takeRequestId(*client) : requestId;
-    record.errorStatus = errorStatus;
-    record.errorIndex = errorIndex;
-    record.vbl = vbl;
+    HSNMP_PDU pdu = 0;
+    PduRecord* record = createRecord<PduRecord>(session, pdu);
+    if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    record->type = type == 0 ? kDefaultPduType : type;
+    record->requestId = requestId == 0 ? takeRequestId(*client) : requestId;
+    record->errorStatus = errorStatus;
+    record->errorIndex = errorIndex;
+    record->vbl = vbl;
     return pdu;
 }
 
@@ -562,12 +563,12 @@ HSNMP_PDU SnmpDuplicatePdu(HSNMP_SESSION session, HSNMP_PDU pdu)
     const smiINT type = source->type;
     const smiINT32 requestId = source->requestId;
     const HSNMP_VBL vbl = source->vbl;
-    const HSNMP_PDU copy = createRecord<PduRecord>(session);
-    if (copy == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    PduRecord& record = *findRecord<PduRecord>(copy);
-    record.type = type;
-    record.requestId = requestId;
-    record.vbl = vbl;
+    HSNMP_PDU copy = 0;
+    PduRecord* record = createRecord<PduRecord>(session, copy);
+    if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    record->type = type;
+    record->requestId = requestId;
+    record->vbl = vbl;
     return copy;
 }
 

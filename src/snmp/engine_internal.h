@@ -57,11 +57,20 @@ T* createRecordIn(smiUINT32& handle)
     return handle == 0 ? nullptr : &slotRecord(handle).template emplace<T>();
 }
 
+// A new record of the session; handle receives its handle (0 when the table is full).
+template <typename T>
+T* createRecord(HSNMP_SESSION session, smiUINT32& handle)
+{
+    T* record = createRecordIn<T>(handle);
+    if (record != nullptr) record->session = session;
+    return record;
+}
+
 template <typename T>
 smiUINT32 createRecord(HSNMP_SESSION session)
 {
     smiUINT32 handle = 0;
-    if (T* record = createRecordIn<T>(handle)) record->session = session;
+    createRecord<T>(session, handle);
     return handle;
 }
 

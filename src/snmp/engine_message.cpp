@@ -171,9 +171,8 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to, LeafRoom& room)
 // entries 2 onward, behind two empty ones, so nothing moves: the first two and the
 // last entry are filled where they stand. A failure here fails the whole decode,
 // which releases the list with whatever it holds.
-smiUINT32 convertTrap(PduRecord& trap)
+smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
 {
-    VblRecord& list = *findRecord<VblRecord>(trap.vbl);
     if (list.count - kTrapLeadingBindings > kMaxTrapOwnBindings) return SNMPAPI_OUTPUT_TRUNCATED;
 
     VarBind& upTime = list.entries[0];
@@ -246,9 +245,10 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     }
     if (!ok) return codecError(decoder.error());
 
-    pdu.vbl = pending.add(createRecord<VblRecord>(session));
-    if (pdu.vbl == 0) return SNMPAPI_ALLOC_ERROR;
-    VblRecord& vbl = *findRecord<VblRecord>(pdu.vbl);
+    VblRecord* const list = createRecord<VblRecord>(session, pdu.vbl);
+    pending.add(pdu.vbl);
+    if (list == nullptr) return SNMPAPI_ALLOC_ERROR;
+    VblRecord& vbl = *list;
     if (type == SNMP_PDU_V1TRAP) {
         // Room for the two bindings the conversion puts in front, so that nothing moves later.
         for (smiUINT32 i = 0; i < kTrapLeadingBindings; ++i) vbl.fresh(i);
@@ -271,7 +271,7 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     if (!(decoder.closeElement() && decoder.closeElement() && decoder.closeElement())) {
         return codecError(decoder.error());
     }
-    return type == SNMP_PDU_V1TRAP ? convertTrap(pdu) : SNMPAPI_SUCCESS;
+    return type == SNMP_PDU_V1TRAP ? convertTrap(pdu, vbl) : SNMPAPI_SUCCESS;
 }
 
 }  // namespace
@@ -314,14 +314,17 @@ SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTI
     }
 
     PendingHandles pending;
-    const HSNMP_CONTEXT newContext = pending.add(createRecord<ContextRecord>(session));
-    const HSNMP_PDU newPdu = pending.add(createRecord<PduRecord>(session));
-    if (newContext == 0 || newPdu == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    PduRecord& record = *findRecord<PduRecord>(newPdu);
-    record.type = SNMP_PDU_RESPONSE;
-    record.requestId = kTrapRequestId;
+    HSNMP_CONTEXT newContext = 0;
+    HSNMP_PDU newPdu = 0;
+    ContextRecord* const contextRecord = createRecord<ContextRecord>(session, newContext);
+    pending.add(newContext);
+    PduRecord* const record = createRecord<PduRecord>(session, newPdu);
+    pending.add(newPdu);
+    if (contextRecord == nullptr || record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    record->type = SNMP_PDU_RESPONSE;
+    record->requestId = kTrapRequestId;
 
-    const smiUINT32 decoded = decodeMessage(*message, session, *findRecord<ContextRecord>(newContext), record, pending);
+    const smiUINT32 decoded = decodeMessage(*message, session, *contextRecord, *record, pending);
     if (decoded != SNMPAPI_SUCCESS) return fail(decoded, session);
     pending.keep();
     *context = newContext;
@@ -376,11 +379,15 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     client->receivedLength = buffer.len;
 
     PendingHandles pending;
-    const HSNMP_ENTITY from = pending.add(createRecord<EntityRecord>(session));
-    const HSNMP_ENTITY to = pending.add(createRecord<EntityRecord>(session));
-    if (from == 0 || to == 0) return fail(SNMPAPI_ALLOC_ERROR, session);
-    *findRecord<EntityRecord>(from) = sender;
-    *findRecord<EntityRecord>(to) = receiver;
+    HSNMP_ENTITY from = 0;
+    HSNMP_ENTITY to = 0;
+    EntityRecord* const fromRecord = createRecord<EntityRecord>(session, from);
+    pending.add(from);
+    EntityRecord* const toRecord = createRecord<EntityRecord>(session, to);
+    pending.add(to);
+    if (fromRecord == nullptr || toRecord == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    *fromRecord = sender;
+    *toRecord = receiver;
 
     HSNMP_CONTEXT newContext = 0;
     HSNMP_PDU newPdu = 0;
@@ -389,11 +396,13 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     if (decodedLength == SNMPAPI_FAILURE || decodedLength != buffer.len) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
     pending.add(newContext);
     pending.add(newPdu);
-    const PduRecord& decoded = *findRecord<PduRecord>(newPdu);
-    pending.add(decoded.vbl);
+    smiINT32 requestId = 0;
+    HSNMP_VBL decodedVbl = 0;
+    SnmpGetPduData(newPdu, nullptr, &requestId, nullptr, nullptr, &decodedVbl);
+    pending.add(decodedVbl);
     // Request id 0 would read as a failed receive and strand the handles; no
     // request of ours carries it, so such a message is refused.
-    if (decoded.requestId == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+    if (requestId == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
 
     pending.keep();
     *source = from;
@@ -404,7 +413,7 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     }
     *context = newContext;
     *pdu = newPdu;
-    return static_cast<SNMPAPI_STATUS>(decoded.requestId);
+    return static_cast<SNMPAPI_STATUS>(requestId);
 }
 
 SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length)
