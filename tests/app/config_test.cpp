@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/config.h"
@@ -48,6 +51,19 @@ protected:
 
     void set(const char* key, const QVariant& value) { m_store->setValue(QString::fromLatin1(key), value); }
 
+    // Only these values, each key under every one of the groups.
+    void storeOnly(std::initializer_list<const char*> groups,
+                   const std::vector<std::pair<const char*, const char*>>& values)
+    {
+        m_store->clear();
+        for (const char* group : groups) {
+            for (const auto& [key, value] : values) {
+                m_store->setValue(QString::fromLatin1(group) + QLatin1Char('/') + QString::fromLatin1(key),
+                                  QString::fromUtf8(value));
+            }
+        }
+    }
+
     CConfig loaded() const
     {
         CConfig config;
@@ -66,6 +82,13 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_store;
+};
+
+// A list as it stands in the settings: its keys within each group, and what loads.
+struct StoredListCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> values;
+    QStringList expected;
 };
 
 // Every integer value of the settings object with its name and fresh default.
@@ -111,17 +134,23 @@ const TimeFlag kTimeFlags[] = {
     {"Report/LastEvent", &CConfig::Report, &CConfig::TimeWindow::LastEvent},
 };
 
-TEST_F(ConfigTest, FreshStoreGivesTheDefaults)
+// Every integer value at its default, both windows open.
+void expectNumberDefaults(const CConfig& config)
 {
-    const CConfig config = loaded();
     for (const IntField& f : kIntFields) {
         SCOPED_TRACE(f.key);
         EXPECT_EQ(config.*f.field, f.defaultValue);
     }
     for (const TimeFlag& t : kTimeFlags) {
         SCOPED_TRACE(t.key);
-        EXPECT_EQ(config.*t.window.*t.flag, 1);  // both windows open
+        EXPECT_EQ(config.*t.window.*t.flag, 1);
     }
+}
+
+TEST_F(ConfigTest, FreshStoreGivesTheDefaults)
+{
+    const CConfig config = loaded();
+    expectNumberDefaults(config);
     for (const QDateTime& time : {config.View.StartTime, config.View.EndTime, config.Report.StartTime,
                                   config.Report.EndTime}) {
         EXPECT_EQ(time, kFixedNow);
@@ -148,37 +177,20 @@ TEST_F(ConfigTest, WrongTypedValuesFallBackToTheDefaults)
     set("View/CacheLimit", QStringLiteral("12 34"));
     set("View/EventLimit", QStringLiteral("99999999999"));
 
-    const CConfig config = loaded();
-    for (const IntField& f : kIntFields) {
-        SCOPED_TRACE(f.key);
-        EXPECT_EQ(config.*f.field, f.defaultValue);
-    }
-    for (const TimeFlag& t : kTimeFlags) {
-        SCOPED_TRACE(t.key);
-        EXPECT_EQ(config.*t.window.*t.flag, 1);
-    }
+    expectNumberDefaults(loaded());
 }
 
 TEST_F(ConfigTest, IndexedListsStopAtTheFirstMissingOrEmptyValue)
 {
-    struct ListCase {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> values;
-        QStringList expected;
-    };
-    const ListCase kCases[] = {
+    const StoredListCase kCases[] = {
         {"gap after the first", {{"0", "/a/Event1.log"}, {"2", "/a/Event3.log"}}, {"/a/Event1.log"}},
         {"empty first value", {{"0", ""}, {"1", "/a/Event2.log"}}, {}},
         {"no index 0", {{"1", "/a/Event2.log"}}, {}},
         {"three in a row", {{"0", "a"}, {"1", "b"}, {"2", "c"}}, {"a", "b", "c"}},
     };
-    for (const ListCase& c : kCases) {
+    for (const StoredListCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        m_store->clear();
-        for (const auto& [index, value] : c.values) {
-            m_store->setValue(QStringLiteral("ReportFiles/") + QString::fromLatin1(index), QString::fromUtf8(value));
-            m_store->setValue(QStringLiteral("ReportDirs/") + QString::fromLatin1(index), QString::fromUtf8(value));
-        }
+        storeOnly({"ReportFiles", "ReportDirs"}, c.values);
         const CConfig config = loaded();
         EXPECT_EQ(config.ReportFiles, c.expected);
         EXPECT_EQ(config.ReportDirs, c.expected);
@@ -187,26 +199,16 @@ TEST_F(ConfigTest, IndexedListsStopAtTheFirstMissingOrEmptyValue)
 
 TEST_F(ConfigTest, CommunityListsEndAtTheMarkerOrAMissingValue)
 {
-    struct CommunityCase {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> values;
-        QStringList expected;
-    };
-    const CommunityCase kCases[] = {
+    const StoredListCase kCases[] = {
         {"empty value is a name", {{"Name0", "public"}, {"Name1", ""}, {"Name2", "quibro"}},
          {"public", "", "quibro"}},
         {"gap ends the list", {{"Name0", "public"}, {"Name2", "quibro"}}, {"public"}},
         {"stored end marker", {{"Name0", "public"}, {"Name1", ".:@END-OF-LIST@:."}, {"Name2", "x"}}, {"public"}},
         {"case matters", {{"Name0", "Public"}, {"Name1", "public"}}, {"Public", "public"}},
     };
-    for (const CommunityCase& c : kCases) {
+    for (const StoredListCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        m_store->clear();
-        for (const char* section : {"LogCommunity/", "ViewCommunity/", "ReportCommunity/"}) {
-            for (const auto& [key, value] : c.values) {
-                m_store->setValue(QString::fromLatin1(section) + QString::fromLatin1(key), QString::fromUtf8(value));
-            }
-        }
+        storeOnly({"LogCommunity", "ViewCommunity", "ReportCommunity"}, c.values);
         const CConfig config = loaded();
         EXPECT_EQ(config.LogCommunity.names, c.expected);
         EXPECT_EQ(config.ViewCommunity.names, c.expected);

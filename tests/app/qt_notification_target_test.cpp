@@ -1,9 +1,4 @@
 // The Qt notification target on a real event loop and loopback sockets.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core_application.h"
 #include "app/qt_notification_target.h"
+#include "snmp/loopback_peer.h"
 
 namespace vexmon {
 namespace {
@@ -21,54 +18,6 @@ constexpr std::uint32_t kTrapMessage = 0xA01;
 constexpr int kArrivalBoundMs = 5000;
 // How long the loop runs to show that nothing further arrives.
 constexpr int kQuietBoundMs = 200;
-
-// A loopback UDP socket bound to an ephemeral port, receiving without waiting.
-class LoopbackSocket {
-public:
-    LoopbackSocket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in local = address(0);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        socklen_t length = sizeof local;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = local.sin_port;
-    }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-    ~LoopbackSocket() { ::close(fd_); }
-
-    int fd() const { return fd_; }
-
-    void sendTo(const LoopbackSocket& to, const std::string& text) const
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = to.port_;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-
-    // One datagram, or "(nothing)" when none waits.
-    std::string readOne() const
-    {
-        char buffer[512];
-        const ssize_t length = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        return length < 0 ? "(nothing)" : std::string(buffer, static_cast<std::size_t>(length));
-    }
-
-private:
-    static sockaddr_in address(in_port_t port)
-    {
-        sockaddr_in result{};
-        result.sin_family = AF_INET;
-        result.sin_port = port;
-        result.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return result;
-    }
-
-    int fd_;
-    in_port_t port_ = 0;
-};
 
 struct Delivered {
     std::uint32_t message;
@@ -79,13 +28,7 @@ struct Delivered {
 
 class QtNotificationTargetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "qt_notification_target_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
 
     void SetUp() override
     {
@@ -100,7 +43,8 @@ protected:
     // Reads one datagram and tells the target, as the UDP transport does.
     std::string readOne()
     {
-        std::string datagram = listener_.readOne();
+        std::uint16_t senderPort = 0;
+        std::string datagram = listener_.receive(senderPort, 0);
         target_.socketRead(listener_.fd());
         return datagram;
     }
@@ -115,8 +59,8 @@ protected:
         }
     }
 
-    LoopbackSocket listener_;
-    LoopbackSocket sender_;
+    snmp::test::LoopbackPeer listener_;
+    snmp::test::LoopbackPeer sender_;
     QtNotificationTarget target_;
     std::vector<Delivered> delivered_;
     bool readLater_ = false;
@@ -126,7 +70,7 @@ TEST_F(QtNotificationTargetTest, BurstOfDatagramsGivesOneMessageEach)
 {
     ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
     const std::vector<std::string> burst{"one", "two", "three"};
-    for (const std::string& text : burst) sender_.sendTo(listener_, text);
+    for (const std::string& text : burst) ASSERT_TRUE(sender_.sendTo(listener_.port(), text));
 
     runUntilDelivered(burst.size(), kArrivalBoundMs);
     runUntilDelivered(burst.size() + 1, kQuietBoundMs);
@@ -146,7 +90,7 @@ TEST_F(QtNotificationTargetTest, NoStaleMessageAfterWaitThenRead)
 {
     readLater_ = true;
     ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
-    sender_.sendTo(listener_, "answer");
+    ASSERT_TRUE(sender_.sendTo(listener_.port(), "answer"));
     runUntilDelivered(1, kArrivalBoundMs);
     ASSERT_EQ(delivered_.size(), 1u);
     runUntilDelivered(2, kQuietBoundMs);
@@ -156,7 +100,7 @@ TEST_F(QtNotificationTargetTest, NoStaleMessageAfterWaitThenRead)
     runUntilDelivered(2, kQuietBoundMs);
     EXPECT_EQ(delivered_.size(), 1u) << "a message was left behind after the read";
 
-    sender_.sendTo(listener_, "next");
+    ASSERT_TRUE(sender_.sendTo(listener_.port(), "next"));
     runUntilDelivered(2, kArrivalBoundMs);
     ASSERT_EQ(delivered_.size(), 2u) << "the socket was not heard again after the read";
     EXPECT_EQ(readOne(), "next");
@@ -185,7 +129,7 @@ TEST_F(QtNotificationTargetTest, UnwatchedSocketStaysQuiet)
 {
     ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
     target_.unwatchSocket(listener_.fd());
-    sender_.sendTo(listener_, "unheard");
+    ASSERT_TRUE(sender_.sendTo(listener_.port(), "unheard"));
     runUntilDelivered(1, kQuietBoundMs);
     EXPECT_TRUE(delivered_.empty());
 }

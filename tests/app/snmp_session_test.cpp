@@ -2,16 +2,17 @@
 // loopback: an snmpd started here, snmptrap, and a socket that never answers.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core_application.h"
 #include "app/string_table.h"
 #include "app/wait_event.h"
 #include "snmp/net_snmp_peers.h"
@@ -20,21 +21,21 @@
 namespace snmp {
 namespace {
 
-using test::Child;
-using test::findTool;
 using test::freePort;
+using test::kEnterpriseOid;
+using test::kSnmpTrapOid;
+using test::kSysDescr;
+using test::kSysLocation;
+using test::kSysObjectId;
+using test::LoopbackPeer;
 using test::NetSnmpAgent;
+using test::NetSnmpTrapSender;
 using test::readFile;
-using test::TempDir;
+using test::useLoopbackPorts;
 
 constexpr const char* kAgentDescription = "Vexmon session agent";
-constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
-constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
-constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
-constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
-constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
 constexpr int kShortTimeout = 20;             // 200 ms
-constexpr int kAgentStartBoundMs = 15000;
+constexpr std::chrono::milliseconds kAgentStartBound{15000};
 constexpr int kArrivalBoundMs = 5000;
 constexpr std::size_t kTrapCapacity = 20;
 
@@ -47,13 +48,7 @@ std::string textOf(const SnmpVarBind& binding)
 // The engine started, a wait object as the window and a target on loopback.
 class SessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "snmp_session_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
 
     void SetUp() override
     {
@@ -76,15 +71,6 @@ protected:
         session_.reset();
         SnmpCleanup();
         SnmpSetUdpSettings(SnmpUdpSettings{});
-    }
-
-    static void usePorts(std::uint16_t requestPort, std::uint16_t trapPort)
-    {
-        SnmpUdpSettings settings;
-        settings.requestPort = requestPort;
-        settings.trapPort = trapPort;
-        settings.listenAddress = "127.0.0.1";
-        SnmpSetUdpSettings(settings);
     }
 
     void openSession()
@@ -135,33 +121,16 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        usePorts(ntohs(address.sin_port), freePort());
+        ASSERT_TRUE(peer_.bound());
+        useLoopbackPorts(peer_.port(), freePort());
         openSession();
         session_->setTimeout(kShortTimeout);
         bindings_[0].setName(kSysDescr);
     }
-    void TearDown() override
-    {
-        ::close(fd_);
-        SessionTest::TearDown();
-    }
 
-    int datagramsReceived() const
-    {
-        int count = 0;
-        char buffer[SNMP_MAX_MESSAGE];
-        while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++count;
-        return count;
-    }
+    int datagramsReceived() const { return peer_.discardWaiting(); }
 
-    int fd_ = -1;
+    LoopbackPeer peer_;
     std::array<SnmpVarBind, 1> bindings_;
 };
 
@@ -201,14 +170,19 @@ class AgentSessionTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        if (!NetSnmpAgent::available()) GTEST_SKIP() << "Net-SNMP's snmpd is not installed (Debian package snmpd)";
+        if (!NetSnmpAgent::available()) GTEST_SKIP() << NetSnmpAgent::kMissing;
         SessionTest::SetUp();
-        const std::uint16_t port = freePort();
-        usePorts(port, freePort());
-        agent_ = std::make_unique<NetSnmpAgent>(port, kAgentDescription);
+        agent_ = std::make_unique<NetSnmpAgent>(kAgentDescription);
+        useLoopbackPorts(agent_->port(), freePort());
         ASSERT_TRUE(agent_->started());
         openSession();
-        ASSERT_TRUE(awaitAgent()) << "snmpd did not answer within the bound:\n" << readFile(agent_->log());
+        session_->setTimeout(kShortTimeout);
+        session_->setRetries(0);
+        ASSERT_TRUE(agent_->awaitAnswer(kAgentStartBound, [this] {
+            std::array<SnmpVarBind, 1> probe;
+            probe[0].setName(kSysDescr);
+            return session_->get(probe, errorStatus_, errorIndex_) == kSnmpOk;
+        })) << "snmpd did not answer within the bound:\n" << readFile(agent_->log());
         session_->setTimeout(SnmpSession::kDefaultTimeout);
         session_->setRetries(SnmpSession::kDefaultRetries);
     }
@@ -216,20 +190,6 @@ protected:
     {
         agent_.reset();
         SessionTest::TearDown();
-    }
-
-    bool awaitAgent()
-    {
-        session_->setTimeout(kShortTimeout);
-        session_->setRetries(0);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kAgentStartBoundMs && agent_->running()) {
-            std::array<SnmpVarBind, 1> probe;
-            probe[0].setName(kSysDescr);
-            if (session_->get(probe, errorStatus_, errorIndex_) == kSnmpOk) return true;
-        }
-        return false;
     }
 
     std::unique_ptr<NetSnmpAgent> agent_;
@@ -311,11 +271,10 @@ class TrapSessionTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        snmptrap_ = findTool("snmptrap");
-        if (snmptrap_.empty()) GTEST_SKIP() << "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+        if (!snmptrap_.available()) GTEST_SKIP() << NetSnmpTrapSender::kMissing;
         SessionTest::SetUp();
         trapPort_ = freePort();
-        usePorts(freePort(), trapPort_);
+        useLoopbackPorts(freePort(), trapPort_);
         openSession();
         const SnmpEntityRef self(session_->handle(), "127.0.0.1");
         ASSERT_TRUE(self.made());
@@ -332,19 +291,16 @@ protected:
     // A v1 enterprise-specific trap 12 with `count` INTEGER bindings .1.i = i.
     void sendTrap(int count)
     {
-        std::vector<std::string> command{snmptrap_, "-v", "1", "-c", "public", "127.0.0.1:" + std::to_string(trapPort_),
-                                         kEnterprise, "127.0.0.1", "6", "12", "4242"};
+        std::vector<std::string> arguments{kEnterpriseOid, "127.0.0.1", "6", "12", "4242"};
         for (int i = 1; i <= count; ++i) {
-            command.insert(command.end(), {std::string(kEnterprise) + ".1." + std::to_string(i), "i", std::to_string(i)});
+            arguments.insert(arguments.end(),
+                             {std::string(kEnterpriseOid) + ".1." + std::to_string(i), "i", std::to_string(i)});
         }
-        Child child(command, log_.path() / "snmptrap.log");
-        ASSERT_TRUE(child.started());
-        ASSERT_EQ(child.wait(), 0) << readFile(log_.path() / "snmptrap.log");
+        ASSERT_EQ(snmptrap_.send(trapPort_, "1", arguments), 0) << snmptrap_.log();
     }
 
-    std::string snmptrap_;
+    NetSnmpTrapSender snmptrap_;
     std::uint16_t trapPort_ = 0;
-    TempDir log_;
 };
 
 TEST_F(TrapSessionTest, TrapsAreReceivedUpToTheCapacity)
@@ -372,7 +328,7 @@ TEST_F(TrapSessionTest, TrapsAreReceivedUpToTheCapacity)
         EXPECT_EQ(bindings[1].name().toString(), kSnmpTrapOid);
         SnmpOid trapOid;
         ASSERT_EQ(bindings[1].getOid(trapOid), kSnmpOk);
-        EXPECT_EQ(trapOid.toString(), std::string(kEnterprise) + ".0.12");
+        EXPECT_EQ(trapOid.toString(), std::string(kEnterpriseOid) + ".0.12");
         smiINT last = 0;
         EXPECT_EQ(bindings[count - 2].getInteger(last), kSnmpOk);
         EXPECT_EQ(last, row.ownBindings);

@@ -1,21 +1,17 @@
 // The wait object on a real event loop: pumping, arrival, cancel, nesting and
 // the deferred show, headless.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
+#include "app/core_application.h"
 #include "app/string_table.h"
 #include "app/wait_event.h"
+#include "snmp/loopback_peer.h"
 
 namespace vexmon {
 namespace {
@@ -26,13 +22,7 @@ constexpr int kShortPumpMs = 10;
 
 class WaitEventTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "wait_event_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
 
     void SetUp() override
     {
@@ -191,33 +181,26 @@ TEST_F(WaitEventTest, FreshOnlyTextsAndProgress)
 // the pump, the read comes after it, and no stale message is left for the next wait.
 TEST_F(WaitEventTest, SocketArrivalThenReadLeavesNoStaleMessage)
 {
-    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_TRUE(wait_.watchSocket(listener, kSessionMessage));
+    const snmp::test::LoopbackPeer listener;
+    const snmp::test::LoopbackPeer sender;
+    ASSERT_TRUE(listener.bound());
+    ASSERT_TRUE(wait_.watchSocket(listener.fd(), kSessionMessage));
 
     for (const std::string answer : {"first answer", "second answer"}) {
         SCOPED_TRACE(answer);
-        ::sendto(sender, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(sender.sendTo(listener.port(), answer));
         ASSERT_EQ(wait_.PumpMessages(kSessionMessage, kArrivalBoundMs), kSessionMessage);
-        EXPECT_EQ(wait_.arrivalWParam(), static_cast<std::uintptr_t>(listener));
+        EXPECT_EQ(wait_.arrivalWParam(), static_cast<std::uintptr_t>(listener.fd()));
         // Other work pumps before the owner reads, with the datagram still waiting.
         EXPECT_EQ(wait_.PumpMessages(0, 20), CWaitEvent::kWaitTimedOut);
-        char buffer[64] = {};
-        const ssize_t read = ::recv(listener, buffer, sizeof buffer, 0);
-        wait_.socketRead(listener);
-        EXPECT_EQ(std::string(buffer, read > 0 ? static_cast<std::size_t>(read) : 0), answer);
+        std::uint16_t senderPort = 0;
+        const std::string read = listener.receive(senderPort, 0);
+        wait_.socketRead(listener.fd());
+        EXPECT_EQ(read, answer);
         EXPECT_EQ(wait_.PumpMessages(kSessionMessage, 100), CWaitEvent::kWaitTimedOut)
             << "a stale message would pass for the next answer";
     }
-    wait_.unwatchSocket(listener);
-    ::close(sender);
-    ::close(listener);
+    wait_.unwatchSocket(listener.fd());
 }
 
 }  // namespace

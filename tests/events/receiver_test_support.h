@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -12,6 +11,7 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/core_application.h"
 #include "app/settings_store.h"
 #include "events/definition_test_support.h"
 #include "snmp/snmpapi.h"
@@ -41,16 +41,6 @@ display = Agent restarted (%0), %1
 Online = 1
 Offline = 2
 )ini";
-
-// A QCoreApplication for the whole test program: the wait object pumps Qt's loop.
-inline void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "vexmon_receiver_test";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) application = std::make_unique<QCoreApplication>(argc, argv);
-}
 
 class ReceiverTestBase : public ::testing::Test {
 protected:

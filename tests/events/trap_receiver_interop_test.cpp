@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/wait_event.h"
@@ -20,19 +21,22 @@ constexpr int kArrivalBoundMs = 5000;
 constexpr int kQuietBoundMs = 200;
 constexpr char kLoopback[] = "127.0.0.1";
 
+// What a stored event must carry over from the live one.
+auto eventFields(const CTrap& event)
+{
+    return std::tie(event.definition, event.description, event.severity, event.severityText, event.portSet,
+                    event.community, event.address, event.device, event.timeStamp, event.milliseconds, event.dateTime,
+                    event.rawMessage);
+}
+
 class TrapReceiverInteropTest : public testing::ReceiverTestBase {
 protected:
     void SetUp() override
     {
-        m_snmptrap = peers::findTool("snmptrap");
-        if (m_snmptrap.empty()) GTEST_SKIP() << "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+        if (!m_snmptrap.available()) GTEST_SKIP() << peers::NetSnmpTrapSender::kMissing;
         ReceiverTestBase::SetUp();
         m_port = peers::freePort();
-        SnmpUdpSettings udp;
-        udp.trapPort = m_port;
-        udp.requestPort = peers::freePort();
-        udp.listenAddress = kLoopback;
-        SnmpSetUdpSettings(udp);
+        peers::useLoopbackPorts(peers::freePort(), m_port);
         m_config.Devices.Add(CDevice(QStringLiteral("Loopback Printer"), kLoopback, 0, 0, 0, 1));
 
         m_window = std::make_unique<CWaitEvent>();
@@ -50,13 +54,7 @@ protected:
 
     void sendTrap(const char* version, const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command{m_snmptrap, "-v", version, "-c", "public",
-                                         std::string(kLoopback) + ":" + std::to_string(m_port)};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        const peers::fs::path log = m_log.path() / "snmptrap.log";
-        peers::Child child(command, log);
-        ASSERT_TRUE(child.started());
-        ASSERT_EQ(child.wait(), 0) << peers::readFile(log);
+        ASSERT_EQ(m_snmptrap.send(m_port, version, arguments), 0) << m_snmptrap.log();
     }
 
     // Waits for the arrival notification and receives; kNothingReceived when none came.
@@ -69,9 +67,8 @@ protected:
         return m_receiver->receiveTrap();
     }
 
-    std::string m_snmptrap;
+    peers::NetSnmpTrapSender m_snmptrap;
     std::uint16_t m_port = 0;
-    peers::TempDir m_log;
     std::unique_ptr<CWaitEvent> m_window;
     std::unique_ptr<CTrapMsg> m_receiver;
     snmp::SnmpTarget m_target;
@@ -125,18 +122,7 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
         ASSERT_EQ(reader.decodeStoredMessage(m_receiver->sessionHandle(), live.address, live.rawMessage), 0);
         CTrap stored;
         ASSERT_EQ(stored.fill(reader, live.timeStamp, live.device, &live.rawMessage), 0);
-        EXPECT_EQ(stored.definition, live.definition);
-        EXPECT_EQ(stored.description, live.description);
-        EXPECT_EQ(stored.severity, live.severity);
-        EXPECT_EQ(stored.severityText, live.severityText);
-        EXPECT_EQ(stored.portSet, live.portSet);
-        EXPECT_EQ(stored.community, live.community);
-        EXPECT_EQ(stored.address, live.address);
-        EXPECT_EQ(stored.device, live.device);
-        EXPECT_EQ(stored.timeStamp, live.timeStamp);
-        EXPECT_EQ(stored.milliseconds, live.milliseconds);
-        EXPECT_EQ(stored.dateTime, live.dateTime);
-        EXPECT_EQ(stored.rawMessage, live.rawMessage);
+        EXPECT_EQ(eventFields(stored), eventFields(live));
     }
     EXPECT_EQ(m_receiver->counters().datagrams, cases.size());
     EXPECT_EQ(m_receiver->counters().built, cases.size());

@@ -29,11 +29,7 @@ constexpr const char* kAgentDescription = "Vexmon interoperability agent";
 constexpr smiINT kNoSuchName = 2;   // SNMPv1 error status
 
 constexpr const char* kSysUpTime = "1.3.6.1.2.1.1.3.0";
-constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
 constexpr const char* kSnmpTrapEnterprise = "1.3.6.1.6.3.1.1.4.3.0";
-constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
-constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
-constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
 
 // An engine handle released when it goes out of scope.
 template <SNMPAPI_STATUS (*Free)(smiUINT32)>
@@ -164,15 +160,6 @@ protected:
         SnmpSetUdpSettings(SnmpUdpSettings{});
     }
 
-    static void usePorts(std::uint16_t requestPort, std::uint16_t trapPort)
-    {
-        SnmpUdpSettings settings;
-        settings.requestPort = requestPort;
-        settings.trapPort = trapPort;
-        settings.listenAddress = "127.0.0.1";
-        SnmpSetUdpSettings(settings);
-    }
-
     // Waits for the session's next message and receives one datagram. Returns
     // SNMPAPI_SUCCESS or the receive's code, 0 when no message came.
     smiUINT32 receive(Received& received, std::chrono::milliseconds bound = kArrivalBound)
@@ -259,8 +246,6 @@ struct TrapCase {
     const char* trapOid;    // snmpTrapOID.0 after conversion
 };
 
-constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
-
 const std::vector<TrapCase> kTrapCases{
     {"enterprise-specific with every syntax",
      "6",
@@ -285,36 +270,29 @@ class SnmptrapInteropTest : public InteropTest {
 protected:
     void SetUp() override
     {
-        snmptrap_ = findTool("snmptrap");
-        if (snmptrap_.empty()) GTEST_SKIP() << "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+        if (!snmptrap_.available()) GTEST_SKIP() << NetSnmpTrapSender::kMissing;
         InteropTest::SetUp();
         trapPort_ = freePort();
-        usePorts(freePort(), trapPort_);
+        useLoopbackPorts(freePort(), trapPort_);
         const OwnedEntity self(SnmpStrToEntity(session_, "127.0.0.1"));
         ASSERT_EQ(SnmpRegister(session_, self.get(), 0, 0, nullptr, 1), SNMPAPI_SUCCESS);
     }
 
-    // Runs snmptrap of the given SNMP version to our listener with community "public".
+    // Runs snmptrap of the given SNMP version to our listener.
     void sendTrap(const char* version, const std::vector<std::string>& trapArguments)
     {
-        std::vector<std::string> command{snmptrap_, "-v", version, "-c", "public",
-                                         "127.0.0.1:" + std::to_string(trapPort_)};
-        command.insert(command.end(), trapArguments.begin(), trapArguments.end());
-        Child child(command, log_.path() / "snmptrap.log");
-        ASSERT_TRUE(child.started());
-        ASSERT_EQ(child.wait(), 0) << readFile(log_.path() / "snmptrap.log");
+        ASSERT_EQ(snmptrap_.send(trapPort_, version, trapArguments), 0) << snmptrap_.log();
     }
 
-    std::string snmptrap_;
+    NetSnmpTrapSender snmptrap_;
     std::uint16_t trapPort_ = 0;
-    TempDir log_;
 };
 
 TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
 {
     for (const TrapCase& trap : kTrapCases) {
         SCOPED_TRACE(trap.name);
-        std::vector<std::string> arguments{kEnterprise, "127.0.0.1", trap.generic, trap.specific, trap.upTime};
+        std::vector<std::string> arguments{kEnterpriseOid, "127.0.0.1", trap.generic, trap.specific, trap.upTime};
         for (const TrapBinding& binding : trap.bindings) {
             arguments.insert(arguments.end(), {binding.oid, binding.type, binding.value});
         }
@@ -344,7 +322,7 @@ TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
         }
         EXPECT_EQ(bindings.back().name, kSnmpTrapEnterprise);
         EXPECT_EQ(bindings.back().syntax, SNMP_SYNTAX_OID);
-        EXPECT_EQ(bindings.back().text, kEnterprise);
+        EXPECT_EQ(bindings.back().text, kEnterpriseOid);
     }
 }
 
@@ -384,13 +362,16 @@ class AgentInteropTest : public InteropTest {
 protected:
     void SetUp() override
     {
-        if (!NetSnmpAgent::available()) GTEST_SKIP() << "Net-SNMP's snmpd is not installed (Debian package snmpd)";
+        if (!NetSnmpAgent::available()) GTEST_SKIP() << NetSnmpAgent::kMissing;
         InteropTest::SetUp();
-        const std::uint16_t port = freePort();
-        usePorts(port, freePort());
-        agent_ = std::make_unique<NetSnmpAgent>(port, kAgentDescription);
+        agent_ = std::make_unique<NetSnmpAgent>(kAgentDescription);
+        useLoopbackPorts(agent_->port(), freePort());
         ASSERT_TRUE(agent_->started());
-        ASSERT_TRUE(awaitAgent()) << "snmpd did not answer within the bound:\n" << readFile(log());
+        // Asks for sysDescr.0 until the agent answers.
+        ASSERT_TRUE(agent_->awaitAnswer(kAgentStartBound, [this] {
+            const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
+            return id != 0 && awaitResponse(id, kAgentRetryInterval) != nullptr;
+        })) << "snmpd did not answer within the bound:\n" << readFile(log());
     }
     void TearDown() override
     {
@@ -399,17 +380,6 @@ protected:
     }
 
     fs::path log() const { return agent_->log(); }
-
-    // Asks for sysDescr.0 until the agent answers, or it ends, or the bound passes.
-    bool awaitAgent()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kAgentStartBound;
-        while (std::chrono::steady_clock::now() < deadline && agent_->running()) {
-            const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
-            if (id != 0 && awaitResponse(id, kAgentRetryInterval)) return true;
-        }
-        return false;
-    }
 
     std::unique_ptr<NetSnmpAgent> agent_;
 };

@@ -1,11 +1,6 @@
 // Whole messages: encoding against hand-made octets, decoding and its refusals,
 // the v1 trap conversion, and sending and receiving over loopback UDP.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,6 +9,7 @@
 
 #include "engine_test_support.h"
 #include "snmp/engine_internal.h"
+#include "snmp/loopback_peer.h"
 #include "snmp/poll_notification_target.h"
 #include "snmp/snmpapi.h"
 
@@ -460,59 +456,6 @@ TEST_F(MessageTest, DecodeNeedsItsOutputs)
 
 // ---- Over loopback UDP ------------------------------------------------------------------
 
-// A UDP socket on 127.0.0.1 standing for an agent or a trap sender.
-class Peer {
-public:
-    Peer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local = loopback(0);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        socklen_t length = sizeof local;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer() { ::close(fd_); }
-
-    static sockaddr_in loopback(std::uint16_t port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
-    std::uint16_t port() const { return port_; }
-
-    void sendTo(std::uint16_t port, const Bytes& bytes) const
-    {
-        const sockaddr_in to = loopback(port);
-        ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-
-    // One datagram, waiting at most five seconds; the sender's port goes to `from`.
-    Bytes receive(std::uint16_t& from) const
-    {
-        pollfd ready{fd_, POLLIN, 0};
-        if (::poll(&ready, 1, 5000) != 1) return {};
-        Bytes bytes(2048);
-        sockaddr_in sender{};
-        socklen_t length = sizeof sender;
-        const ssize_t got = ::recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        from = ntohs(sender.sin_port);
-        return bytes;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 class LoopbackTest : public MessageTest {
 protected:
     void SetUp() override
@@ -536,11 +479,14 @@ protected:
         SnmpSetUdpSettings(SnmpUdpSettings{});
     }
 
-    // A port nobody holds at the moment: bound once, then released.
-    static std::uint16_t freePort()
+    // Sends a GET without bindings and catches it at the agent; the manager's port
+    // it came from goes to `managerPort`.
+    void sendEmptyGet(std::uint16_t& managerPort)
     {
-        const Peer probe;
-        return probe.port();
+        const HSNMP_CONTEXT context = makeContext();
+        const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
+        ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
+        ASSERT_FALSE(agent_.receive(managerPort).empty());
     }
 
     bool waitForNotification() { return target_.waitMessage(std::chrono::seconds(5)).has_value(); }
@@ -561,7 +507,7 @@ protected:
     }
 
     PollNotificationTarget target_;
-    Peer agent_;
+    LoopbackPeer agent_;
     HSNMP_ENTITY self_ = 0;
 };
 
@@ -576,12 +522,12 @@ TEST_F(LoopbackTest, RequestGoesOutAndItsResponseComesBack)
     ASSERT_EQ(SnmpSendMsg(session_, 0, self_, context, pdu), 2u) << SnmpGetLastError(0);
 
     std::uint16_t managerPort = 0;
-    const Bytes request = agent_.receive(managerPort);
+    const Bytes request = agent_.receive<Bytes>(managerPort);
     EXPECT_EQ(hexText(request), hexText(encode(context, pdu)));
 
     const Bytes response =
         message(requestPdu(SNMP_PDU_RESPONSE, 2, bindings({binding(kSysDescr, octets("vexmon agent"))})));
-    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(agent_.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification());
     const Received r = receive();
     ASSERT_EQ(r.result, 2u) << SnmpGetLastError(0);
@@ -604,11 +550,8 @@ TEST_F(LoopbackTest, RequestGoesOutAndItsResponseComesBack)
 
 TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
 {
-    const HSNMP_CONTEXT context = makeContext();
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
-    ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
     std::uint16_t managerPort = 0;
-    ASSERT_FALSE(agent_.receive(managerPort).empty());
+    ASSERT_NO_FATAL_FAILURE(sendEmptyGet(managerPort));
 
     struct Case {
         const char* what;
@@ -622,7 +565,7 @@ TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
     const smiUINT32 next = nextHandle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        agent_.sendTo(managerPort, c.bytes);
+        ASSERT_TRUE(agent_.sendTo(managerPort, c.bytes));
         ASSERT_TRUE(waitForNotification());
         const Received r = receive();
         EXPECT_EQ(r.result, SNMPAPI_FAILURE);
@@ -639,16 +582,13 @@ TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
 // notified again only after a read, so leaving it unread would silence it for good.
 TEST_F(LoopbackTest, FullHandleTableStillConsumesTheDatagram)
 {
-    const HSNMP_CONTEXT context = makeContext();
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
-    ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
     std::uint16_t managerPort = 0;
-    ASSERT_FALSE(agent_.receive(managerPort).empty());
+    ASSERT_NO_FATAL_FAILURE(sendEmptyGet(managerPort));
 
     std::vector<HSNMP_VBL> fillers;
     for (HSNMP_VBL vbl; (vbl = SnmpCreateVbl(session_, nullptr, nullptr)) != SNMPAPI_FAILURE;) fillers.push_back(vbl);
     const Bytes response = message(requestPdu(SNMP_PDU_RESPONSE, 2, numberedBindings(1)));
-    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(agent_.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification());
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ALLOC_ERROR);
@@ -656,7 +596,7 @@ TEST_F(LoopbackTest, FullHandleTableStillConsumesTheDatagram)
 
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "the datagram was read";
-    agent_.sendTo(managerPort, response);
+    ASSERT_TRUE(agent_.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification()) << "the socket is notified again";
     EXPECT_EQ(receive().result, 2u);
 }
@@ -667,8 +607,8 @@ TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
     ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << "a second time keeps the listener";
 
     const Bytes trap = message(v1TrapPdu(2, 0, bindings({binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 3}, integer(3))})));
-    const Peer sender;
-    sender.sendTo(SnmpGetUdpSettings().trapPort, trap);
+    const LoopbackPeer sender;
+    ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, trap));
     ASSERT_TRUE(waitForNotification());
     const Received r = receive();
     ASSERT_EQ(r.result, 1u) << SnmpGetLastError(0);
@@ -689,14 +629,14 @@ TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
 
     // Closing needs no entity: the session's open transport is chosen.
     EXPECT_EQ(SnmpRegister(session_, 0, 0, 0, nullptr, 0), SNMPAPI_SUCCESS);
-    sender.sendTo(SnmpGetUdpSettings().trapPort, trap);
+    ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, trap));
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
 }
 
 TEST_F(LoopbackTest, ListenerThatCannotBindFailsWithItsCode)
 {
     SnmpUdpSettings settings = SnmpGetUdpSettings();
-    const Peer holder;
+    const LoopbackPeer holder;
     settings.trapPort = holder.port();
     SnmpSetUdpSettings(settings);
     EXPECT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_FAILURE);

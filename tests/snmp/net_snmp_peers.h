@@ -1,22 +1,20 @@
 // Real Net-SNMP peers for tests on loopback: finding the tools, running them
 // as child processes, and an snmpd of the test's own on a high port.
 //
-//   NetSnmpAgent agent(port);                 // "public" read-only, "private" read-write
+//   NetSnmpAgent agent("description");        // "public" read-only, "private" read-write
 //   if (!agent.started()) ...;
-//   Child trap({findTool("snmptrap"), "-v", "1", ...}, folder / "snmptrap.log");
-//   EXPECT_EQ(trap.wait(), 0);
+//   NetSnmpTrapSender snmptrap;
+//   ASSERT_EQ(snmptrap.send(port, "1", {...}), 0) << snmptrap.log();
 #pragma once
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +24,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "snmp/loopback_peer.h"
+#include "snmp/snmpapi.h"
 
 extern char** environ;
 
@@ -138,30 +139,32 @@ inline std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A loopback port that was free a moment ago.
-inline std::uint16_t freePort()
+// Objects of MIB-II and SNMPv2-MIB the tests ask for or find in traps.
+inline constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+inline constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
+inline constexpr const char* kSysLocation = "1.3.6.1.2.1.1.6.0";
+inline constexpr const char* kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
+// The enterprise of the tests' traps (a number set aside for documentation).
+inline constexpr const char* kEnterpriseOid = "1.3.6.1.4.1.32473";
+
+// The engine's UDP ports for a test, listening on loopback only.
+inline void useLoopbackPorts(std::uint16_t requestPort, std::uint16_t trapPort)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
+    SnmpUdpSettings settings;
+    settings.requestPort = requestPort;
+    settings.trapPort = trapPort;
+    settings.listenAddress = "127.0.0.1";
+    SnmpSetUdpSettings(settings);
 }
 
-
 // An snmpd answering "public" read-only and "private" read-write from
-// 127.0.0.1, on udp:127.0.0.1:port. sysLocation is left out of its
-// configuration so that it stays writable. Stopped by its process id.
+// 127.0.0.1, on udp:127.0.0.1 at a port that was free. sysLocation is left
+// out of its configuration so that it stays writable. Stopped by its process id.
 class NetSnmpAgent {
 public:
-    NetSnmpAgent(std::uint16_t port, const std::string& description)
+    static constexpr const char* kMissing = "Net-SNMP's snmpd is not installed (Debian package snmpd)";
+
+    explicit NetSnmpAgent(const std::string& description) : port_(freePort())
     {
         const std::string snmpd = findTool("snmpd");
         if (snmpd.empty() || dir_.path().empty()) return;
@@ -178,18 +181,58 @@ public:
         child_ = std::make_unique<Child>(
             std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(), "-p",
                                      (dir_.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
-                                     "udp:127.0.0.1:" + std::to_string(port)},
+                                     "udp:127.0.0.1:" + std::to_string(port_)},
             log());
     }
 
     static bool available() { return !findTool("snmpd").empty(); }
+    std::uint16_t port() const { return port_; }
     bool started() const { return child_ && child_->started(); }
     bool running() { return child_ && child_->running(); }
     fs::path log() const { return dir_.path() / "snmpd.log"; }
 
+    // Calls `answered` until it says yes, the agent ends or `bound` passes: the
+    // agent needs a moment to start.
+    template <typename Probe>
+    bool awaitAnswer(std::chrono::milliseconds bound, Probe answered)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline && running()) {
+            if (answered()) return true;
+        }
+        return false;
+    }
+
 private:
+    std::uint16_t port_;
     TempDir dir_;
     std::unique_ptr<Child> child_;   // ended before its folder goes
+};
+
+// snmptrap with community "public" to a loopback port, its output kept in a log.
+class NetSnmpTrapSender {
+public:
+    static constexpr const char* kMissing = "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+
+    bool available() const { return !tool_.empty(); }
+
+    // Runs snmptrap of the given SNMP version; its exit status, -1 when it did
+    // not start or end normally.
+    int send(std::uint16_t port, const std::string& version, const std::vector<std::string>& trapArguments) const
+    {
+        std::vector<std::string> command{tool_, "-v", version, "-c", "public", "127.0.0.1:" + std::to_string(port)};
+        command.insert(command.end(), trapArguments.begin(), trapArguments.end());
+        Child child(command, logPath());
+        return child.started() ? child.wait() : -1;
+    }
+
+    std::string log() const { return readFile(logPath()); }
+
+private:
+    fs::path logPath() const { return dir_.path() / "snmptrap.log"; }
+
+    std::string tool_ = findTool("snmptrap");
+    TempDir dir_;
 };
 
 }  // namespace snmp::test

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "snmp/engine_records.h"
+#include "snmp/loopback_peer.h"
 #include "snmp/poll_notification_target.h"
 #include "snmp/snmpapi.h"
 
@@ -28,70 +29,8 @@ constexpr auto kArrivalBound = 5s;
 // How long "no further message" is watched for; nothing is expected to come.
 constexpr auto kQuietBound = 200ms;
 
-// A loopback UDP socket playing the agent or the trap sender.
-class Peer {
-public:
-    explicit Peer(std::uint16_t port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in local = loopback(port);
-        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer() { ::close(fd_); }
-
-    static sockaddr_in loopback(std::uint16_t port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
-    bool bound() const { return bound_; }
-    std::uint16_t port() const { return localPort(fd_); }
-
-    bool sendTo(std::uint16_t port, std::string_view text) const
-    {
-        const sockaddr_in to = loopback(port);
-        return ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-               static_cast<ssize_t>(text.size());
-    }
-
-    // Waits (bounded by SO_RCVTIMEO) for one datagram; sets the sender's port.
-    std::string receive(std::uint16_t& senderPort) const
-    {
-        timeval bound{5, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-        char buffer[2048];
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (length < 0) return {};
-        senderPort = ntohs(from.sin_port);
-        return std::string(buffer, static_cast<std::size_t>(length));
-    }
-
-    static std::uint16_t localPort(int fd)
-    {
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-        return ntohs(local.sin_port);
-    }
-
-private:
-    int fd_;
-    bool bound_ = false;
-};
-
-// A port the system just handed out and that nobody holds any more.
-std::uint16_t freePort()
-{
-    const Peer probe;
-    return probe.port();
-}
+using test::freePort;
+using test::LoopbackPeer;
 
 class UdpTransportTest : public ::testing::Test {
 protected:
@@ -152,7 +91,7 @@ TEST_F(UdpTransportTest, ListenOpensOneTrapSocketAndCloseReleasesBoth)
     const int dataSocket = session_.dataSocket;
     const int trapSocket = session_.trapSocket;
     ASSERT_NE(trapSocket, kNoSocket);
-    EXPECT_EQ(Peer::localPort(trapSocket), SnmpGetUdpSettings().trapPort);
+    EXPECT_EQ(LoopbackPeer::localPort(trapSocket), SnmpGetUdpSettings().trapPort);
     EXPECT_TRUE(target_.isWatching(dataSocket));
     EXPECT_TRUE(target_.isWatching(trapSocket));
 
@@ -184,7 +123,7 @@ TEST_F(UdpTransportTest, SecondListenerOnTheTrapPortFailsWith102)
 
     // A port held by another program fails the same way.
     ops_.close(session_);
-    const Peer holder(SnmpGetUdpSettings().trapPort);
+    const LoopbackPeer holder(SnmpGetUdpSettings().trapPort);
     ASSERT_TRUE(holder.bound());
     EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_TL_NOT_AVAILABLE);
 }
@@ -212,7 +151,7 @@ TEST_F(UdpTransportTest, ReceiveBufferBeyondTheSystemLimitStillListens)
 TEST_F(UdpTransportTest, TrapArrivesWithNoRequestOutstanding)
 {
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    const Peer agent;
+    const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
 
     ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
@@ -230,7 +169,7 @@ TEST_F(UdpTransportTest, TrapArrivesWithNoRequestOutstanding)
 TEST_F(UdpTransportTest, EachDatagramOfABurstGetsOneMessage)
 {
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    const Peer agent;
+    const LoopbackPeer agent;
     constexpr std::array<std::string_view, 3> kBurst{"one", "two", "three"};
     for (std::string_view trap : kBurst) ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, trap));
 
@@ -244,10 +183,10 @@ TEST_F(UdpTransportTest, EachDatagramOfABurstGetsOneMessage)
 
 TEST_F(UdpTransportTest, SendDiscardsAStaleAnswerAndReachesTheRequestPort)
 {
-    const Peer agent(SnmpGetUdpSettings().requestPort);
+    const LoopbackPeer agent(SnmpGetUdpSettings().requestPort);
     ASSERT_TRUE(agent.bound());
     ASSERT_EQ(ops_.open(session_), SNMPAPI_SUCCESS);
-    const std::uint16_t dataPort = Peer::localPort(session_.dataSocket);
+    const std::uint16_t dataPort = LoopbackPeer::localPort(session_.dataSocket);
     ASSERT_TRUE(agent.sendTo(dataPort, "late answer"));
     ASSERT_TRUE(awaitSocketMessage(session_.dataSocket)) << "the stale datagram is waiting";
 
@@ -270,7 +209,7 @@ TEST_F(UdpTransportTest, SendDiscardsAStaleAnswerAndReachesTheRequestPort)
 
 TEST_F(UdpTransportTest, SendOpensTheSessionOnFirstUse)
 {
-    const Peer agent(SnmpGetUdpSettings().requestPort);
+    const LoopbackPeer agent(SnmpGetUdpSettings().requestPort);
     EntityRecord destination;
     ASSERT_EQ(ops_.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
     std::string request = "get";
@@ -285,7 +224,7 @@ TEST_F(UdpTransportTest, SendOpensTheSessionOnFirstUse)
 TEST_F(UdpTransportTest, DatagramLargerThanTheBufferIsDroppedNotTruncated)
 {
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    const Peer agent;
+    const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
     ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
     EXPECT_EQ(receive(session_, 4), "");
@@ -340,7 +279,7 @@ TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilRead)
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
     target_.postMessage(1031, 7, 8);
     target_.postMessage(1032, 0, 0);
-    const Peer agent;
+    const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
 
     // The datagram is noticed while the posted messages wait; they keep their place.
@@ -367,7 +306,7 @@ TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilRead)
 TEST_F(UdpTransportTest, TakenButUnreadSocketStaysQuietUntilTheTransportReads)
 {
     ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    const Peer agent;
+    const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "one"));
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "two"));
 
