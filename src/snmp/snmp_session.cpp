@@ -270,7 +270,7 @@ int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_
                            : std::string(address.data());
         smiOCTETS community{};
         if (SnmpContextToStr(context.get(), &community) == SNMPAPI_FAILURE) {
-            from.community = " ";
+            from.community.assign(1, ' ');  // the stand-in for an unreadable community
         } else {
             from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
             SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
