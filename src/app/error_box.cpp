@@ -212,13 +212,15 @@ QString answerName(int answer)
 }
 
 // Headless: nobody can answer, so the box goes to standard error and takes the
-// affirmative button, which keeps the program running.
+// affirmative button, which keeps the program running, unless the box marks No
+// as its default because Yes would destroy data.
 class StandardErrorPresenter final : public MessagePresenter {
 public:
     int present(const QString& text, const QString& title, unsigned style) override
     {
         const unsigned buttons = style & MB_TYPEMASK;
-        const int answer = (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
+        const bool question = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+        const int answer = question ? ((style & MB_DEFBUTTON2) != 0 ? IDNO : IDYES) : IDOK;
         const QString line = title + QStringLiteral(": ") + text + QStringLiteral(" [") + answerName(answer) +
                              QStringLiteral("]\n");
         std::fputs(line.toLocal8Bit().constData(), stderr);

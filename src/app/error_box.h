@@ -35,6 +35,7 @@ enum MessageBoxStyle : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,  // the second button is the default: the answer that loses nothing
 };
 enum MessageBoxResult : int { IDNONE = 0, IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -47,7 +48,7 @@ public:
 
 // The presenter every box goes to; the caller keeps it alive while installed.
 // Passing nullptr restores the default, which writes to standard error and answers
-// as headless mode does (IDOK, or IDYES to a question).
+// as headless mode does (IDOK, or IDYES to a question; IDNO with MB_DEFBUTTON2).
 void setMessagePresenter(MessagePresenter* presenter);
 MessagePresenter& messagePresenter();
 

@@ -1,0 +1,285 @@
+#include "eventlog/alert_doc.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/config.h"
+#include "app/error_box.h"
+#include "app/string_table.h"
+#include "app/wait_event.h"
+#include "events/trap.h"
+#include "filters/event_filter.h"
+
+namespace vexmon {
+namespace {
+
+// Save As lets the progress dialog run after every 10th row, for up to 10 ms,
+// and shows the count after every 100th.
+constexpr int kPumpEveryRows = 10;
+constexpr int kPumpLimitMs = 10;
+constexpr int kCountEveryRows = 100;
+
+// The string table keeps the C placeholders of its texts ("%s", "%d").
+QString fillPlaceholder(int stringId, const QString& value)
+{
+    QString text = loadString(stringId);
+    const qsizetype at = std::max(text.indexOf(QLatin1String("%s")), text.indexOf(QLatin1String("%d")));
+    return at < 0 ? text : text.replace(at, 2, value);
+}
+
+// A text file written through a buffer; failures come back as file-system causes.
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    // A failed save still closes its file; the error already reported is the one that counts.
+    ~TextFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // Truncates only once the file is locked as the active log locks itself: a
+    // save aimed at the active log's own file is refused instead of emptying it.
+    int create(const QString& path)
+    {
+        do {
+            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0) return fileCauseFromErrno(errno);
+        int locked = -1;
+        do {
+            locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
+        // Only a regular file has a length to cut (a device such as a printer port has none).
+        struct stat status {};
+        if (::fstat(m_fd, &status) != 0) return fileCauseFromErrno(errno);
+        return S_ISREG(status.st_mode) && ::ftruncate(m_fd, 0) != 0 ? fileCauseFromErrno(errno) : 0;
+    }
+
+    int append(const QByteArray& bytes)
+    {
+        m_buffer += bytes;
+        return m_buffer.size() >= kBufferBytes ? flush() : 0;
+    }
+
+    int close()
+    {
+        const int flushed = flush();
+        const int fd = m_fd;
+        m_fd = -1;
+        // Not retried on EINTR: the descriptor is gone either way.
+        if (::close(fd) != 0 && flushed == 0) return fileCauseFromErrno(errno);
+        return flushed;
+    }
+
+private:
+    static constexpr qsizetype kBufferBytes = 64 * 1024;
+
+    int flush()
+    {
+        qsizetype done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t written =
+                ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return fileCauseFromErrno(errno);
+            }
+            done += written;
+        }
+        m_buffer.clear();
+        return 0;
+    }
+
+    int m_fd = -1;
+    QByteArray m_buffer;
+};
+
+// One line of a text save: date and time, device, description, severity, address.
+// Quotes and commas inside the texts are kept as they are.
+QByteArray textLine(const CTrap& event, CAlertDoc::SaveFormat format)
+{
+    const QString fields[] = {event.dateTime, event.device, event.description, event.severityText, event.address};
+    QString line;
+    if (format == CAlertDoc::SaveFormat::CommaSeparated) {
+        line = QLatin1Char('"') + QStringList(std::begin(fields), std::end(fields)).join(QLatin1String("\",\"")) +
+               QLatin1Char('"');
+    } else {
+        line = QStringList(std::begin(fields), std::end(fields)).join(QLatin1Char('\t'));
+    }
+    return line.toUtf8() + "\r\n";
+}
+
+}  // namespace
+
+CAlertDoc::CAlertDoc(CConfig& config, CWaitEvent& wait, QObject* parent)
+    : QObject(parent), m_config(config), m_wait(wait), m_rolling(m_log, config, *this)
+{
+}
+
+CAlertDoc::~CAlertDoc()
+{
+    // The window takes its list down with the document; no row is left to remove.
+    m_view = nullptr;
+    DeleteContents();
+}
+
+bool CAlertDoc::AddEvent(std::unique_ptr<CTrap> event)
+{
+    if (event->note != 0) {
+        // A note is logged whatever the log filter says, and its failure is not asked about.
+        m_log.WriteEvent(*event);
+    } else if (PassesLogFilter(m_config, *event)) {
+        const int result = m_log.WriteEvent(*event);
+        if (result != 0 &&
+            ShowErrorBox(kStrLogWriteError, ErrorCategory::Program, static_cast<unsigned>(result),
+                         ErrorCategory::FileSystem, m_log.GetFilePath(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            emit logSettingsRequested();
+        }
+    }
+    return AddToList(std::move(event), true);
+}
+
+bool CAlertDoc::AddToList(std::unique_ptr<CTrap> event, bool live)
+{
+    const CTrap& added = *event;
+    m_liveList.push_back(std::move(event));
+    TrimCache();
+    bool shown = false;
+    if (m_view != nullptr) {
+        if (PassesViewFilter(m_config, added)) {
+            m_view->InsertEvent(added, live);
+            shown = true;
+        }
+        m_view->TrimView(live);
+    }
+    return shown;
+}
+
+void CAlertDoc::TrimCache()
+{
+    // A limit below 1 read from the store would delete the event being added
+    // before the view is given it: the newest event always stays.
+    const auto limit = static_cast<std::size_t>(std::max(1, m_config.CacheLimit));
+    while (m_liveList.size() > limit) {
+        if (m_view != nullptr) m_view->removeEvent(*m_liveList.front());
+        m_liveList.pop_front();
+    }
+}
+
+bool CAlertDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_log.SetRetention(&m_config, &m_rolling);
+    if (const int result = m_log.OpenActiveLog(m_config); result != 0) {
+        const int answer = ShowErrorBox(kStrOpenActiveLogError, ErrorCategory::Program, static_cast<unsigned>(result),
+                                        ErrorCategory::FileSystem, m_log.GetFilePath(), MB_YESNO | MB_ICONQUESTION);
+        m_log.Close();
+        if (answer != IDYES || RollActiveLog() != 0) return false;
+    }
+    m_rolling.SetStarted();
+    ActiveLogRenamed(m_log.GetFileName());
+    return true;
+}
+
+bool CAlertDoc::OnOpenDocument(const QString& path)
+{
+    DeleteContents();
+    if (const int result = m_log.Open(path, true); result != 0) {
+        ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
+                     ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    m_title = m_log.GetFileName();
+    emit titleChanged(m_title);
+    return true;
+}
+
+void CAlertDoc::DeleteContents()
+{
+    if (m_view != nullptr) {
+        for (const auto& event : m_liveList) m_view->removeEvent(*event);
+    }
+    m_liveList.clear();
+    m_log.Close();
+}
+
+bool CAlertDoc::CanCloseFrame()
+{
+    if (!m_permanent) return true;
+    ShowErrorBox(kStrPermanentWindow, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                 MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void CAlertDoc::ActiveLogRenamed(const QString& fileName)
+{
+    m_title = fillPlaceholder(kStrActiveLogTitle, fileName);
+    emit titleChanged(m_title);
+}
+
+int CAlertDoc::SaveAs(const QString& path, SaveFormat format)
+{
+    // The rows are copied first: the progress dialog lets arriving events through,
+    // and a cache trim could delete an event whose row is still to be written.
+    std::vector<CTrap> rows;
+    if (m_view != nullptr) {
+        for (const CTrap* event : m_view->rows()) rows.push_back(*event);
+    }
+    WaitScope progress(m_wait, fillPlaceholder(kStrLogEventsProcessed, QString::number(0)));
+    return writeRows(rows, path, format);
+}
+
+int CAlertDoc::writeRows(const std::vector<CTrap>& rows, const QString& path, SaveFormat format)
+{
+    const auto showFailure = [&path](int stringId, int cause) {
+        ShowErrorBox(static_cast<unsigned>(stringId), ErrorCategory::Program, static_cast<unsigned>(cause),
+                     ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING);
+        return cause;
+    };
+    // False when the user cancelled.
+    const auto progress = [this](int done) {
+        if (done % kPumpEveryRows == 0 && m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) {
+            return false;
+        }
+        if (done % kCountEveryRows == 0) {
+            m_wait.SetWaitText(fillPlaceholder(kStrLogEventsProcessed, QString::number(done)));
+        }
+        return true;
+    };
+
+    if (format == SaveFormat::EventLog) {
+        CTrapLog copy;
+        if (const int result = copy.Create(path); result != 0) return showFailure(kStrCreateSaveFileError, result);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (const int result = copy.WriteEvent(rows[i]); result != 0) {
+                copy.Close();
+                return showFailure(kStrLogWriteError, result);
+            }
+            if (!progress(static_cast<int>(i + 1))) break;
+        }
+        if (const int result = copy.Close(); result != 0) return showFailure(kStrLogWriteError, result);
+        return 0;
+    }
+
+    TextFile file;
+    if (const int result = file.create(path); result != 0) return showFailure(kStrCreateSaveFileError, result);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const int result = file.append(textLine(rows[i], format)); result != 0) {
+            return showFailure(kStrSaveFileWriteError, result);
+        }
+        if (!progress(static_cast<int>(i + 1))) break;
+    }
+    if (const int result = file.close(); result != 0) return showFailure(kStrSaveFileWriteError, result);
+    return 0;
+}
+
+}  // namespace vexmon

@@ -1,0 +1,153 @@
+// One event log file: a 52-byte header and a chain of 8-Kbyte blocks of records.
+// Each record costs one positioned write and one header write, so a log killed at
+// any moment still reads back every record whose header write completed.
+//
+//   CTrapLog log;
+//   log.SetRetention(&config, &rolling);        // the active log: policies and rolls apply
+//   if (int r = log.OpenActiveLog(config); r != 0) ...question 2503...
+//   log.WriteEvent(event);
+//
+//   CTrapLog saved;                              // any log, for reading
+//   if (saved.Open(path, true) == 0)
+//       for (LogPosition pos = saved.GetFirstPosition(); !pos.isEnd();)
+//           if (saved.ReadEvent(pos, event, decoder, session) != 0) break;   // report it
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "eventlog/log_format.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon {
+
+class CConfig;
+class CTrap;
+class CTrapMsg;
+
+// A record's place: block index and offset in that block's data area; block -1
+// once there are no more records. blocksWalked counts the chain links a reader
+// followed from the first block, so that a chain that loops ends with 105.
+struct LogPosition {
+    qint32 block = -1;
+    qint32 offset = -1;
+    qint32 blocksWalked = 0;
+
+    bool isEnd() const { return block == -1; }
+    friend bool operator==(const LogPosition& a, const LogPosition& b)
+    {
+        return a.block == b.block && a.offset == b.offset;
+    }
+};
+
+// The owner of the active log: the log hands it the rolls that the period and
+// roll-by-size policies decide, and the notes that mark them.
+class LogRollHandler {
+public:
+    virtual ~LogRollHandler() = default;
+    // Rolls the active log to the next numbered file (this CTrapLog is reopened
+    // on it). 0 or the failure of the last attempt.
+    virtual int RollActiveLog() = 0;
+    // Writes the notes still due; time is that of the record that caused the roll.
+    virtual void WritePendingNotes(const std::optional<QDateTime>& time) = 0;
+};
+
+class CTrapLog {
+public:
+    CTrapLog();
+    ~CTrapLog();
+    CTrapLog(const CTrapLog&) = delete;
+    CTrapLog& operator=(const CTrapLog&) = delete;
+
+    // Makes this the active log: the policies of the settings decide block reuse
+    // and rolls, which go to the handler. Without it (a Save As copy) the log only
+    // appends blocks and never rolls.
+    void SetRetention(const CConfig* config, LogRollHandler* handler);
+
+    // Creates or truncates the file, locked against other writers, and initialises it.
+    int Create(const QString& path);
+    // Read-only: shared with everybody. Otherwise locked against other writers
+    // (a second writer gets kFileSharingViolation). Then reads and checks the header.
+    int Open(const QString& path, bool readOnly);
+    // "Event" + "LogFileNumber" + ".log" in the log directory; created when missing.
+    int OpenActiveLog(const CConfig& config);
+    // Empties the log in place.
+    int Initialize();
+    int Close();
+    int Flush();
+
+    // Appends an event; a note event is written as its note record, other notes
+    // are skipped. 0 without writing when the log is not valid.
+    int WriteEvent(const CTrap& event);
+    // Appends a note of type StartLogging, StopLogging or LogRolled, at the given
+    // time or now.
+    int WriteNote(LogRecordType type, const std::optional<QDateTime>& time = std::nullopt);
+
+    LogPosition GetFirstPosition() const;
+    LogPosition GetLastPosition() const;
+    // Reads the record at the position into the event and moves the position on.
+    // Stored messages are decoded on the given engine session (the receiver's).
+    // On failure the position is left as it was.
+    int ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
+
+    // Closes the log for good and creates the next file of the numbered series,
+    // asking question 2624 when that file exists.
+    int RollLog(const CConfig& config);
+
+    // The file offset for a record of the given length placed at recordTime: the
+    // period check, then the current block or the block the policy chooses. -1
+    // when no place was found.
+    int ReserveSpace(int length, const QDateTime& recordTime, qint64& place);
+    // Takes the oldest block out of the chain and its records out of the count.
+    int DropOldestBlock();
+
+    int GetEventCount() const { return m_recordCount; }
+    bool IsValid() const { return m_valid; }
+    bool IsReadOnly() const { return m_readOnly; }
+    QString GetFileName() const;
+    QString GetFilePath() const { return m_path; }
+
+    QDateTime GetCreatedTime() const { return m_created; }
+    qint32 GetBlockCount() const { return m_blockCount; }
+    qint32 GetFirstBlock() const { return m_firstBlock; }
+    qint32 GetCurrentBlock() const { return m_currentBlock; }
+
+    // The file of number n of the numbered series in the log directory.
+    static QString NumberedLogPath(const CConfig& config, int number);
+
+private:
+    class File;
+    enum class BlockChoice { Append, Reuse, Roll };
+
+    int writeRecord(const char* bytes, int length, const QDateTime& recordTime);
+    int writeHeader();
+    int readHeader();
+    int readBlockHeader(qint32 block, qint32& previous, qint32& next, QDateTime* time);
+    int writeBlockHeader(qint32 block, qint32 previous, qint32 next, const QDateTime& time);
+    int linkBlock(qint32 block);
+    int checkPeriod(const QDateTime& recordTime);
+    int chooseNextBlock(BlockChoice& choice);
+    int closeForRoll();
+    void resetFields();
+
+    std::unique_ptr<File> m_file;
+    QString m_path;
+    bool m_readOnly = false;
+    bool m_valid = false;
+
+    qint32 m_recordCount = 0;
+    QDateTime m_created;
+    qint32 m_lastRecord = -1;
+    qint32 m_endOffset = -1;
+    qint32 m_firstBlock = -1;
+    qint32 m_currentBlock = -1;
+    qint32 m_blockCount = -1;
+
+    const CConfig* m_config = nullptr;
+    LogRollHandler* m_rollHandler = nullptr;
+};
+
+}  // namespace vexmon

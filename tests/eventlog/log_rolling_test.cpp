@@ -1,0 +1,457 @@
+// The retention policies, the period check at any date, the numbered series with
+// its questions, and the notes that mark a roll.
+#include <QDir>
+
+#include <memory>
+#include <optional>
+
+#include "app/string_table.h"
+#include "app/scripted_presenter.h"
+#include "eventlog/log_rolling.h"
+#include "eventlog/log_test_support.h"
+
+namespace vexmon {
+namespace {
+
+using namespace logformat;
+using testing::le32;
+using testing::readFile;
+
+// The document's part: notes go to the log like arriving events.
+class NoteWritingDocument final : public ActiveLogDocument {
+public:
+    explicit NoteWritingDocument(CTrapLog& log) : m_log(log) {}
+    void AddNoteEvent(std::unique_ptr<CTrap> note) override
+    {
+        results.push_back(m_log.WriteEvent(*note));
+        notes.push_back(std::move(note));
+    }
+    void ActiveLogRenamed(const QString& fileName) override { titles.push_back(fileName); }
+
+    std::vector<std::unique_ptr<CTrap>> notes;
+    std::vector<int> results;
+    std::vector<QString> titles;
+
+private:
+    CTrapLog& m_log;
+};
+
+class LogRollingTest : public testing::LogTestBase {
+protected:
+    void SetUp() override
+    {
+        LogTestBase::SetUp();
+        m_log.SetRetention(&m_config, &m_rolling);
+        setLogFileNumber(1);
+    }
+    void TearDown() override
+    {
+        m_log.Close();
+        LogTestBase::TearDown();
+    }
+
+    // A fresh directory for the series, the number back at 1.
+    void useDirectory(const QString& name)
+    {
+        m_config.LogFileDirectory = path(name);
+        ASSERT_TRUE(QDir().mkpath(m_config.LogFileDirectory));
+        setLogFileNumber(1);
+    }
+
+    CTrap bigEvent(const QDateTime& time, int port = 1)
+    {
+        return event(time, QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
+                     testing::paperOutTrap(port, std::string(1000, 'p')));
+    }
+
+    // Writes events of the given time until the log leaves its current block (or file).
+    void writeUntilBlockChange(const QDateTime& time)
+    {
+        const qint32 block = m_log.GetCurrentBlock();
+        const QString file = m_log.GetFilePath();
+        for (int i = 0; i < 20 && m_log.GetCurrentBlock() == block && m_log.GetFilePath() == file; ++i) {
+            ASSERT_EQ(m_log.WriteEvent(bigEvent(time)), 0);
+        }
+        ASSERT_TRUE(m_log.GetCurrentBlock() != block || m_log.GetFilePath() != file);
+    }
+
+    static QDateTime day(int year, int month, int dayOfMonth, int hour = 12, int minute = 0, int second = 0,
+                         int ms = 0)
+    {
+        return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute, second, ms));
+    }
+
+    CTrapLog m_log;
+    NoteWritingDocument m_document{m_log};
+    ActiveLogRolling m_rolling{m_log, m_config, m_document};
+};
+
+TEST_F(LogRollingTest, OpensTheNumberedActiveLogAndKeepsItsEvents)
+{
+    setLogFileNumber(7);
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+    EXPECT_EQ(m_log.GetFilePath(), QDir(m_config.LogFileDirectory).filePath(QStringLiteral("Event7.log")));
+    ASSERT_EQ(m_log.WriteEvent(event(day(2024, 5, 6))), 0);
+    CTrapLog other;
+    EXPECT_EQ(other.OpenActiveLog(m_config), kFileSharingViolation);
+    ASSERT_EQ(m_log.Close(), 0);
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+    EXPECT_EQ(m_log.GetEventCount(), 1);
+    EXPECT_EQ(logFileNumber(), 7);
+}
+
+TEST_F(LogRollingTest, RollsByPeriodWithTheFirstRecordOfTheNewPeriod)
+{
+    struct Case {
+        const char* name;
+        RollPeriod period;
+        QDateTime created;
+        QDateTime record;
+        bool rolls;
+    };
+    const std::vector<Case> cases{
+        {"day: same day at 23:59:59.999", RollPeriod::Day, day(2024, 5, 6, 23, 59), day(2024, 5, 6, 23, 59, 59, 999),
+         false},
+        {"day: next day at midnight", RollPeriod::Day, day(2024, 5, 6, 23, 59), day(2024, 5, 7, 0, 0, 0, 0), true},
+        {"day: days later", RollPeriod::Day, day(2024, 5, 6), day(2024, 5, 9, 8, 30, 0, 250), true},
+        {"week: Wednesday, then Thursday", RollPeriod::Week, day(2024, 5, 8), day(2024, 5, 9), false},
+        {"week: Wednesday, then Saturday night", RollPeriod::Week, day(2024, 5, 8), day(2024, 5, 11, 23, 59, 59),
+         false},
+        {"week: Wednesday, then Sunday", RollPeriod::Week, day(2024, 5, 8), day(2024, 5, 12, 0, 0, 0, 500), true},
+        {"week: Sunday, same Sunday", RollPeriod::Week, day(2024, 5, 12, 8), day(2024, 5, 12, 23), false},
+        {"week: Sunday, then Monday", RollPeriod::Week, day(2024, 5, 12, 8), day(2024, 5, 13), false},
+        {"week: Sunday, next Sunday", RollPeriod::Week, day(2024, 5, 12, 8), day(2024, 5, 19, 8), true},
+        {"month: the 1st, same day", RollPeriod::Month, day(2024, 5, 1, 0, 0), day(2024, 5, 1, 23, 59), false},
+        {"month: the 1st, then the 31st", RollPeriod::Month, day(2024, 5, 1), day(2024, 5, 31), false},
+        {"month: the 1st of the next month", RollPeriod::Month, day(2024, 5, 1), day(2024, 6, 1, 0, 0, 1), true},
+        {"month: over the new year", RollPeriod::Month, day(2024, 12, 15), day(2025, 1, 1, 0, 0, 0, 0), true},
+    };
+    m_config.LogMode = static_cast<int>(LogMode::RollByPeriod);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDirectory(QStringLiteral("period%1").arg(index++));
+        m_config.RollPeriod = static_cast<int>(c.period);
+        m_document.notes.clear();
+        Clock::setFixed(c.created);
+        ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+        ASSERT_EQ(m_log.GetFileName(), QStringLiteral("Event1.log"));
+        Clock::setFixed(c.record);
+        ASSERT_EQ(m_log.WriteEvent(event(c.record)), 0);
+
+        const testing::LogWalk walked = walk(m_log);
+        ASSERT_EQ(walked.result, 0);
+        if (!c.rolls) {
+            EXPECT_EQ(m_log.GetFileName(), QStringLiteral("Event1.log"));
+            EXPECT_EQ(walked.events.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(m_log.GetFileName(), QStringLiteral("Event2.log"));
+        EXPECT_EQ(logFileNumber(), 2);
+        ASSERT_EQ(m_document.notes.size(), 1u);
+        EXPECT_EQ(m_document.notes[0]->timeStamp, c.record.addMSecs(-1));
+        ASSERT_EQ(walked.events.size(), 2u);
+        EXPECT_EQ(walked.events[0].description, QStringLiteral("Log Rolled"));
+        EXPECT_EQ(walked.events[0].timeStamp, c.record.addMSecs(-1 - c.record.addMSecs(-1).time().msec()));
+        EXPECT_EQ(walked.events[1].timeStamp, c.record);
+    }
+}
+
+TEST_F(LogRollingTest, OverwriteBySizeKeepsTheLogAtItsLimit)
+{
+    m_config.LogMode = static_cast<int>(LogMode::OverwriteBySize);
+    m_config.OverwriteSize = 128;
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+    ASSERT_EQ(m_log.WriteNote(LogRecordType::StartLogging), 0);
+    int written = 1;
+    int countBefore = 0;
+    for (; m_log.GetFirstBlock() == 0 && written < 1000; ++written) {
+        countBefore = m_log.GetEventCount();
+        ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8, 0, written % 60), written)), 0);
+    }
+    // Block 0 held the note and 7 events; it is now the newest block, holding one.
+    EXPECT_EQ(m_log.GetEventCount(), countBefore + 1 - 8);
+    EXPECT_EQ(m_log.GetBlockCount(), 16);
+    EXPECT_EQ(m_log.GetFirstBlock(), 1);
+    EXPECT_EQ(m_log.GetCurrentBlock(), 0);
+    const QByteArray bytes = readFile(m_log.GetFilePath());
+    EXPECT_LE(bytes.size(), 131072);
+    EXPECT_EQ(le32(bytes, blockStart(0) + kBlockPrevious), 15);
+    EXPECT_EQ(le32(bytes, blockStart(0) + kBlockNext), -1);
+    EXPECT_EQ(le32(bytes, blockStart(1) + kBlockPrevious), -1);
+    EXPECT_EQ(le32(bytes, blockStart(15) + kBlockNext), 0);
+
+    testing::LogWalk walked = walk(m_log);
+    ASSERT_EQ(walked.result, 0);
+    ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(m_log.GetEventCount()));
+    EXPECT_EQ(walked.events.front().portSet, 1u << (8 - 1)) << "the oldest left is the first of block 1";
+
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 9))), 0);
+    EXPECT_EQ(m_log.GetBlockCount(), 16);
+    EXPECT_LE(readFile(m_log.GetFilePath()).size(), 131072);
+    walked = walk(m_log);
+    ASSERT_EQ(walked.result, 0);
+    EXPECT_EQ(walked.events.size(), static_cast<std::size_t>(m_log.GetEventCount()));
+}
+
+TEST_F(LogRollingTest, RollBySizeMovesTheRecordBehindTheNoteInTheNextFile)
+{
+    m_config.LogMode = static_cast<int>(LogMode::RollBySize);
+    m_config.LogRollSize = 64;
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+    QDateTime time;
+    int written = 0;
+    for (; m_log.GetFileName() == QStringLiteral("Event1.log") && written < 1000; ++written) {
+        time = day(2024, 5, 6, 8, written / 60, written % 60, 0);
+        ASSERT_EQ(m_log.WriteEvent(bigEvent(time)), 0);
+    }
+    EXPECT_EQ(written, 8 * 7 + 1) << "eight full blocks, then the record that rolls";
+    EXPECT_EQ(m_log.GetFileName(), QStringLiteral("Event2.log"));
+    EXPECT_EQ(m_document.titles, std::vector<QString>{QStringLiteral("Event2.log")});
+    ASSERT_EQ(m_document.notes.size(), 1u);
+    EXPECT_EQ(m_document.notes[0]->timeStamp, time.addMSecs(-1));
+    EXPECT_EQ(m_document.notes[0]->milliseconds, 999);
+
+    const testing::LogWalk walked = walk(m_log);
+    ASSERT_EQ(walked.result, 0);
+    ASSERT_EQ(walked.events.size(), 2u);
+    EXPECT_EQ(walked.events[0].description, QStringLiteral("Log Rolled"));
+    EXPECT_EQ(walked.events[0].timeStamp, time.addSecs(-1));
+    EXPECT_EQ(walked.events[1].timeStamp, time);
+
+    CTrapLog old;
+    ASSERT_EQ(old.Open(m_log.GetFilePath().replace(QStringLiteral("Event2"), QStringLiteral("Event1")), true), 0);
+    EXPECT_EQ(old.GetBlockCount(), 8);
+    EXPECT_EQ(old.GetEventCount(), 8 * 7);
+    const testing::LogWalk oldWalk = walk(old);
+    EXPECT_EQ(oldWalk.result, 0);
+    EXPECT_EQ(oldWalk.events.size(), 56u);
+}
+
+TEST_F(LogRollingTest, OverwriteByAgeReusesBlocksClosedLongEnoughAgo)
+{
+    m_config.LogMode = static_cast<int>(LogMode::OverwriteByAge);
+    m_config.OverwriteDays = 30;
+    const QDateTime start = day(2024, 1, 10);
+    Clock::setFixed(start);
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+
+    struct Step {
+        const char* name;
+        qint64 secondsAfterStart;
+        qint32 blockCount;
+        qint32 firstBlock;
+    };
+    constexpr qint64 kDay = 86400;
+    constexpr Step kSteps[]{
+        {"a single block appends however old", 40 * kDay, 2, 0},
+        {"oldest closed 29 days 23:59 ago", (40 + 29) * kDay + 86340, 3, 0},
+        {"oldest closed 30 days ago", 70 * kDay, 3, 1},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.name);
+        const QDateTime now = start.addSecs(s.secondsAfterStart);
+        Clock::setFixed(now);
+        writeUntilBlockChange(now);
+        EXPECT_EQ(m_log.GetBlockCount(), s.blockCount);
+        EXPECT_EQ(m_log.GetFirstBlock(), s.firstBlock);
+    }
+    const testing::LogWalk walked = walk(m_log);
+    EXPECT_EQ(walked.result, 0);
+    EXPECT_EQ(walked.events.size(), static_cast<std::size_t>(m_log.GetEventCount()));
+}
+
+TEST_F(LogRollingTest, LogsWithoutALimitOnlyGrow)
+{
+    struct Case {
+        const char* name;
+        LogMode mode;
+        bool active;
+    };
+    constexpr Case kCases[]{
+        {"a copy is never rolled", LogMode::RollBySize, false},
+        {"a copy never reuses", LogMode::OverwriteBySize, false},
+        {"roll by period within its day", LogMode::RollByPeriod, true},
+    };
+    m_config.LogRollSize = 64;
+    m_config.OverwriteSize = 64;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_config.LogMode = static_cast<int>(c.mode);
+        CTrapLog copy;
+        CTrapLog& log = c.active ? m_log : copy;
+        ASSERT_EQ(c.active ? log.OpenActiveLog(m_config) : log.Create(path(QStringLiteral("copy.log"))), 0);
+        const QString file = log.GetFilePath();
+        for (int i = 0; i < 12 * 7; ++i) ASSERT_EQ(log.WriteEvent(bigEvent(day(2024, 5, 6, 9))), 0);
+        EXPECT_EQ(log.GetBlockCount(), 12);
+        EXPECT_EQ(log.GetFirstBlock(), 0);
+        EXPECT_EQ(log.GetFilePath(), file);
+        EXPECT_EQ(log.GetEventCount(), 84);
+    }
+}
+
+TEST_F(LogRollingTest, NumbersTheSeriesAndAsksBeforeOverwriting)
+{
+    struct Case {
+        const char* name;
+        int number;
+        std::vector<int> existing;
+        std::vector<int> answers;
+        const char* file;
+        int finalNumber;
+        std::size_t questions;
+    };
+    const std::vector<Case> cases{
+        {"next number free", 4, {}, {}, "Event5.log", 5, 0},
+        {"No moves on to the next number", 4, {5}, {IDNO}, "Event6.log", 6, 1},
+        {"Yes overwrites", 4, {5}, {IDYES}, "Event5.log", 5, 1},
+        {"No, then Yes", 4, {5, 6}, {IDNO, IDYES}, "Event6.log", 6, 2},
+        {"after a reset the series starts again", 0, {}, {}, "Event1.log", 1, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDirectory(QStringLiteral("series%1").arg(index++));
+        for (const int number : c.existing) {
+            CTrapLog existing;
+            ASSERT_EQ(existing.Create(CTrapLog::NumberedLogPath(m_config, number)), 0);
+            ASSERT_EQ(existing.WriteEvent(event(day(2024, 5, 1))), 0);
+        }
+        ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);
+        setLogFileNumber(c.number);
+        testing::ScriptedPresenter presenter(c.answers);
+        ASSERT_EQ(m_rolling.RollActiveLog(), 0);
+        EXPECT_EQ(m_log.GetFileName(), QString::fromLatin1(c.file));
+        EXPECT_EQ(m_log.GetEventCount(), 0);
+        EXPECT_EQ(logFileNumber(), c.finalNumber);
+        EXPECT_TRUE(m_rolling.IsRolled());
+        EXPECT_EQ(m_document.titles.back(), QString::fromLatin1(c.file));
+        ASSERT_EQ(presenter.boxes.size(), c.questions);
+        for (std::size_t i = 0; i < presenter.boxes.size(); ++i) {
+            EXPECT_TRUE(presenter.boxes[i].text.contains(loadString(kStrNextLogExists)));
+            EXPECT_TRUE(presenter.boxes[i].text.contains(CTrapLog::NumberedLogPath(m_config, c.existing[i])));
+            EXPECT_EQ(presenter.boxes[i].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        }
+        // A file that was passed over keeps its events.
+        for (const int number : c.existing) {
+            const QString existing = CTrapLog::NumberedLogPath(m_config, number);
+            if (existing == m_log.GetFilePath()) continue;
+            CTrapLog kept;
+            ASSERT_EQ(kept.Open(existing, true), 0);
+            EXPECT_EQ(kept.GetEventCount(), 1);
+        }
+        m_rolling.WritePendingNotes();
+    }
+
+    // Nobody to answer: the default presenter keeps the old file.
+    useDirectory(QStringLiteral("headless"));
+    {
+        CTrapLog existing;
+        ASSERT_EQ(existing.Create(CTrapLog::NumberedLogPath(m_config, 2)), 0);
+        ASSERT_EQ(existing.WriteEvent(event(day(2024, 5, 1))), 0);
+    }
+    setMessagePresenter(nullptr);
+    ASSERT_EQ(m_rolling.RollActiveLog(), 0);
+    setMessagePresenter(&m_presenter);
+    EXPECT_EQ(m_log.GetFileName(), QStringLiteral("Event3.log"));
+    CTrapLog kept;
+    ASSERT_EQ(kept.Open(CTrapLog::NumberedLogPath(m_config, 2), true), 0);
+    EXPECT_EQ(kept.GetEventCount(), 1);
+}
+
+TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
+{
+    enum class Directory { Missing, PlainFile, NextLogIsADirectory };
+    struct Case {
+        const char* name;
+        Directory directory;
+        std::vector<int> answers;
+        int result;
+        std::size_t boxes;
+        int finalNumber;
+    };
+    const std::vector<Case> cases{
+        {"No gives the failure back", Directory::PlainFile, {IDNO}, kFileBadPath, 1, 2},
+        {"Yes for ever ends after the attempt limit", Directory::PlainFile, {IDYES}, kFileBadPath,
+         ActiveLogRolling::kRollAttemptLimit - 1, 1 + ActiveLogRolling::kRollAttemptLimit},
+        // The error box passes over a missing file without a question.
+        {"a missing directory is not asked about", Directory::Missing, {IDYES}, kFileNotFound, 0, 2},
+        {"a directory in the way: overwrite, fail, skip", Directory::NextLogIsADirectory, {IDYES}, 0, 2, 3},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.LogFileDirectory = path(QStringLiteral("failing%1").arg(index++));
+        if (c.directory == Directory::PlainFile) testing::writeFile(m_config.LogFileDirectory, "not a directory");
+        if (c.directory == Directory::NextLogIsADirectory) {
+            ASSERT_TRUE(QDir().mkpath(CTrapLog::NumberedLogPath(m_config, 2)));
+        }
+        setLogFileNumber(1);
+        ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);
+        ASSERT_EQ(m_log.WriteEvent(event(day(2024, 5, 1))), 0);
+        testing::ScriptedPresenter presenter(c.answers);
+        EXPECT_EQ(m_rolling.RollActiveLog(), c.result);
+        EXPECT_EQ(logFileNumber(), c.finalNumber);
+        ASSERT_EQ(presenter.boxes.size(), c.boxes);
+        if (!presenter.boxes.empty()) {
+            const testing::PresentedBox& last = presenter.boxes.back();
+            EXPECT_TRUE(last.text.contains(loadString(kStrRollLogError)));
+            EXPECT_EQ(last.style, MB_YESNO | MB_ICONQUESTION);
+        }
+        EXPECT_EQ(m_rolling.IsRolled(), c.result == 0);
+        EXPECT_EQ(m_log.IsValid(), c.result == 0);
+        if (c.result != 0) {
+            // Until a roll succeeds, writes do nothing and say so.
+            EXPECT_EQ(m_log.WriteEvent(event(day(2024, 5, 1))), 0);
+            EXPECT_EQ(m_log.GetEventCount(), 0);
+        }
+        m_rolling.WritePendingNotes();
+    }
+}
+
+TEST_F(LogRollingTest, WritesPendingNotesJustBeforeTheRecordThatRolled)
+{
+    struct Case {
+        const char* name;
+        bool rolled;
+        bool started;
+        std::optional<QDateTime> time;
+        std::vector<QString> descriptions;
+        std::vector<QDateTime> times;
+    };
+    const QDateTime now = day(2024, 5, 6, 7, 8, 9, 123);
+    const QString rolled = QStringLiteral("Log Rolled");
+    const QString started = QStringLiteral("Start Logging");
+    const std::vector<Case> cases{
+        {"record at .500", true, false, day(2024, 5, 6, 10, 0, 0, 500), {rolled}, {day(2024, 5, 6, 10, 0, 0, 499)}},
+        {"record at .000", true, false, day(2024, 5, 6, 10, 0, 0, 0), {rolled}, {day(2024, 5, 6, 9, 59, 59, 999)}},
+        {"record at midnight", true, false, day(2024, 5, 7, 0, 0, 0, 0), {rolled}, {day(2024, 5, 6, 23, 59, 59, 999)}},
+        {"no record: now", true, false, std::nullopt, {rolled}, {now}},
+        {"start-up", false, true, std::nullopt, {started}, {now}},
+        {"start-up after a roll", true, true, std::nullopt, {rolled, started}, {now, now}},
+        {"nothing due", false, false, day(2024, 5, 6, 10), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setFixed(now);
+        ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);
+        if (c.rolled) {
+            ASSERT_EQ(m_rolling.RollActiveLog(), 0);
+        }
+        if (c.started) m_rolling.SetStarted();
+        m_document.notes.clear();
+        m_rolling.WritePendingNotes(c.time);
+        ASSERT_EQ(m_document.notes.size(), c.descriptions.size());
+        for (std::size_t i = 0; i < c.descriptions.size(); ++i) {
+            EXPECT_EQ(m_document.notes[i]->description, c.descriptions[i]);
+            EXPECT_EQ(m_document.notes[i]->timeStamp, c.times[i]);
+            EXPECT_EQ(m_document.notes[i]->severity, kStrSeverityNote);
+        }
+        EXPECT_EQ(m_log.GetEventCount(), static_cast<int>(c.descriptions.size()));
+        m_rolling.WritePendingNotes(c.time);
+        EXPECT_EQ(m_document.notes.size(), c.descriptions.size()) << "each flag is written once";
+    }
+}
+
+}  // namespace
+}  // namespace vexmon

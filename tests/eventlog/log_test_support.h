@@ -1,0 +1,151 @@
+// Shared by the event log's tests: a receiver's definitions and an engine session
+// to rebuild stored events, real trap messages to store, a walk over a whole log,
+// and byte-level access to log files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/settings_store.h"
+#include "events/receiver_test_support.h"
+#include "events/trap.h"
+#include "events/trap_msg.h"
+#include "eventlog/trap_log.h"
+#include "snmp/engine_test_support.h"
+#include "snmp/snmp_session.h"
+
+namespace vexmon::testing {
+
+namespace ber = snmp::test;
+
+// A "Paper Out" trap (definition of the receiver's fixture) naming the port; the
+// padding makes messages of chosen sizes.
+inline QByteArray paperOutTrap(int port, const std::string& padding = "Tray 2")
+{
+    const auto own = [](smiUINT32 arc, const ber::Bytes& value) {
+        return ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, arc}, value);
+    };
+    const ber::Bytes bytes =
+        ber::message(ber::v1TrapPdu(6, 12, ber::bindings({own(1, ber::integer(port)), own(3, ber::octets(padding))})));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// What a walk over a log gave: the events in order and how it ended.
+struct LogWalk {
+    std::vector<CTrap> events;
+    int result = 0;
+};
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+inline qint32 le32(const QByteArray& bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<quint32>(static_cast<quint8>(bytes[at + i])) << (8 * i);
+    return static_cast<qint32>(value);
+}
+
+inline quint16 le16(const QByteArray& bytes, qsizetype at)
+{
+    return static_cast<quint16>(static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8));
+}
+
+inline void setLe32(QByteArray& bytes, qsizetype at, qint32 value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((static_cast<quint32>(value) >> (8 * i)) & 0xFF);
+}
+
+inline void setLe16(QByteArray& bytes, qsizetype at, quint16 value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+class LogTestBase : public ReceiverTestBase {
+protected:
+    void SetUp() override
+    {
+        ReceiverTestBase::SetUp();
+        m_session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        ASSERT_NE(m_session, SNMPAPI_FAILURE);
+        m_config.LogFileDirectory = m_dir.path();
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A network event built the way the receiver builds it.
+    CTrap event(const QDateTime& time, const QString& device = QStringLiteral("Print Server 7"),
+                const QString& address = QStringLiteral("192.0.2.7"), const QByteArray& message = paperOutTrap(3))
+    {
+        CTrap built;
+        CTrapMsg decoder(m_config);
+        EXPECT_EQ(decoder.decodeStoredMessage(m_session, address, message), 0);
+        EXPECT_EQ(built.fill(decoder, time, device, &message), 0);
+        return built;
+    }
+
+    // An event of exactly `length` bytes in the log; its message is not a trap.
+    static CTrap sizedEvent(int length, const QDateTime& time)
+    {
+        CTrap built;
+        built.timeStamp = time;
+        built.milliseconds = time.time().msec();
+        built.severity = kStrSeverityWarning;
+        built.rawMessage = QByteArray(length - logformat::kMinEventRecord, '\x5A');
+        return built;
+    }
+
+    // Every record from the first position on; a walk that would not end fails.
+    LogWalk walk(CTrapLog& log)
+    {
+        constexpr int kMostSteps = 200000;
+        LogWalk walked;
+        CTrapMsg decoder(m_config);
+        LogPosition position = log.GetFirstPosition();
+        for (int step = 0; !position.isEnd(); ++step) {
+            if (step == kMostSteps) {
+                ADD_FAILURE() << "the walk does not end";
+                break;
+            }
+            CTrap read;
+            const LogPosition before = position;
+            walked.result = log.ReadEvent(position, read, decoder, m_session);
+            if (walked.result != 0) {
+                EXPECT_EQ(position, before) << "a failed read moved the position";
+                break;
+            }
+            walked.events.push_back(std::move(read));
+        }
+        return walked;
+    }
+
+    void setLogFileNumber(int number)
+    {
+        openSettingsStore()->setValue(QStringLiteral("Logging/LogFileNumber"), number);
+    }
+    int logFileNumber() const { return readInt(*openSettingsStore(), QStringLiteral("Logging/LogFileNumber"), 1); }
+
+    HSNMP_SESSION m_session = 0;
+};
+
+}  // namespace vexmon::testing
