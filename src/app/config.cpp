@@ -6,6 +6,7 @@
 #include "app/string_table.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -127,7 +128,10 @@ QString defaultLogDirectory()
             return programDirectory;
         }
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The per-user folder is ours: made here, so that the first start can create its log.
+    const QString userDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(userDirectory);
+    return userDirectory;
 }
 
 CConfig::CConfig() : LogFileDirectory(defaultLogDirectory()) {}

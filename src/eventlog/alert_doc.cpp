@@ -52,7 +52,7 @@ public:
         do {
             m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         } while (m_fd < 0 && errno == EINTR);
-        if (m_fd < 0) return fileCauseFromErrno(errno);
+        if (m_fd < 0) return fileCauseOfOpen(errno, path);
         int locked = -1;
         do {
             locked = ::flock(m_fd, LOCK_EX | LOCK_NB);

@@ -1,5 +1,8 @@
 #include "eventlog/log_format.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace vexmon {
@@ -32,6 +35,12 @@ int fileCauseFromErrno(int error)
     case EFBIG: return kFileDiskFull;
     default: return kFileGeneric;
     }
+}
+
+int fileCauseOfOpen(int error, const QString& path)
+{
+    if (error == ENOENT && !QFileInfo(path).absoluteDir().exists()) return kFileBadPath;
+    return fileCauseFromErrno(error);
 }
 
 }  // namespace vexmon

@@ -6,6 +6,8 @@
 //   n * 8192      block n: 24-byte block header, then 8168 bytes of records
 #pragma once
 
+#include <QString>
+
 #include <QtGlobal>
 
 #include <cstdint>
@@ -98,5 +100,8 @@ enum LogResult : int {
 
 // The file-system cause of a POSIX error number.
 int fileCauseFromErrno(int error);
+// The cause of a failed open of path: as above, except that a missing folder is a bad
+// path (3) rather than a missing file (2), which the error box passes over in silence.
+int fileCauseOfOpen(int error, const QString& path);
 
 }  // namespace vexmon

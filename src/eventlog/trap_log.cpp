@@ -145,7 +145,7 @@ public:
         do {
             fd = ::open(name.constData(), flags, 0644);
         } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return fileCauseFromErrno(errno);
+        if (fd < 0) return fileCauseOfOpen(errno, path);
         std::unique_ptr<File> file(new File(fd));
         if (!readOnly) {
             int locked = -1;

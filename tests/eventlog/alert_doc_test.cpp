@@ -268,12 +268,12 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
              testing::writeFile(config.LogFileDirectory, "not a directory");
          },
          {IDYES, IDNO}, false, {"Unable to open event log", "Unable to roll to the next event log"}, ""},
-        // The box shows nothing for a file that cannot be found, so nobody can say Yes.
-        {"missing directory, no question can be shown",
+        // A missing folder is a bad path, not a missing file, which the box would pass over.
+        {"missing directory, the user is asked",
          [](const QString& directory, CConfig& config) {
              config.LogFileDirectory = directory + QStringLiteral("/missing");
          },
-         {IDYES}, false, {}, ""},
+         {IDYES, IDNO}, false, {"All or part of the path is invalid.", "Unable to roll to the next event log"}, ""},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);

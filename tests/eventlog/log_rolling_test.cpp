@@ -374,8 +374,8 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
         {"No gives the failure back", Directory::PlainFile, {IDNO}, kFileBadPath, 1, 2},
         {"Yes for ever ends after the attempt limit", Directory::PlainFile, {IDYES}, kFileBadPath,
          ActiveLogRolling::kRollAttemptLimit - 1, 1 + ActiveLogRolling::kRollAttemptLimit},
-        // The error box passes over a missing file without a question.
-        {"a missing directory is not asked about", Directory::Missing, {IDYES}, kFileNotFound, 0, 2},
+        // A missing folder is a bad path, so the user is asked (a missing file would pass silently).
+        {"a missing directory is asked about", Directory::Missing, {IDNO}, kFileBadPath, 1, 2},
         {"a directory in the way: overwrite, fail, skip", Directory::NextLogIsADirectory, {IDYES}, 0, 2, 3},
     };
     int index = 0;

@@ -285,7 +285,7 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
     };
     const std::vector<Open> opens{
         {"missing file", path(QStringLiteral("none.log")), true, kFileNotFound},
-        {"missing directory", path(QStringLiteral("none/Event1.log")), false, kFileNotFound},
+        {"missing directory", path(QStringLiteral("none/Event1.log")), false, kFileBadPath},
         {"a file as directory", path(QStringLiteral("plain/Event1.log")), true, kFileBadPath},
         {"a directory for writing", m_dir.path(), false, kFileAccessDenied},
         {"a one-byte file", path(QStringLiteral("plain")), true, kLogNotALog},
@@ -298,7 +298,7 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
         EXPECT_EQ(log.GetFilePath(), o.file);
     }
     CTrapLog log;
-    EXPECT_EQ(log.Create(path(QStringLiteral("none/Event1.log"))), kFileNotFound);
+    EXPECT_EQ(log.Create(path(QStringLiteral("none/Event1.log"))), kFileBadPath);
 }
 
 // A log of three blocks whose records all decode: 7 in block 0, 7 in block 1, 3 in block 2.
