@@ -1,212 +1,188 @@
-// vexmon, for now a plain trap listener: every received trap is printed to
-// standard output as one line (sender, community, bindings in SNMPv2 form).
+// vexmon: the desktop monitor, the same monitor without windows (--headless, or
+// when no display can be reached), and `vexmon dump FILE...`.
 #include <arpa/inet.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <cstdlib>
-#include <iostream>
+#include <cstdio>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "app/config.h"
 #include "app/data_files.h"
-#include "app/qt_notification_target.h"
+#include "app/headless.h"
+#include "app/log_dump.h"
+#include "app/monitor.h"
 #include "app/settings_store.h"
-#include "app/trap_line.h"
-#include "snmp/snmpapi.h"
+#include "app/string_table.h"
+#include "app/termination_signals.h"
+#include "single_instance.h"
+#include "ui/alert_view.h"
+#include "ui/desktop_app.h"
+#include "ui/display_mode.h"
+#include "ui/main_frame.h"
 
 namespace {
 
-constexpr std::uint32_t kTrapMessage = 0xA01;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr char kDumpCommand[] = "dump";
 
-// The write end of the signal pipe; the handler may touch nothing else.
-int signalPipeWrite = -1;
-
-void onTerminationSignal(int)
-{
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t ignored = ::write(signalPipeWrite, &byte, 1);
-}
-
-// Turns SIGINT and SIGTERM into a quit of the event loop, so that the engine
-// is shut down on the main thread.
-class TerminationSignals {
-public:
-    TerminationSignals()
-    {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) return;
-        signalPipeWrite = fds_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-        struct sigaction action{};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-    }
-    TerminationSignals(const TerminationSignals&) = delete;
-    TerminationSignals& operator=(const TerminationSignals&) = delete;
-    ~TerminationSignals()
-    {
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        notifier_.reset();
-        signalPipeWrite = -1;
-        for (int fd : fds_) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
+struct CommandLine {
+    bool dump = false;
+    bool headless = false;
+    QStringList files;
+    vexmon::TransportOverrides overrides;
 };
 
-struct Options {
-    std::uint16_t trapPort = 162;
-    std::uint16_t requestPort = 161;
-    std::string listenAddress = "0.0.0.0";
-};
-
-// The ports and address kept in the settings ("Access"); the command line overrides them.
-Options storedOptions()
+QString usageText(const QCommandLineParser& parser)
 {
-    const auto store = vexmon::openSettingsStore();
-    const auto port = [&](const char* key, int standard) {
-        const int value = vexmon::readInt(*store, QString::fromLatin1(key), standard);
-        return static_cast<std::uint16_t>(value > 0 && value <= 65535 ? value : standard);
-    };
-    Options options;
-    options.trapPort = port("Access/TrapPort", 162);
-    options.requestPort = port("Access/SnmpPort", 161);
-    options.listenAddress = store->value("Access/ListenAddress", "0.0.0.0").toString().toStdString();
-    return options;
+    return QStringLiteral("Usage: vexmon [options]\n"
+                          "       vexmon dump [options] FILE...\n\n"
+                          "Without --headless the desktop monitor starts; with no display it runs headless.\n"
+                          "dump prints every record of event log files, one tab-separated line each.\n\n") +
+           parser.helpText().section(u'\n', 2);
 }
 
-// Parses the command line; exits on --help, --version and on bad values.
-Options parseOptions(const QCoreApplication& application)
+// Parses before any application object exists: the mode decides which one.
+// Ends the process on --help, --version and bad values.
+CommandLine parseCommandLine(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    CommandLine line;
+    if (arguments.size() > 1 && arguments[1] == QLatin1String(kDumpCommand)) {
+        line.dump = true;
+        arguments.removeAt(1);
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription("Listens for SNMPv1 traps and prints each one as a line.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption trapPort("trap-port", "UDP port the trap listener binds to (default 162).", "N");
-    const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    const QCommandLineOption headless("headless", "Run without windows: print each shown event to standard output.");
     const QCommandLineOption settings("settings", "Keep the settings in this INI file.", "FILE");
     const QCommandLineOption dataDir("data-dir", "Folder of trapdef.ini and rptdef.ini.", "DIR");
-    parser.addOptions({trapPort, listen, settings, dataDir});
-    parser.process(application);
+    const QCommandLineOption trapPort("trap-port", "UDP port the trap listener binds to (default 162).", "N");
+    const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen});
+    parser.addPositionalArgument("FILE", "Event log files, for dump.", "[FILE...]");
+
+    const auto fail = [](const QString& message) {
+        std::fprintf(stderr, "vexmon: %s\n", message.toLocal8Bit().constData());
+        std::exit(kExitUsage);
+    };
+    if (!parser.parse(arguments)) fail(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (parser.isSet(help)) {
+        std::fputs(usageText(parser).toLocal8Bit().constData(), stdout);
+        std::exit(0);
+    }
+    if (parser.isSet(version)) {
+        std::printf("vexmon %s\n", VEXMON_VERSION);
+        std::exit(0);
+    }
+
+    line.headless = parser.isSet(headless);
+    line.files = parser.positionalArguments();
+    if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
+    if (!line.dump && !line.files.isEmpty())
+        fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
 
     // The settings file and data folder come first: the stored ports are read from there.
-    if (parser.isSet(settings))
-        vexmon::setSettingsFile(parser.value(settings));
-    if (parser.isSet(dataDir))
-        vexmon::setDataDirectory(parser.value(dataDir));
+    if (parser.isSet(settings)) vexmon::setSettingsFile(parser.value(settings));
+    if (parser.isSet(dataDir)) vexmon::setDataDirectory(parser.value(dataDir));
 
-    Options options = storedOptions();
     if (parser.isSet(trapPort)) {
         bool valid = false;
         const uint port = parser.value(trapPort).toUInt(&valid);
-        if (!valid || port == 0 || port > 65535) {
-            std::cerr << "vexmon: --trap-port needs a port number from 1 to 65535\n";
-            std::exit(kExitUsage);
-        }
-        options.trapPort = static_cast<std::uint16_t>(port);
+        if (!valid || port == 0 || port > 65535)
+            fail(QStringLiteral("--trap-port needs a port number from 1 to 65535"));
+        line.overrides.trapPort = static_cast<std::uint16_t>(port);
     }
-    if (parser.isSet(listen))
-        options.listenAddress = parser.value(listen).toStdString();
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, options.listenAddress.c_str(), &parsed) != 1) {
-        std::cerr << "vexmon: --listen needs a dotted IPv4 address such as 127.0.0.1\n";
-        std::exit(kExitUsage);
+    if (parser.isSet(listen)) {
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, parser.value(listen).toLatin1().constData(), &parsed) != 1)
+            fail(QStringLiteral("--listen needs a dotted IPv4 address such as 127.0.0.1"));
+        line.overrides.listenAddress = parser.value(listen);
     }
-    return options;
+    return line;
 }
 
-// Opens the trap listener of a session; the engine's code on failure.
-smiUINT32 listenForTraps(HSNMP_SESSION session, const Options& options)
+int runDump(const CommandLine& line)
 {
-    // Only the entity's transport matters to the listener; an address with a dot picks UDP.
-    const std::string self = options.listenAddress == "0.0.0.0" ? "127.0.0.1" : options.listenAddress;
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session, self.c_str());
-    if (entity == SNMPAPI_FAILURE) return SnmpGetLastError(0);
-    const smiUINT32 result = SnmpRegister(session, entity, 0, 0, nullptr, 1);
-    SnmpFreeEntity(entity);
-    // A failed listener comes back as 0 with its code kept as the last error.
-    return result == SNMPAPI_FAILURE ? SnmpGetLastError(session) : result;
+    // The definitions give the events their descriptions; their loaders have told why not.
+    vexmon::CConfig config;
+    if (!config.load()) return kExitFailure;
+    return vexmon::dumpLogs(config, line.files, stdout) == 0 ? 0 : kExitFailure;
+}
+
+// Refuses a second copy unless "General"/"MultipleInstance" is set. Null when
+// this copy must end (the running one was asked to come forward).
+std::optional<std::unique_ptr<vexmon::SingleInstance>> claimInstance()
+{
+    const auto store = vexmon::openSettingsStore();
+    if (vexmon::readInt(*store, QStringLiteral("General/MultipleInstance"), 0) != 0)
+        return std::unique_ptr<vexmon::SingleInstance>();
+    auto instance = std::make_unique<vexmon::SingleInstance>(vexmon::loadString(vexmon::kStrWindowClass));
+    if (instance->askRunningCopy()) return std::nullopt;
+    instance->listen();
+    return instance;
+}
+
+void setApplicationNames()
+{
+    QCoreApplication::setOrganizationName(vexmon::loadString(vexmon::kStrCompanyKey));
+    QCoreApplication::setApplicationName(QString::fromLatin1(vexmon::kApplicationKey));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEXMON_VERSION));
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName("vexmon");
-    QCoreApplication::setApplicationVersion(VEXMON_VERSION);
-    const Options options = parseOptions(application);
-
-    // The definition files must load, as at every start; their loaders have told why not.
-    vexmon::CConfig config;
-    if (!config.load())
-        return kExitFailure;
-
-    SnmpUdpSettings udp = SnmpGetUdpSettings();
-    udp.trapPort = options.trapPort;
-    udp.requestPort = options.requestPort;
-    udp.listenAddress = options.listenAddress;
-    SnmpSetUdpSettings(udp);
-
-    if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) {
-        std::cerr << "vexmon: Cannot initialize WinSNMP.\n";
-        return kExitFailure;
-    }
-    vexmon::QtNotificationTarget target;
-    const HSNMP_SESSION session = SnmpOpen(&target, kTrapMessage);
-    if (session == SNMPAPI_FAILURE) {
-        std::cerr << "vexmon: cannot open an SNMP session (error " << SnmpGetLastError(0) << ")\n";
-        SnmpCleanup();
-        return kExitFailure;
-    }
-    const smiUINT32 listening = listenForTraps(session, options);
-    if (listening != SNMPAPI_SUCCESS) {
-        std::cerr << "vexmon: cannot listen for traps on " << options.listenAddress << " UDP port "
-                  << options.trapPort << " (error " << listening
-                  << "): the port is in use, or below 1024 without the privilege to bind it.\n"
-                  << "Choose a free high port with --trap-port N, or allow low ports with\n"
-                  << "  sudo setcap cap_net_bind_service=+ep " << argv[0] << '\n';
-        SnmpClose(session);
-        SnmpCleanup();
-        return kExitFailure;
+    CommandLine line = parseCommandLine(argc, argv);
+    if (line.dump) {
+        QCoreApplication application(argc, argv);
+        setApplicationNames();
+        return runDump(line);
     }
 
-    target.setHandler([session](std::uint32_t message, std::uintptr_t, std::intptr_t) {
-        if (message != kTrapMessage) return;
-        std::string line;
-        const smiUINT32 result = vexmon::receiveMessageLine(session, line);
-        if (result == SNMPAPI_SUCCESS) {
-            std::cout << line << std::endl;
-        } else {
-            std::cerr << "vexmon: a received message was refused (error " << result << ")" << std::endl;
+    if (!line.headless && !vexmon::ui::displayAvailable()) {
+        std::fputs("vexmon: no display; running headless\n", stderr);
+        line.headless = true;
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    if (line.headless) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    setApplicationNames();
+
+    auto instance = claimInstance();
+    if (!instance) {
+        std::fputs("vexmon: another copy is running; it was asked to come forward\n", stderr);
+        return 0;
+    }
+
+    if (line.headless) {
+        if (*instance) {
+            QObject::connect(instance->get(), &vexmon::SingleInstance::comeForwardAsked, [] {
+                std::fputs("vexmon: another copy was started; this one runs on headless\n", stderr);
+            });
         }
-    });
-    std::cerr << "vexmon: listening for traps on " << options.listenAddress << " UDP port " << options.trapPort
-              << std::endl;
-
-    int status = 0;
-    {
-        const TerminationSignals termination;
-        status = QCoreApplication::exec();
+        return vexmon::runHeadless(line.overrides);
     }
-    SnmpClose(session);
-    SnmpCleanup();
-    return status;
+    vexmon::DesktopApp desktop(line.overrides);
+    if (!desktop.start()) return kExitFailure;
+    // A signal closes the program as the tray's Exit does.
+    const vexmon::TerminationSignals termination(
+        [&desktop] { desktop.frame()->onCommand(vexmon::kCmdTrayExit); });
+    if (*instance)
+        QObject::connect(instance->get(), &vexmon::SingleInstance::comeForwardAsked, &desktop,
+                         &vexmon::DesktopApp::comeForward);
+    return QCoreApplication::exec();
 }

@@ -205,11 +205,25 @@ bool CAlertDoc::OnOpenDocument(const QString& path)
 
 void CAlertDoc::DeleteContents()
 {
+    deleteAllEvents();
+    m_log.Close();
+}
+
+void CAlertDoc::deleteEvent(const CTrap& event)
+{
+    const auto found = std::find_if(m_liveList.begin(), m_liveList.end(),
+                                    [&event](const std::unique_ptr<CTrap>& cached) { return cached.get() == &event; });
+    if (found == m_liveList.end()) return;
+    if (m_view != nullptr) m_view->removeEvent(event);
+    m_liveList.erase(found);
+}
+
+void CAlertDoc::deleteAllEvents()
+{
     if (m_view != nullptr) {
         for (const auto& event : m_liveList) m_view->removeEvent(*event);
     }
     m_liveList.clear();
-    m_log.Close();
 }
 
 bool CAlertDoc::CanCloseFrame()

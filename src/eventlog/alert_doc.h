@@ -72,6 +72,10 @@ public:
     bool OnOpenDocument(const QString& path);
     // Deletes every cached event and closes the log.
     void DeleteContents();
+    // The clear commands and a reload: the event leaves the cache (and its row,
+    // if any) and is deleted; the log stays open.
+    void deleteEvent(const CTrap& event);
+    void deleteAllEvents();
     // Refuses (2508) for the permanent window.
     bool CanCloseFrame();
 

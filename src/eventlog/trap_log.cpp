@@ -76,7 +76,7 @@ QDateTime getTime(const char* at)
 {
     const QDate date(get16(at), get16(at + 2), get16(at + 6));
     const QTime ofDay(get16(at + 8), get16(at + 10), get16(at + 12), get16(at + 14));
-    return QDateTime(date, ofDay);
+    return Clock::fromLocal(date, ofDay);
 }
 
 const QByteArray& magic()
@@ -114,6 +114,27 @@ std::optional<NoteKind> noteKindOf(quint16 type)
     }
 }
 
+// The text of a record's UTF-8 field. A log's events come from a few devices, so
+// the last text is kept and given again while the field's octets repeat.
+class RepeatedText {
+public:
+    QString text(const char* bytes, int length)
+    {
+        if (!m_made || length != m_bytes.size() ||
+            std::memcmp(bytes, m_bytes.constData(), static_cast<std::size_t>(length)) != 0) {
+            m_made = true;
+            m_bytes = QByteArray(bytes, length);
+            m_text = QString::fromUtf8(bytes, length);
+        }
+        return m_text;
+    }
+
+private:
+    bool m_made = false;
+    QByteArray m_bytes;
+    QString m_text;
+};
+
 // The event's time with its own milliseconds, which the log stores.
 QDateTime eventTime(const CTrap& event)
 {
@@ -146,7 +167,7 @@ public:
             fd = ::open(name.constData(), flags, 0644);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return fileCauseOfOpen(errno, path);
-        std::unique_ptr<File> file(new File(fd));
+        std::unique_ptr<File> file(new File(fd, readOnly));
         if (!readOnly) {
             int locked = -1;
             do {
@@ -160,6 +181,11 @@ public:
 
     // Reads up to `length` bytes; `got` is less only at the end of the file.
     int readAt(qint64 offset, char* buffer, int length, int& got)
+    {
+        if (m_readOnly && length <= kWindowBytes) return readThroughWindow(offset, buffer, length, got);
+        return readDirect(offset, buffer, length, got);
+    }
+    int readDirect(qint64 offset, char* buffer, int length, int& got)
     {
         got = 0;
         while (got < length) {
@@ -217,8 +243,49 @@ public:
     }
 
 private:
-    explicit File(int fd) : m_fd(fd) {}
+    // A saved log is walked record by record, each read a little behind the one
+    // before: a system call per record would cost about as much as decoding it.
+    // Reads of a read-only log are therefore served from a window read ahead.
+    // Nothing writes through a read-only descriptor; a change another writer makes
+    // meanwhile is seen once the walk leaves the window, as a walk of a changing
+    // file sees its blocks at different times anyway.
+    static constexpr int kWindowBytes = 16384;
+
+    File(int fd, bool readOnly) : m_fd(fd), m_readOnly(readOnly) {}
+
+    int readThroughWindow(qint64 offset, char* buffer, int length, int& got)
+    {
+        if (!windowServes(offset, length)) {
+            if (!m_window) m_window = std::make_unique<char[]>(kWindowBytes);
+            m_windowValid = false;
+            if (const int result = readDirect(offset, m_window.get(), kWindowBytes, m_windowLength); result != 0) {
+                return result;
+            }
+            m_windowStart = offset;
+            m_windowValid = true;
+        }
+        const qint64 skip = offset - m_windowStart;
+        got = static_cast<int>(std::min<qint64>(length, m_windowLength - skip));
+        std::memcpy(buffer, m_window.get() + skip, static_cast<std::size_t>(got));
+        return 0;
+    }
+
+    // The window holds the whole range, or all of it there was when the window
+    // was read short at the end of the file.
+    bool windowServes(qint64 offset, int length) const
+    {
+        if (!m_windowValid || offset < m_windowStart) return false;
+        const qint64 end = m_windowStart + m_windowLength;
+        if (offset + length <= end) return true;
+        return m_windowLength < kWindowBytes && offset <= end;
+    }
+
     int m_fd = -1;
+    bool m_readOnly = false;
+    std::unique_ptr<char[]> m_window;
+    bool m_windowValid = false;  // a failed read leaves the window's octets undefined
+    qint64 m_windowStart = 0;
+    int m_windowLength = 0;
 };
 
 CTrapLog::CTrapLog() = default;
@@ -666,8 +733,10 @@ int CTrapLog::ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, 
         if (addressLength > kMaxAddressText || kMinEventRecord + nameLength + addressLength > length) {
             return kLogDecodeError;
         }
-        const QString name = QString::fromUtf8(bytes.data() + kEventName, nameLength);
-        const QString address = QString::fromUtf8(at + 2, addressLength);
+        thread_local RepeatedText names;
+        thread_local RepeatedText addresses;
+        const QString name = names.text(bytes.data() + kEventName, nameLength);
+        const QString address = addresses.text(at + 2, addressLength);
         const QByteArray message(at + 2 + addressLength, length - kMinEventRecord - nameLength - addressLength);
         if (const int result = decoder.decodeStoredMessage(session, address, message); result != 0) return result;
         if (const int result = event.fill(decoder, getTime(bytes.data() + kEventTime), name, &message); result != 0) {

@@ -34,15 +34,21 @@ QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSou
                             const CTrapEnumArray& enums) {
     // Larger numbers name no binding; reading stops growing n there.
     constexpr qint64 kBeyondAnyBinding = qint64{1} << 40;
+    // Room for the template and a few inserted texts, so that filling seldom regrows it.
+    constexpr qsizetype kInsertedRoom = 64;
     QString result;
-    result.reserve(displayTemplate.size());
+    result.reserve(displayTemplate.size() + kInsertedRoom);
     const qsizetype size = displayTemplate.size();
     qsizetype i = 0;
     while (i < size) {
-        const QChar c = displayTemplate.at(i);
-        if (c != u'%' || i + 1 == size || !isAsciiDigit(displayTemplate.at(i + 1))) {
-            result.append(c);
-            ++i;
+        // Plain text up to the next "%" and a digit goes over as one run.
+        qsizetype run = i;
+        while (run < size && (displayTemplate.at(run) != u'%' || run + 1 == size ||
+                              !isAsciiDigit(displayTemplate.at(run + 1))))
+            ++run;
+        if (run != i) {
+            result.append(QStringView(displayTemplate).sliced(i, run - i));
+            i = run;
             continue;
         }
         qint64 n = 0;

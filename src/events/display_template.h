@@ -15,7 +15,9 @@ class CTrapEnumArray;
 
 // What the template needs of one binding.
 struct TrapBinding {
-    QString oid;                    // the binding's name, dotted decimal, instance included
+    // The binding's name, dotted decimal, instance included. Only an INTEGER is
+    // looked up in the labels, so a source may leave it empty for other values.
+    QString oid;
     QString text;                   // the display text of its value
     std::optional<qint32> integer;  // set for an INTEGER binding
 };

@@ -2,8 +2,11 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vexmon {
 
@@ -25,10 +28,42 @@ QString fromLatin1(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Writes the decimal digits of a number at out; returns the end. Ten digits at most.
+char* appendDecimal(char* out, smiUINT32 number)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// As groupThousands(QString::number(number)), without the texts in between.
+QString groupedDecimal(qint64 number)
+{
+    const bool negative = number < 0;
+    // The magnitude of any 32-bit value fits in 32 bits unsigned.
+    const auto magnitude = static_cast<smiUINT32>(negative ? -number : number);
+    std::array<char, 16> digits;
+    char* const digitsEnd = appendDecimal(digits.data(), magnitude);
+    const qsizetype count = digitsEnd - digits.data();
+    std::array<char, 24> text;
+    char* out = text.data();
+    if (negative) *out++ = '-';
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i != 0 && (count - i) % kGroupSize == 0) *out++ = ',';
+        *out++ = digits[static_cast<std::size_t>(i)];
+    }
+    return QString::fromLatin1(text.data(), out - text.data());
+}
+
 // Dotted decimal, written here rather than through the engine's text conversion:
 // a description needs several of these per event and the engine's form goes
 // through a 1408-character buffer and a std::string each time.
-QString dottedText(const smiOID& oid)
+QString formatDotted(const smiOID& oid)
 {
     // Ten digits and a dot per arc; typical names fit without touching the heap.
     constexpr qsizetype kArcRoom = 11;
@@ -36,16 +71,51 @@ QString dottedText(const smiOID& oid)
     char* out = room.data();
     for (smiUINT32 i = 0; i < oid.len; ++i) {
         if (i != 0) *out++ = '.';
-        char digits[kArcRoom];
-        int count = 0;
-        smiUINT32 arc = oid.ptr[i];
-        do {
-            digits[count++] = static_cast<char>('0' + arc % 10);
-            arc /= 10;
-        } while (arc != 0);
-        while (count > 0) *out++ = digits[--count];
+        out = appendDecimal(out, oid.ptr[i]);
     }
     return QString::fromLatin1(room.data(), out - room.data());
+}
+
+// The texts of the OIDs last formatted. Every event formats its trap OID and the
+// name of a labelled binding, and a sender repeats its traps, so the same few OIDs
+// come back again and again; comparing their arcs costs far less than a new text.
+class RecentOidTexts {
+public:
+    QString text(const smiOID& oid)
+    {
+        if (oid.len > kMaxArcs) return formatDotted(oid);
+        const auto same = [&oid](const Entry& entry) {
+            return entry.length == oid.len &&
+                   (oid.len == 0 || std::memcmp(entry.arcs.data(), oid.ptr, oid.len * sizeof(smiUINT32)) == 0);
+        };
+        for (const Entry& entry : m_entries) {
+            if (entry.valid && same(entry)) return entry.text;
+        }
+        Entry& replaced = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        replaced.valid = true;
+        replaced.length = oid.len;
+        if (oid.len != 0) std::memcpy(replaced.arcs.data(), oid.ptr, oid.len * sizeof(smiUINT32));
+        replaced.text = formatDotted(oid);
+        return replaced.text;
+    }
+
+private:
+    static constexpr smiUINT32 kMaxArcs = 32;
+    struct Entry {
+        bool valid = false;
+        smiUINT32 length = 0;
+        std::array<smiUINT32, kMaxArcs> arcs{};
+        QString text;
+    };
+    std::array<Entry, 4> m_entries;
+    std::size_t m_next = 0;
+};
+
+QString dottedText(const smiOID& oid)
+{
+    thread_local RecentOidTexts recent;
+    return recent.text(oid);
 }
 
 // "a.b.c.d"; empty unless the value is exactly four octets (a longer one does not
@@ -55,13 +125,13 @@ QString ipAddressText(const SnmpVarBind& binding)
     std::array<smiBYTE, kIpAddressOctets> room{};
     smiOCTETS octets{kIpAddressOctets, room.data()};
     if (binding.getIpAddress(octets) != snmp::kSnmpOk || octets.len != kIpAddressOctets) return {};
-    QString text;
-    text.reserve(15);
+    std::array<char, 16> text;
+    char* out = text.data();
     for (std::size_t i = 0; i < room.size(); ++i) {
-        if (i != 0) text.append(u'.');
-        text.append(QString::number(room[i]));
+        if (i != 0) *out++ = '.';
+        out = appendDecimal(out, room[i]);
     }
-    return text;
+    return QString::fromLatin1(text.data(), out - text.data());
 }
 
 }  // namespace
@@ -87,12 +157,19 @@ QString uptimeText(smiTIMETICKS ticks)
     const smiTIMETICKS days = seconds / kSecondsPerDay;
     const smiTIMETICKS hours = (seconds / kSecondsPerHour) % kHoursPerDay;
     const smiTIMETICKS minutes = (seconds / kSecondsPerMinute) % kMinutesPerHour;
-    QString text;
-    if (days != 0) text += QString::number(days) + QLatin1String(" days ");
-    if (hours != 0) text += QString::number(hours) + QLatin1String(" hours ");
-    if (minutes != 0) text += QString::number(minutes) + QLatin1String(" mins ");
-    text += QString::number(seconds % kSecondsPerMinute) + QLatin1String(" secs");
-    return text;
+    // Built in one buffer: every trap carries an uptime, and a text per part would
+    // cost an allocation each.
+    std::array<char, 64> room;
+    char* out = room.data();
+    const auto part = [&out](smiTIMETICKS number, std::string_view unit) {
+        out = appendDecimal(out, number);
+        out = std::copy(unit.begin(), unit.end(), out);
+    };
+    if (days != 0) part(days, " days ");
+    if (hours != 0) part(hours, " hours ");
+    if (minutes != 0) part(minutes, " mins ");
+    part(seconds % kSecondsPerMinute, " secs");
+    return QString::fromLatin1(room.data(), out - room.data());
 }
 
 QString valueText(const SnmpVarBind& binding)
@@ -100,7 +177,7 @@ QString valueText(const SnmpVarBind& binding)
     const smiVALUE& value = binding.value();
     switch (value.syntax) {
     case SNMP_SYNTAX_INT:
-        return groupThousands(QString::number(value.value.sNumber));
+        return groupedDecimal(value.value.sNumber);
     case SNMP_SYNTAX_OCTETS: {
         // Reused so that the text costs no allocation of its own on the way.
         thread_local std::string text;
@@ -113,7 +190,7 @@ QString valueText(const SnmpVarBind& binding)
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_UINT32:
-        return groupThousands(QString::number(value.value.uNumber));
+        return groupedDecimal(value.value.uNumber);
     case SNMP_SYNTAX_TIMETICKS:
         return uptimeText(value.value.uNumber);
     default:
@@ -226,11 +303,15 @@ bool CSnmpMsg::read(int index, TrapBinding& binding) const
     if (index >= count()) return false;
     const SnmpVarBind* found = find(index);
     if (found == nullptr) return false;
-    binding.oid = dottedText(found->name().get());
     binding.text = vexmon::valueText(*found);
     smiINT number = 0;
     binding.integer.reset();
-    if (found->getInteger(number) == snmp::kSnmpOk) binding.integer = number;
+    binding.oid.clear();
+    // The name is only wanted for a label lookup.
+    if (found->getInteger(number) == snmp::kSnmpOk) {
+        binding.integer = number;
+        binding.oid = dottedText(found->name().get());
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app/string_table.h"
 #include "events/display_template.h"
@@ -88,6 +89,19 @@ private:
     QString m_text;
 };
 
+// The severity's text from the string table, whose texts never change: events
+// mostly repeat the severity of the one before, so the last text is kept.
+QString severityTextOf(qint32 severity)
+{
+    thread_local std::optional<qint32> last;
+    thread_local QString text;
+    if (last != severity) {
+        text = loadString(severity);
+        last = severity;
+    }
+    return text;
+}
+
 PortSet portSetOf(const CTrapMsg& msg)
 {
     if (msg.bindingCount() < kMinBindingsForPort) return kPortSetNoPort;
@@ -146,7 +160,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
     device = deviceName;
     description = fillDisplayTemplate(definition->display, msg, msg.enumerations());
     severity = definition->severity;
-    severityText = loadString(severity);
+    severityText = severityTextOf(severity);
     address = msg.sourceAddress();
     community = msg.community();
     portSet = portSetOf(msg);

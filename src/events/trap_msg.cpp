@@ -24,8 +24,6 @@ namespace {
 
 using snmp::SnmpVarBind;
 
-constexpr int kProtocolIpx = 1;
-
 QString fromLatin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -131,7 +129,10 @@ void CTrapMsg::close()
 
 void CTrapMsg::resetBindings()
 {
-    for (SnmpVarBind& binding : m_bindings) binding.setNull();
+    // Most are NULL already: the array is larger than a typical trap.
+    for (SnmpVarBind& binding : m_bindings) {
+        if (binding.syntax() != SNMP_SYNTAX_NULL) binding.setNull();
+    }
     m_bindingCount = kCapacity;
 }
 
@@ -188,8 +189,10 @@ int CTrapMsg::decodeStoredMessage(HSNMP_SESSION session, const QString& address,
             SnmpDecodeMsg(session, nullptr, nullptr, context.out(), pdu.out(), &message) != SNMPAPI_FAILURE;
         smiOCTETS community{};
         if (decoded && SnmpContextToStr(context.get(), &community) != SNMPAPI_FAILURE) {
-            m_community = QString::fromLatin1(reinterpret_cast<const char*>(community.ptr),
-                                              static_cast<qsizetype>(community.len));
+            const QLatin1String text(reinterpret_cast<const char*>(community.ptr),
+                                     static_cast<qsizetype>(community.len));
+            // Traps repeat their community: the text is made again only when it changed.
+            if (m_community != text) m_community = text;
             SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
         } else {
             m_community = QStringLiteral(" ");

@@ -40,6 +40,9 @@ inline constexpr int kNoDefinition = 3163;  // no definition has the trap's snmp
 inline constexpr int kNoTarget = 3329;      // open without a target
 inline constexpr int kNothingReceived = snmp::SnmpSession::kNothingReceived;
 
+// The "Protocol" preference that listens on IPX rather than UDP.
+inline constexpr int kProtocolIpx = 1;
+
 // The receiver's community when the settings name none ("Access"/"ReceiverCommunity").
 inline constexpr char kDefaultReceiverCommunity[] = "quibro";
 

@@ -18,7 +18,6 @@ constexpr smiUINT32 kLargestTag = 0xFF;
 constexpr std::size_t kMaxLengthOctets = 4;  // lengths are 32-bit
 constexpr std::size_t kMaxNumberOctets = 4;
 constexpr std::size_t kMaxCounter64Octets = 8;
-constexpr std::size_t kFirstOidRoom = 64;
 constexpr smiUINT32 kArcsPerFirstArc = 40;   // first group = 40 × first arc + second arc
 constexpr smiUINT32 kMaxFirstArc = 2;
 constexpr smiUINT32 kUint32Max = std::numeric_limits<smiUINT32>::max();
@@ -88,7 +87,9 @@ int BerDecoder::readLength(smiUINT32* length, bool* indefinite) {
 
 // element ::= tag length contents [00 00 when the length is indefinite]
 // In: cursor at the tag. Out: the tag; the element pushed, the limit narrowed to its contents.
-int BerDecoder::openElement(smiUINT32* tag) {
+// Inlined into both openElement forms and readValue: the decoder opens some twenty
+// elements per trap, and a call per open costs as much as the open itself.
+inline int BerDecoder::open(smiUINT32& tag) {
     if (error_ != 0) return 0;
     if (remaining() == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED);
     const smiBYTE octet = *cursor_++;
@@ -111,15 +112,19 @@ int BerDecoder::openElement(smiUINT32* tag) {
         limit_ = cursor_ + length;
         mode_ = LengthMode::Definite;
     }
-    *tag = octet;
+    tag = octet;
     return 1;
+}
+
+int BerDecoder::openElement(smiUINT32* tag) {
+    return open(*tag);
 }
 
 // element ::= expectedTag length contents
 // In: cursor at the tag. Out: as openElement; any other tag fails with SNMPAPI_MESSAGE_INVALID.
 int BerDecoder::openElement(smiUINT32 expectedTag) {
     smiUINT32 tag = 0;
-    if (!openElement(&tag)) return 0;
+    if (!open(tag)) return 0;
     return tag == expectedTag ? 1 : fail(SNMPAPI_MESSAGE_INVALID);
 }
 
@@ -246,44 +251,49 @@ int BerDecoder::readBits(smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
 // SNMPAPI_OUTPUT_TRUNCATED, like a too-long INTEGER.
 int BerDecoder::readOid(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
     if (error_ != 0) return 0;
-    const smiBYTE* const end = cursor_ + contentLength();
+    const std::size_t length = contentLength();
+    const smiBYTE* const end = cursor_ + length;
+    // Every sub-identifier ends in an octet without the continuation bit and the
+    // first gives two arcs: the room is taken when it holds that many arcs, else one
+    // heap block of that size, so no arc needs a check of the space left. The ends
+    // are counted only when the octets alone do not show that the room suffices.
+    std::size_t mostArcs = length + 1;
+    if (room != nullptr && mostArcs > roomSize) {
+        mostArcs = 1;
+        for (const smiBYTE* octet = cursor_; octet != end; ++octet) mostArcs += (*octet & kMoreGroups) == 0 ? 1 : 0;
+    }
     std::unique_ptr<smiUINT32[], FreeDeleter> heap;
     smiUINT32* arcs = room;
+    if (length != 0 && (room == nullptr || mostArcs > roomSize)) {
+        heap.reset(static_cast<smiUINT32*>(std::malloc(mostArcs * sizeof(smiUINT32))));
+        if (heap == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
+        arcs = heap.get();
+    }
     std::size_t count = 0;
-    std::size_t capacity = room == nullptr ? 0 : roomSize;
-    auto append = [&](smiUINT32 arc) {
-        if (count == capacity) {
-            const std::size_t grown = capacity < kFirstOidRoom ? kFirstOidRoom : capacity * 2;
-            const bool leavingRoom = heap == nullptr;
-            void* bigger = std::realloc(heap.get(), grown * sizeof(smiUINT32));
-            if (bigger == nullptr) return false;  // heap still owns the old block
-            (void)heap.release();
-            heap.reset(static_cast<smiUINT32*>(bigger));
-            if (leavingRoom && count != 0) std::memcpy(heap.get(), room, count * sizeof(smiUINT32));
-            arcs = heap.get();
-            capacity = grown;
-        }
-        arcs[count++] = arc;
-        return true;
-    };
-    while (cursor_ != end) {
+    // A local cursor: the stores into the arcs would otherwise make the member's
+    // every step a memory access.
+    const smiBYTE* at = cursor_;
+    while (at != end) {
         smiUINT32 subId = 0;
         smiBYTE octet = 0;
         do {
-            if (cursor_ == end) return fail(SNMPAPI_OUTPUT_TRUNCATED);
-            if (subId > (kUint32Max >> 7)) return fail(SNMPAPI_OUTPUT_TRUNCATED);
-            octet = *cursor_++;
+            if (at == end || subId > (kUint32Max >> 7)) {
+                cursor_ = at;
+                return fail(SNMPAPI_OUTPUT_TRUNCATED);
+            }
+            octet = *at++;
             subId = (subId << 7) | (octet & kGroupMask);
         } while ((octet & kMoreGroups) != 0);
-        bool stored = false;
         if (count == 0) {
             const smiUINT32 first = subId >= kMaxFirstArc * kArcsPerFirstArc ? kMaxFirstArc : subId / kArcsPerFirstArc;
-            stored = append(first) && append(subId - first * kArcsPerFirstArc);
+            arcs[0] = first;
+            arcs[1] = subId - first * kArcsPerFirstArc;
+            count = 2;
         } else {
-            stored = append(subId);
+            arcs[count++] = subId;
         }
-        if (!stored) return fail(SNMPAPI_ALLOC_ERROR);
     }
+    cursor_ = at;
     value->len = static_cast<smiUINT32>(count);
     value->ptr = count == 0 ? nullptr : arcs;
     (void)heap.release();
@@ -295,7 +305,7 @@ int BerDecoder::readOid(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
 // parts owned by the caller otherwise); cursor past the element.
 int BerDecoder::readValue(smiVALUE* value, LeafRoom* room) {
     smiUINT32 tag = 0;
-    if (!openElement(&tag)) return 0;
+    if (!open(tag)) return 0;
     const smiUINT32 octetSpace = room == nullptr ? 0 : sizeof room->octets;
     const smiUINT32 arcSpace = room == nullptr ? 0 : kLeafRoomArcs;
     int read = 0;

@@ -82,6 +82,7 @@ private:
     };
 
     int fail(smiUINT32 code);
+    int open(smiUINT32& tag);
     std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
     std::size_t contentLength() const;
     int readLength(smiUINT32* length, bool* indefinite);

@@ -27,6 +27,19 @@ QMessageBox::StandardButtons buttonsOf(unsigned style)
     }
 }
 
+// The first button is the default unless the style names the second, the
+// answer that loses nothing (No to "delete the events?", Cancel).
+QMessageBox::StandardButton defaultOf(unsigned style)
+{
+    const bool second = (style & MB_DEFBUTTON2) != 0;
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return second ? QMessageBox::Cancel : QMessageBox::Ok;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return second ? QMessageBox::No : QMessageBox::Yes;
+    default: return QMessageBox::Ok;
+    }
+}
+
 int resultOf(int button)
 {
     switch (button) {
@@ -48,6 +61,7 @@ int MessageBoxPresenter::present(const QString& text, const QString& title, unsi
         owner = m_mainWindow.data();
     }
     QMessageBox box(iconOf(style), title, text, buttonsOf(style), owner);
+    box.setDefaultButton(defaultOf(style));
     return resultOf(box.exec());
 }
 

@@ -263,6 +263,44 @@ TEST_F(TrapLogTest, OneWriterManyReaders)
     EXPECT_EQ(second.Open(file, false), 0) << "the lock goes with the writer";
 }
 
+// A read-only log is read ahead in windows of several blocks; records of varying
+// size and senders that repeat and change must read back the same as through the
+// writer's own descriptor, block changes and the file's end included.
+TEST_F(TrapLogTest, ASavedLogReadsBackAsItsWriterReadsIt)
+{
+    constexpr int kEvents = 400;  // records of many sizes over about ten blocks
+    const QString file = path(QStringLiteral("saved.log"));
+    CTrapLog writer;
+    ASSERT_EQ(writer.Create(file), 0);
+    std::vector<QString> devices;
+    for (int i = 0; i < kEvents; ++i) {
+        devices.push_back(QStringLiteral("Printer %1 ").arg(i / 3) + QString(i % 50, u'x'));
+        const QString address = QStringLiteral("192.0.2.%1").arg(i / 5);
+        const QByteArray message = testing::paperOutTrap(i % 4 + 1, std::string(static_cast<std::size_t>(i * 7 % 97), 'p'));
+        ASSERT_EQ(writer.WriteEvent(event(at(8, i / 60, i % 60, i), devices.back(), address, message)), 0);
+    }
+    ASSERT_GE(writer.GetBlockCount(), 6);
+    const testing::LogWalk direct = walk(writer);
+    CTrapLog reader;
+    ASSERT_EQ(reader.Open(file, true), 0);
+    const testing::LogWalk windowed = walk(reader);
+    ASSERT_EQ(direct.result, 0);
+    ASSERT_EQ(windowed.result, 0);
+    ASSERT_EQ(direct.events.size(), static_cast<std::size_t>(kEvents));
+    ASSERT_EQ(windowed.events.size(), direct.events.size());
+    for (std::size_t i = 0; i < direct.events.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CTrap& a = direct.events[i];
+        const CTrap& b = windowed.events[i];
+        EXPECT_EQ(b.device, devices[i]);
+        EXPECT_EQ(b.device, a.device);
+        EXPECT_EQ(b.address, a.address);
+        EXPECT_EQ(b.timeStamp, a.timeStamp);
+        EXPECT_EQ(b.description, a.description);
+        EXPECT_EQ(b.rawMessage, a.rawMessage);
+    }
+}
+
 TEST_F(TrapLogTest, MapsFileSystemFailures)
 {
     struct Errno {

@@ -117,6 +117,34 @@ TEST_F(SnmpMsgTest, EverySyntax)
     }
 }
 
+// Names are formatted through a small cache of recent texts: OIDs that differ
+// only in their last arc, more OIDs than it holds, and OIDs too long for it must
+// all read back as themselves, also the second time round.
+TEST_F(SnmpMsgTest, RepeatedNamesReadBackAsThemselves)
+{
+    QString longest = QStringLiteral("1.3");
+    for (int arc = 0; arc < 38; ++arc) longest += QStringLiteral(".%1").arg(arc);
+    QString thirtyTwo = QStringLiteral("1.3");
+    for (int arc = 0; arc < 30; ++arc) thirtyTwo += QStringLiteral(".%1").arg(4294967295u - arc);
+    const QString kNames[] = {
+        QStringLiteral("1.3.6.1.4.1.32473.1.1"), QStringLiteral("1.3.6.1.4.1.32473.1.2"),
+        QStringLiteral("1.3.6.1.4.1.32473.1.3"), QStringLiteral("1.3.6.1.4.1.32473.2.1"),
+        QStringLiteral("1.3.6.1.4.1.32473.1"),   longest,
+        thirtyTwo,                               QStringLiteral("1.3.6.1.4.1.32473.1.1.0"),
+        QStringLiteral("0.0"),
+    };
+    CSnmpMsg msg;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& name : kNames) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(msg.setName(0, name));
+            QString text;
+            ASSERT_EQ(msg.nameText(0, text), 0);
+            EXPECT_EQ(text, name);
+        }
+    }
+}
+
 TEST_F(SnmpMsgTest, MessageGetters)
 {
     CSnmpMsg msg;

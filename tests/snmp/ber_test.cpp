@@ -359,7 +359,8 @@ TEST(BerDecoder, FirstFailureSticks) {
     EXPECT_EQ(dec.error(), SNMPAPI_MESSAGE_INVALID);
 }
 
-// The sub-identifier array starts with room for 64 and grows; counts around each doubling.
+// Without a room the sub-identifiers go to one heap block sized from the octets;
+// counts from the shortest to several hundred.
 TEST(BerCodec, LongOidsRoundTrip) {
     for (smiUINT32 count : {2u, 63u, 64u, 65u, 128u, 129u, 300u}) {
         SCOPED_TRACE(count);
@@ -380,6 +381,35 @@ TEST(BerCodec, LongOidsRoundTrip) {
         OwnedValue got;
         ASSERT_EQ(dec.readValue(&got.value), 1) << dec.error();
         EXPECT_EQ(describe(got.value), describe(v));
+    }
+}
+
+// With a room, an OID takes it whenever its arcs fit, also when its octets
+// outnumber the room's arcs; one arc more goes to the heap. Arcs of two and of
+// five octets, around the room's size.
+TEST(BerCodec, OidsFillTheirRoomExactly) {
+    for (const smiUINT32 arcValue : {1000u, 4000000000u}) {
+        for (const smiUINT32 count : {kLeafRoomArcs - 1, kLeafRoomArcs, kLeafRoomArcs + 1}) {
+            SCOPED_TRACE(std::to_string(arcValue) + " x " + std::to_string(count));
+            std::vector<smiUINT32> arcs(count, arcValue);
+            arcs[0] = 1;
+            arcs[1] = 3;
+            smiVALUE v;
+            v.syntax = SNMP_SYNTAX_OID;
+            v.value.oid = {count, arcs.data()};
+            std::vector<smiBYTE> buffer(512);
+            BerEncoder enc(buffer.data(), static_cast<smiUINT32>(buffer.size()));
+            ASSERT_EQ(enc.writeValue(v), 1) << enc.error();
+            const smiOCTETS out = enc.result();
+
+            LeafRoom room;
+            BerDecoder dec(out.ptr, out.len);
+            OwnedValue got;
+            ASSERT_EQ(dec.readValue(&got.value, &room), 1) << dec.error();
+            EXPECT_EQ(describe(got.value), describe(v));
+            EXPECT_EQ(got.value.value.oid.ptr == room.arcs, count <= kLeafRoomArcs);
+            if (got.value.value.oid.ptr == room.arcs) got.value.value.oid.ptr = nullptr;  // not the heap's to free
+        }
     }
 }
 

@@ -1,0 +1,190 @@
+#include "ui/desktop_app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/settings_store.h"
+#include "app/string_table.h"
+#include "ui/alert_view.h"
+#include "ui/icons.h"
+#include "ui/main_frame.h"
+#include "ui/wait_dialog.h"
+
+namespace vexmon {
+namespace {
+
+constexpr char kManagementUtilityKey[] = "Management Utility/ManagementUtilDirectory";
+constexpr int kAboutIconSize = 32;
+
+// The maker's relative path is written for another system's separators.
+QString localPath(const QString& path) { return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/')); }
+
+}  // namespace
+
+DesktopApp::DesktopApp(TransportOverrides overrides, QObject* parent)
+    : QObject(parent), m_monitor(std::move(overrides)), m_presenter(std::make_unique<MessageBoxPresenter>())
+{
+    setMessagePresenter(m_presenter.get());
+    // The tray icon keeps the program running while the window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+DesktopApp::~DesktopApp()
+{
+    // The windows go first: the active log's view points into the monitor's document.
+    m_waitDialog.reset();
+    m_frame.reset();
+    setMessagePresenter(nullptr);
+    m_monitor.shutdown();
+}
+
+bool DesktopApp::start()
+{
+    if (!m_monitor.loadSettings()) return false;
+    m_frame = std::make_unique<CMainFrame>(m_monitor.config(), m_monitor.wait());
+    m_presenter = std::make_unique<MessageBoxPresenter>(m_frame.get());
+    setMessagePresenter(m_presenter.get());
+    m_waitDialog = std::make_unique<CWaitDialog>(m_monitor.wait(), m_frame.get());
+    m_monitor.beginStartupWait(m_frame.get());
+    m_monitor.startNetwork();
+    m_monitor.openReceiver();
+
+    CAlertView* view = m_frame->createActiveLogView();
+    if (!m_monitor.openActiveLog(view)) {
+        delete view;
+        m_monitor.endStartupWait();
+        return false;
+    }
+    m_frame->showActiveLogWindow(*view, *m_monitor.activeDocument());
+    m_frame->attachArrivalPath(m_monitor.arrival());
+
+    QStringList reports;
+    const CReportDefArray& definitions = m_monitor.config().ReportDefs;
+    for (int i = 0; i < definitions.size(); ++i) reports.push_back(definitions.at(i).name);
+    m_frame->setReportNames(reports);
+    m_managementUtilityPath = openSettingsStore()->value(QLatin1String(kManagementUtilityKey)).toString();
+
+    connect(m_frame.get(), &CMainFrame::programCommand, this, &DesktopApp::onProgramCommand);
+    connect(m_frame.get(), &CMainFrame::stopLoggingRequested, &m_monitor, &Monitor::stopLogging);
+    connect(m_frame.get(), &CMainFrame::saveSettingsRequested, this, [this] {
+        m_monitor.saveSettings();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+    m_monitor.endStartupWait();
+    m_frame->show();
+    return true;
+}
+
+void DesktopApp::comeForward()
+{
+    if (m_frame == nullptr) return;
+    m_frame->showNormal();
+    m_frame->raise();
+    m_frame->activateWindow();
+}
+
+void DesktopApp::onProgramCommand(int id)
+{
+    switch (id) {
+    case kCmdOpen: OnFileOpen(); break;
+    case kCmdStartMirandol: OnStartMirandol(); break;
+    case kCmdAbout: OnAppAbout(); break;
+    default:
+        // The report engine is a later step: every report finds nothing for now.
+        if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) {
+            ShowErrorBox(kStrNoEventsMatched, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                         MB_OK | MB_ICONINFORMATION);
+        }
+        break;
+    }
+}
+
+void DesktopApp::OnFileOpen()
+{
+    QFileDialog dialog(m_frame.get());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("log"));
+    dialog.setNameFilters({tr("Event Log Files (.log) (*.log)"), tr("Graph Files (.gph) (*.gph)"),
+                           tr("Report Files (.txt) (*.txt)"), tr("All Files (*.*) (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    openDocument(dialog.selectedFiles().front());
+}
+
+bool DesktopApp::openDocument(const QString& path)
+{
+    // Reports and graphs get their windows with their own documents; until then
+    // every file is read as an event log, which refuses a file that is not one.
+    return m_frame->openEventLog(path) != nullptr;
+}
+
+void DesktopApp::OnAppAbout()
+{
+    QDialog about(m_frame.get());
+    about.setWindowTitle(tr("About Vexmon"));
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(programIcon().pixmap(kAboutIconSize, kAboutIconSize));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(loadString(kStrAppTitle), &about));
+    texts->addWidget(new QLabel(QString::fromLatin1(kAboutVersion), &about));
+    texts->addWidget(new QLabel(tr("Copyright %1").arg(loadString(kStrCompanyKey)), &about));
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(texts);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&about);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+bool DesktopApp::startProgram(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isExecutable()) return false;
+    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+}
+
+void DesktopApp::OnStartMirandol()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString relative =
+        QDir(QCoreApplication::applicationDirPath()).filePath(localPath(loadString(kStrMirandolRelativePath)));
+    bool started = startProgram(m_managementUtilityPath) || startProgram(relative);
+    QApplication::restoreOverrideCursor();
+    if (started) return;
+
+    QFileDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(loadString(kStrMirandolPattern));
+    dialog.setNameFilter(loadString(kStrMirandolFilterName) + QStringLiteral(" (") + loadString(kStrMirandolPattern) +
+                         QLatin1Char(')'));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    m_managementUtilityPath = dialog.selectedFiles().front();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    started = startProgram(m_managementUtilityPath);
+    QApplication::restoreOverrideCursor();
+    if (started) {
+        openSettingsStore()->setValue(QLatin1String(kManagementUtilityKey), m_managementUtilityPath);
+    } else {
+        ShowErrorBox(kStrMirandolLoadError, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                     MB_OK | MB_ICONWARNING);
+    }
+}
+
+int runDesktop(const TransportOverrides& overrides)
+{
+    DesktopApp app(overrides);
+    if (!app.start()) return 1;
+    return QApplication::exec();
+}
+
+}  // namespace vexmon

@@ -1,0 +1,48 @@
+#include "ui/event_rows.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <utility>
+
+namespace vexmon {
+
+ItemViewEventRows::ItemViewEventRows(QAbstractItemView& view, EventOfRow eventOf)
+    : m_view(&view), m_eventOf(std::move(eventOf))
+{
+}
+
+int ItemViewEventRows::rowCount() const
+{
+    if (m_view == nullptr || m_view->model() == nullptr) return 0;
+    return m_view->model()->rowCount();
+}
+
+int ItemViewEventRows::firstSelectedRow() const
+{
+    if (m_view == nullptr || m_view->selectionModel() == nullptr) return -1;
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return -1;
+    // selectedRows() comes in selection order; the list's order is by row.
+    const auto first = std::min_element(selected.begin(), selected.end(),
+                                        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return first->row();
+}
+
+const CTrap* ItemViewEventRows::eventAt(int row) const
+{
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return m_eventOf(row);
+}
+
+void ItemViewEventRows::selectOnly(int row)
+{
+    if (m_view == nullptr || row < 0 || row >= rowCount()) return;
+    const QModelIndex index = m_view->model()->index(row, 0);
+    m_view->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}
+
+}  // namespace vexmon

@@ -1,0 +1,175 @@
+// The program's main window: a tabbed workbook of document windows with the
+// menus, the toolbar and a status bar counting the active event window's events.
+// It is where arriving events are shown (the arrival path hands them to the
+// active log's document; the frame holds the list's redraw during a batch and
+// counts and alerts on the tray icon), it follows locale changes, and in monitor
+// mode closing or minimising it only hides it.
+//
+//   CMainFrame frame(config, wait);
+//   CAlertView* view = frame.createActiveLogView();
+//   monitor.openActiveLog(view);
+//   frame.showActiveLogWindow(*view, *monitor.activeDocument());
+//   frame.attachArrivalPath(monitor.arrival());
+//   connect(&frame, &CMainFrame::stopLoggingRequested, &monitor, &Monitor::stopLogging);
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+namespace vexmon {
+
+class ArrivalPath;
+class CAlertDoc;
+class CAlertView;
+class CConfig;
+class CTrapTrayIcon;
+class CWaitEvent;
+class EventRows;
+
+// The command numbers of the menus, the toolbar and the tray menu.
+enum Command : int {
+    kCmdStartMirandol = 101,
+    kCmdTrayOpen = 106,
+    kCmdPreferences = 111,
+    kCmdTrayExit = 112,
+    kCmdFind = 512,
+    kCmdDetails = 513,
+    kCmdReportWizard = 514,
+    kCmdWorkbook = 515,
+    kCmdClearEvent = 516,
+    kCmdClearAllEvents = 517,
+    kCmdLoadLogEvents = 518,
+    kCmdLogSettings = 701,
+    kCmdFilterSettings = 702,
+    kCmdClose = 712,
+    kCmdCloseAll = 713,
+    kCmdFirstReport = 1000,
+    kCmdOpen = 57601,
+    kCmdSaveAs = 57604,
+    kCmdPrint = 57607,
+    kCmdPrintPreview = 57609,
+    kCmdAbout = 57664,
+    kCmdExit = 57665,
+    kCmdHelpTopics = 57667,
+};
+inline constexpr int kMostReports = 50;
+
+// The frame of every document window. The window's document decides whether it
+// may close; the permanent active log window never does.
+class CChildFrame final : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // canClose is asked on every close; ownedDocument (a saved log's) goes with the window.
+    CChildFrame(QWidget* view, std::function<bool()> canClose, std::unique_ptr<QObject> ownedDocument = nullptr);
+    ~CChildFrame() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> m_canClose;
+    std::unique_ptr<QObject> m_ownedDocument;
+};
+
+class CMainFrame final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kLocaleChangeDelay{5000};
+
+    CMainFrame(CConfig& config, CWaitEvent& wait, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // The active log's view exists before its document opens (its notes are its
+    // first rows); the window is shown once the document is there.
+    CAlertView* createActiveLogView();
+    void showActiveLogWindow(CAlertView& view, CAlertDoc& document);
+    // A saved log in a window of its own; null when it cannot be opened (2511 shown).
+    CAlertView* openEventLog(const QString& path);
+    // Any other document window (reports, graphs), shown as a tab.
+    CChildFrame* addDocumentWindow(QWidget* view, std::unique_ptr<QObject> document);
+
+    void attachArrivalPath(ArrivalPath& arrival);
+
+    // The window's placement ("General"/"wp.*"), bar state ("SecBarState") and
+    // "WorkbookMode". A stored placement outside the screen is not used.
+    void readWindowState();
+    void writeWindowState() const;
+
+    // The Report menu: the wizard, a separator and one command per definition.
+    void setReportNames(const QStringList& names);
+
+    QAction* action(int id) const;
+    CAlertView* activeLogView() const { return m_activeLogView; }
+    // The view of the active document window when it is an event list.
+    CAlertView* activeEventView() const;
+    CTrapTrayIcon* trayIcon() const { return m_tray.get(); }
+    QMdiArea* workbook() const { return m_workbook; }
+    // The status panes' texts: log, cache and view events; empty when disabled.
+    QStringList statusPaneTexts() const;
+    bool isExiting() const { return m_exiting; }
+
+    // Runs a command of the menus, toolbar or tray menu.
+    void onCommand(int id);
+
+signals:
+    // The real close: write "Stop Logging", then the settings are saved.
+    void stopLoggingRequested();
+    void saveSettingsRequested();
+    // A command the program handles rather than the frame (open, about, the
+    // management utility, the reports).
+    void programCommand(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void updateMenus();
+    void scheduleStatusUpdate();
+    void updateStatusPanes();
+    void addEventWindow(CAlertView& view, CChildFrame& frame);
+    void connectView(CAlertView& view);
+    void reformatEventTimes();
+    void closeAllDocuments();
+    void saveActiveAs();
+    void showDetails();
+    void showFind();
+    void showContextMenu(const QPoint& globalPosition);
+    EventRows* activeEventRows() const;
+    QAction* makeAction(int id, const QString& text, const QKeySequence& shortcut = {});
+
+    CConfig& m_config;
+    CWaitEvent& m_wait;
+    QMdiArea* m_workbook = nullptr;
+    std::map<int, QAction*> m_actions;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_reportMenu = nullptr;
+    std::array<QLabel*, 3> m_panes{};
+    std::unique_ptr<CTrapTrayIcon> m_tray;
+    QPointer<CAlertView> m_activeLogView;
+    QPointer<CChildFrame> m_activeLogWindow;
+    QTimer m_localeTimer;
+    QTimer m_statusTimer;
+    bool m_exiting = false;
+};
+
+}  // namespace vexmon

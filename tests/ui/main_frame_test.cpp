@@ -1,0 +1,304 @@
+// The main window with a real active log: the permanent window, Close All, the
+// status panes, the clear commands and the tray counts, loading a saved log
+// within the limits, the list's saved state and the right-click rule.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "app/arrival_path.h"
+#include "app/scripted_presenter.h"
+#include "app/settings_store.h"
+#include "app/wait_event.h"
+#include "eventlog/alert_doc.h"
+#include "eventlog/log_test_support.h"
+#include "events/trap_msg.h"
+#include "gui_application.h"
+#include "ui/alert_view.h"
+#include "ui/main_frame.h"
+#include "ui/tray_icon.h"
+
+namespace vexmon {
+namespace {
+
+class MainFrameTest : public testing::LogTestBase {
+protected:
+    void SetUp() override
+    {
+        LogTestBase::SetUp();
+        m_wait = std::make_unique<CWaitEvent>();
+        m_frame = std::make_unique<CMainFrame>(m_config, *m_wait);
+        m_view = m_frame->createActiveLogView();
+        m_doc = std::make_unique<CAlertDoc>(m_config, *m_wait);
+        ASSERT_TRUE(m_doc->OnNewDocument());
+        m_doc->SetPermanent(true);
+        m_frame->showActiveLogWindow(*m_view, *m_doc);
+        m_tester = std::make_unique<QAbstractItemModelTester>(&m_view->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_frame->resize(1000, 600);
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_frame.reset();
+        m_doc.reset();
+        m_wait.reset();
+        LogTestBase::TearDown();
+    }
+
+    void addEvents(int count, int firstSecond = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_doc->AddEvent(std::make_unique<CTrap>(
+                event(Clock::now().addSecs(firstSecond + i), QStringLiteral("Printer %1").arg(firstSecond + i))));
+        }
+    }
+
+    // A saved log of `count` events, a second apart.
+    QString savedLog(int count)
+    {
+        const QString file = path(QStringLiteral("saved.log"));
+        CTrapLog log;
+        EXPECT_EQ(log.Create(file), 0);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(log.WriteEvent(event(Clock::now().addSecs(i), QStringLiteral("Saved %1").arg(i))), 0);
+        }
+        EXPECT_EQ(log.Close(), 0);
+        return file;
+    }
+
+    QStringList panes()
+    {
+        QCoreApplication::processEvents();
+        return m_frame->statusPaneTexts();
+    }
+
+    std::unique_ptr<CWaitEvent> m_wait;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CAlertDoc> m_doc;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    CAlertView* m_view = nullptr;
+};
+
+TEST_F(MainFrameTest, PermanentWindowRefusesToCloseAndCloseAllKeepsIt)
+{
+    testing::ScriptedPresenter presenter;
+    QMdiArea& workbook = *m_frame->workbook();
+    QMdiSubWindow* active = workbook.subWindowList().front();
+    workbook.setActiveSubWindow(active);
+    EXPECT_FALSE(m_frame->action(kCmdClose)->isEnabled());
+    EXPECT_FALSE(active->close());
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("permanent and can't be closed")));
+
+    ASSERT_NE(m_frame->openEventLog(savedLog(3)), nullptr);
+    ASSERT_NE(m_frame->openEventLog(savedLog(2)), nullptr);
+    ASSERT_EQ(workbook.subWindowList().size(), 3);
+    EXPECT_TRUE(m_frame->action(kCmdClose)->isEnabled());
+    EXPECT_TRUE(m_frame->action(kCmdCloseAll)->isEnabled());
+    m_frame->onCommand(kCmdCloseAll);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(workbook.subWindowList().size(), 1);
+    EXPECT_EQ(workbook.subWindowList().front(), active);
+    EXPECT_EQ(presenter.boxes.size(), 1u) << "Close All asked the permanent window";
+    EXPECT_FALSE(m_frame->action(kCmdCloseAll)->isEnabled());
+}
+
+TEST_F(MainFrameTest, StatusPanesCountTheActiveEventWindow)
+{
+    m_config.EventLimit = 2;
+    addEvents(3);
+    EXPECT_EQ(panes(), (QStringList{" Log Events: 3", " Cache Events: 3", " View Events: 2"}));
+
+    m_config.EventLimit = 500;
+    m_config.CacheLimit = 4;
+    CAlertView* saved = m_frame->openEventLog(savedLog(6));
+    ASSERT_NE(saved, nullptr);
+    m_frame->workbook()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(saved->parentWidget()));
+    EXPECT_EQ(panes(), (QStringList{" Log Events: 6", " Cache Events: 4", " View Events: 4"}));
+
+    m_frame->workbook()->setActiveSubWindow(m_frame->workbook()->subWindowList().front());
+    EXPECT_EQ(panes(), (QStringList{" Log Events: 3", " Cache Events: 3", " View Events: 2"}));
+}
+
+TEST_F(MainFrameTest, ClearCommandsDeleteEventsAndResetTheTrayCounts)
+{
+    CTrapTrayIcon& tray = *m_frame->trayIcon();
+    addEvents(3);
+    for (const CTrap* shown : m_view->rows()) tray.CountEvent(*shown);
+    ASSERT_EQ(tray.counts().warningCount(), 3);
+
+    // Rows 1 and 2 selected: both go, and the row at the remembered index (now
+    // past the end) falls back to the last row.
+    m_view->list().setRowSelected(1, true);
+    m_view->list().setRowSelected(2, true);
+    ASSERT_TRUE(m_frame->action(kCmdClearEvent)->isEnabled());
+    m_frame->onCommand(kCmdClearEvent);
+    ASSERT_EQ(m_view->rowCount(), 1);
+    EXPECT_EQ(m_doc->liveList().size(), 1u);
+    EXPECT_EQ(m_view->list().firstSelectedRow(), 0);
+    EXPECT_EQ(tray.counts().warningCount(), 3) << "the list is not empty yet";
+
+    m_frame->onCommand(kCmdClearEvent);
+    EXPECT_EQ(m_view->rowCount(), 0);
+    EXPECT_EQ(tray.counts().warningCount(), 0);
+    EXPECT_EQ(tray.counts().tipText(), QStringLiteral("No new events"));
+
+    addEvents(4, 10);
+    for (const CTrap* shown : m_view->rows()) tray.CountEvent(*shown);
+    ASSERT_TRUE(m_frame->action(kCmdClearAllEvents)->isEnabled());
+    m_frame->onCommand(kCmdClearAllEvents);
+    EXPECT_EQ(m_view->rowCount(), 0);
+    EXPECT_TRUE(m_doc->liveList().empty());
+    EXPECT_EQ(tray.counts().warningCount(), 0);
+    EXPECT_FALSE(m_frame->action(kCmdClearAllEvents)->isEnabled());
+    // The log keeps what was written: clearing is a matter of the window.
+    EXPECT_EQ(m_doc->log().GetEventCount(), 7);
+}
+
+TEST_F(MainFrameTest, LoadingASavedLogKeepsTheNewestWithinBothLimits)
+{
+    m_config.EventLimit = 5;
+    m_config.CacheLimit = 10;
+    CAlertView* saved = m_frame->openEventLog(savedLog(30));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->rowCount(), 5);
+    EXPECT_EQ(saved->document()->liveList().size(), 10u);
+    EXPECT_EQ(saved->document()->liveList().front()->device, QStringLiteral("Saved 20"));
+    // Sorted by time ascending: the newest five in order.
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(saved->model().event(row)->device, QStringLiteral("Saved %1").arg(25 + row));
+    }
+    // A reload reads the file again and gives the same rows.
+    saved->Reload();
+    EXPECT_EQ(saved->rowCount(), 5);
+    EXPECT_EQ(saved->model().event(4)->device, QStringLiteral("Saved 29"));
+}
+
+TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
+{
+    CMainList& list = m_view->list();
+    list.OnColumnClick(2);
+    list.OnColumnClick(2);
+    list.setColumnWidth(1, 157);
+    EXPECT_EQ(list.sortColumn(), 2);
+    EXPECT_EQ(list.sortDirection(), 1);
+    m_tester.reset();
+    m_frame.reset();
+
+    CAlertView next(m_config, *m_wait);
+    EXPECT_EQ(next.list().sortColumn(), 2);
+    EXPECT_EQ(next.list().sortDirection(), 1);
+    EXPECT_EQ(next.model().sortColumn(), 2);
+    EXPECT_EQ(next.model().sortDirection(), 1);
+    EXPECT_EQ(next.list().columnWidth(1), 157);
+    EXPECT_EQ(next.list().columnWidth(2), 200);
+}
+
+TEST_F(MainFrameTest, HeaderClicksFlipTheSortColumnOrTakeTheColumnsOwnDirection)
+{
+    addEvents(3);
+    CMainList& list = m_view->list();
+    list.OnColumnClick(0);  // the sort column: descending
+    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 2"));
+    list.OnColumnClick(1);  // another column, ascending as it remembers
+    EXPECT_EQ(list.sortColumn(), 1);
+    EXPECT_EQ(list.sortDirection(), 0);
+    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 0"));
+    list.OnColumnClick(0);  // back: column 0 kept its descending direction
+    EXPECT_EQ(list.sortDirection(), 1);
+    // Descending shows a downward arrow, which Qt's header draws for its ascending order.
+    EXPECT_EQ(list.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A live event now goes to the top.
+    addEvents(1, 50);
+    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 50"));
+}
+
+TEST_F(MainFrameTest, RightClickOnARowSelectsOnlyItAndElsewhereOpensNoMenu)
+{
+    addEvents(3);
+    CMainList& list = m_view->list();
+    // The frame would open its menu modally; the test only listens.
+    QObject::disconnect(&list, &CMainList::contextMenuRequested, m_frame.get(), nullptr);
+    QSignalSpy menus(&list, &CMainList::contextMenuRequested);
+    list.setRowSelected(0, true);
+    list.setRowSelected(2, true);
+
+    const QRect row1 = list.visualRect(list.model()->index(1, 1));
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, row1.center());
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(list.selectedRowsInOrder(), std::vector<int>{1});
+
+    int columnsWidth = 0;
+    for (int column = 0; column < kEventColumnCount; ++column) columnsWidth += list.columnWidth(column);
+    ASSERT_LT(columnsWidth + 10, list.viewport()->width());
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, QPoint(columnsWidth + 5, row1.center().y()));
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, QPoint(10, list.viewport()->height() - 3));
+    EXPECT_EQ(menus.size(), 1);
+}
+
+TEST_F(MainFrameTest, ABatchHoldsTheListsPaintingAndEachShownEventIsCounted)
+{
+    CTrapMsg receiver(m_config);
+    ArrivalPath arrival(receiver, *m_wait);
+    m_frame->attachArrivalPath(arrival);
+    CTrapTrayIcon& tray = *m_frame->trayIcon();
+    const CTrap shown = event(Clock::now());
+    struct Step {
+        int batch;
+        bool held;
+    };
+    // A single event is painted at once; a batch of more is painted once at its end.
+    for (const Step step : {Step{1, false}, Step{3, true}}) {
+        SCOPED_TRACE(step.batch);
+        tray.ResetCounts();
+        emit arrival.batchStarting(step.batch);
+        EXPECT_EQ(m_view->list().updatesEnabled(), !step.held);
+        for (int i = 0; i < step.batch; ++i) emit arrival.eventShown(shown);
+        emit arrival.batchDelivered(step.batch, step.batch);
+        EXPECT_TRUE(m_view->list().updatesEnabled());
+        EXPECT_EQ(tray.counts().warningCount(), step.batch);
+    }
+}
+
+TEST_F(MainFrameTest, TheRealCloseStopsLoggingAndSavesThePlacementThatANewFrameRestores)
+{
+    m_config.SystemTray = 0;
+    std::vector<QString> steps;
+    QObject::connect(m_frame.get(), &CMainFrame::stopLoggingRequested, [&steps] { steps.push_back("stop"); });
+    QObject::connect(m_frame.get(), &CMainFrame::saveSettingsRequested, [&steps] { steps.push_back("save"); });
+    m_frame->setGeometry(40, 50, 700, 500);
+    m_frame->workbook()->setViewMode(QMdiArea::SubWindowView);
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_EQ(steps, (std::vector<QString>{"stop", "save"}));
+    const auto store = openSettingsStore();
+    EXPECT_EQ(readInt(*store, QStringLiteral("General/wp.showCmd"), 0), 1);
+    EXPECT_EQ(readInt(*store, QStringLiteral("General/wp.left"), 0), 40);
+    EXPECT_EQ(readInt(*store, QStringLiteral("General/wp.right"), 0), 740);
+    EXPECT_EQ(readInt(*store, QStringLiteral("General/WorkbookMode"), 1), 0);
+    m_tester.reset();
+    m_frame.reset();
+
+    CMainFrame restored(m_config, *m_wait);
+    EXPECT_EQ(restored.normalGeometry(), QRect(40, 50, 700, 500));
+    EXPECT_EQ(restored.workbook()->viewMode(), QMdiArea::SubWindowView);
+
+    // A placement wholly off the screen is not used.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    store->setValue(QStringLiteral("General/wp.left"), screen.width() + 100);
+    store->setValue(QStringLiteral("General/wp.right"), screen.width() + 800);
+    CMainFrame offScreen(m_config, *m_wait);
+    EXPECT_LT(offScreen.normalGeometry().left(), screen.width());
+}
+
+}  // namespace
+}  // namespace vexmon
