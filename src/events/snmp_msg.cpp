@@ -31,7 +31,7 @@ QString fromLatin1(const std::string& text)
 // Writes the decimal digits of a number at out; returns the end. Ten digits at most.
 char* appendDecimal(char* out, smiUINT32 number)
 {
-    char digits[10];
+    char digits[10] = {};
     int count = 0;
     do {
         digits[count++] = static_cast<char>('0' + number % 10);
@@ -47,7 +47,7 @@ QString groupedDecimal(qint64 number)
     const bool negative = number < 0;
     // The magnitude of any 32-bit value fits in 32 bits unsigned.
     const auto magnitude = static_cast<smiUINT32>(negative ? -number : number);
-    std::array<char, 16> digits;
+    std::array<char, 16> digits{};
     char* const digitsEnd = appendDecimal(digits.data(), magnitude);
     const qsizetype count = digitsEnd - digits.data();
     std::array<char, 24> text;

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -44,7 +46,7 @@ constexpr char kSortDirectionKey[] = "General/SortDirection";
 constexpr double kDefaultWidthCharPixels = 6.0;
 // A date and time with wide digits and a two-digit day and month.
 QDateTime widestDateTime() { return {QDate(2000, 12, 28), QTime(20, 58, 58)}; }
-constexpr int kDateTimeMargin = 16;
+constexpr int kDateTimeMargin = 16;  // also the margin of the severity column
 
 // A load lets the progress dialog run after every 10th event, for up to 10 ms,
 // and shows the count after every 100th.
@@ -73,6 +75,10 @@ CMainList::CMainList(QWidget* parent) : CRListCtrl(parent)
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
+    // Once the user sizes the description column, it keeps the width given.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+        if (section == static_cast<int>(EventColumn::Description) && !m_fittingDescription) m_fitDescription = false;
+    });
 }
 
 void CMainList::readListState()
@@ -81,15 +87,22 @@ void CMainList::readListState()
     // The date and time column starts wide enough for the locale's text beside its icon.
     const int dateTimeWidth = fontMetrics().horizontalAdvance(CTrap::dateTimeText(widestDateTime())) +
                               iconSize().width() + kDateTimeMargin;
+    // The severity column starts wide enough for its longest name, "Informational".
+    const int severityWidth =
+        fontMetrics().horizontalAdvance(loadString(kStrSeverityInformational)) + kDateTimeMargin;
     const double fontScale = std::max(1.0, fontMetrics().averageCharWidth() / kDefaultWidthCharPixels);
     for (int column = 0; column < kEventColumnCount; ++column) {
         const ColumnSetting& setting = kColumns[column];
         const int scaledWidth = static_cast<int>(setting.defaultWidth * fontScale);
-        const int defaultWidth = column == static_cast<int>(EventColumn::DateTime)
-                                     ? std::max(scaledWidth, dateTimeWidth)
-                                     : scaledWidth;
-        AddColumn(readInt(*store, QLatin1String(kWidthSection) + QLatin1String(setting.widthKey), defaultWidth),
-                  setting.sortType);
+        int defaultWidth = scaledWidth;
+        if (column == static_cast<int>(EventColumn::DateTime)) defaultWidth = std::max(scaledWidth, dateTimeWidth);
+        if (column == static_cast<int>(EventColumn::Severity)) defaultWidth = std::max(scaledWidth, severityWidth);
+        const QString widthKey = QLatin1String(kWidthSection) + QLatin1String(setting.widthKey);
+        AddColumn(readInt(*store, widthKey, defaultWidth), setting.sortType);
+        if (column == static_cast<int>(EventColumn::Description)) {
+            m_fitDescription = !store->contains(widthKey);
+            m_defaultDescriptionWidth = defaultWidth;
+        }
     }
     const int column = std::clamp(readInt(*store, QLatin1String(kSortColumnKey), 0), 0, kEventColumnCount - 1);
     SetSortState(column, readInt(*store, QLatin1String(kSortDirectionKey), 0) == 1 ? 1 : 0);
@@ -117,6 +130,19 @@ void CMainList::mousePressEvent(QMouseEvent* event)
     clearAllSelection();
     setRowSelected(index.row(), true);
     emit contextMenuRequested(event->globalPosition().toPoint());
+}
+
+void CMainList::resizeEvent(QResizeEvent* event)
+{
+    CRListCtrl::resizeEvent(event);
+    if (!m_fitDescription || columnCountOfHeader() != kEventColumnCount) return;
+    const int description = static_cast<int>(EventColumn::Description);
+    int others = 0;
+    for (int column = 0; column < kEventColumnCount; ++column) {
+        if (column != description) others += columnWidth(column);
+    }
+    const QScopedValueRollback fitting(m_fittingDescription, true);
+    setColumnWidth(description, std::max(m_defaultDescriptionWidth, viewport()->width() - others));
 }
 
 void CMainList::mouseDoubleClickEvent(QMouseEvent* event)

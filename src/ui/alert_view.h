@@ -52,6 +52,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Set while the description column has its default width (nothing stored, not
+    // sized by the user): it then takes the room the other columns leave, instead of
+    // an empty band at the right.
+    bool m_fitDescription = false;
+    bool m_fittingDescription = false;
+    int m_defaultDescriptionWidth = 0;
 };
 
 class CAlertView final : public QWidget, public AlertView {

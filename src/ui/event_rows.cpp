@@ -38,11 +38,14 @@ const CTrap* ItemViewEventRows::eventAt(int row) const
 
 void ItemViewEventRows::selectOnly(int row)
 {
-    if (m_view == nullptr || row < 0 || row >= rowCount()) return;
-    const QModelIndex index = m_view->model()->index(row, 0);
-    m_view->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->scrollTo(index);
+    QAbstractItemView* const view = m_view;
+    if (view == nullptr || row < 0 || row >= rowCount()) return;
+    QItemSelectionModel* const selection = view->selectionModel();
+    const QAbstractItemModel* const model = view->model();
+    if (selection == nullptr || model == nullptr) return;
+    const QModelIndex index = model->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
 }
 
 }  // namespace vexmon

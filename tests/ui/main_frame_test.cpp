@@ -184,6 +184,28 @@ TEST_F(MainFrameTest, LoadingASavedLogKeepsTheNewestWithinBothLimits)
     EXPECT_EQ(saved->model().event(4)->device, QStringLiteral("Saved 29"));
 }
 
+// With no stored width the description takes the room the other columns leave; once
+// the user sizes it, it keeps that width.
+TEST_F(MainFrameTest, TheDescriptionFillsTheListUntilTheUserSizesIt)
+{
+    CAlertView view(m_config, *m_wait);
+    CMainList& list = view.list();
+    const auto columnsWidth = [&list] {
+        int width = 0;
+        for (int column = 0; column < kEventColumnCount; ++column) width += list.columnWidth(column);
+        return width;
+    };
+    view.resize(1400, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(columnsWidth(), list.viewport()->width());
+
+    list.setColumnWidth(2, 250);
+    view.resize(1600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.columnWidth(2), 250);
+}
+
 TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
 {
     CMainList& list = m_view->list();
@@ -192,6 +214,7 @@ TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
     list.setColumnWidth(1, 157);
     EXPECT_EQ(list.sortColumn(), 2);
     EXPECT_EQ(list.sortDirection(), 1);
+    const int descriptionWidth = list.columnWidth(2);
     m_tester.reset();
     m_frame.reset();
 
@@ -201,7 +224,7 @@ TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
     EXPECT_EQ(next.model().sortColumn(), 2);
     EXPECT_EQ(next.model().sortDirection(), 1);
     EXPECT_EQ(next.list().columnWidth(1), 157);
-    EXPECT_EQ(next.list().columnWidth(2), 200);
+    EXPECT_EQ(next.list().columnWidth(2), descriptionWidth);
 }
 
 TEST_F(MainFrameTest, HeaderClicksFlipTheSortColumnOrTakeTheColumnsOwnDirection)
@@ -227,6 +250,7 @@ TEST_F(MainFrameTest, RightClickOnARowSelectsOnlyItAndElsewhereOpensNoMenu)
 {
     addEvents(3);
     CMainList& list = m_view->list();
+    list.setColumnWidth(2, 200);  // sized by the user: the columns leave room at the right
     // The frame would open its menu modally; the test only listens.
     QObject::disconnect(&list, &CMainList::contextMenuRequested, m_frame.get(), nullptr);
     QSignalSpy menus(&list, &CMainList::contextMenuRequested);
