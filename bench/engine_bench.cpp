@@ -161,9 +161,13 @@ BENCHMARK(BM_EncodeGetRequest);
 
 void BM_StrToOid(benchmark::State& state)
 {
+    Engine engine;
     for (auto _ : state) {
         smiOID oid{};
-        SnmpStrToOid("1.3.6.1.4.1.32473.1.2.3.4.5", &oid);
+        if (SnmpStrToOid("1.3.6.1.4.1.32473.1.2.3.4.5", &oid) == SNMPAPI_FAILURE) {
+            state.SkipWithError("SnmpStrToOid failed");
+            break;
+        }
         benchmark::DoNotOptimize(oid.ptr);
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid);
     }
@@ -172,11 +176,19 @@ BENCHMARK(BM_StrToOid);
 
 void BM_OidToStr(benchmark::State& state)
 {
+    Engine engine;
     smiOID oid{};
-    SnmpStrToOid("1.3.6.1.4.1.32473.1.2.3.4.5", &oid);
+    if (SnmpStrToOid("1.3.6.1.4.1.32473.1.2.3.4.5", &oid) == SNMPAPI_FAILURE) {
+        state.SkipWithError("SnmpStrToOid failed");
+        return;
+    }
     char text[128];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SnmpOidToStr(&oid, sizeof text, text));
+        if (SnmpOidToStr(&oid, sizeof text, text) == SNMPAPI_FAILURE) {
+            state.SkipWithError("SnmpOidToStr failed");
+            break;
+        }
+        benchmark::DoNotOptimize(text);
     }
     SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid);
 }
