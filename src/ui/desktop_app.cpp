@@ -18,6 +18,7 @@
 #include "ui/icons.h"
 #include "ui/main_frame.h"
 #include "ui/wait_dialog.h"
+#include "ui/x11_window_finder.h"
 
 namespace vexmon {
 namespace {
@@ -155,6 +156,16 @@ bool DesktopApp::startProgram(const QString& path)
 
 void DesktopApp::OnStartMirandol()
 {
+    // A running utility is brought forward instead of starting another; the later
+    // names count only when their strings hold more than one character.
+    const auto usable = [](int id) {
+        const QString text = loadString(id);
+        return text.size() > 1 ? text : QString();
+    };
+    const QStringList titles{loadString(kStrMirandolTitle), usable(kStrMirandol2000Title),
+                             usable(kStrMirandolTcpIpTitle)};
+    if (raiseRunningWindow(titles, usable(kStrMirandolClass))) return;
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString relative =
         QDir(QCoreApplication::applicationDirPath()).filePath(localPath(loadString(kStrMirandolRelativePath)));
