@@ -42,6 +42,10 @@ TEST(X11WindowFinderTest, FindsATopLevelWindowByTitleInTheGivenOrder)
 
 int main(int argc, char** argv)
 {
+    // Without a display (the build lists the tests this way) the test runs offscreen and skips.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
