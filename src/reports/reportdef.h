@@ -45,8 +45,8 @@ public:
     int parse(const ProfileReader& file, const QString& section);
 
     QStringList events;   // event definition names; empty: every definition may take part
-    QStringList columns;  // column specifications in file order
-    QString key;          // the row specification
+    QStringList columns;  // column lines in file order
+    QString key;          // the key line: what makes the rows
     QString name;         // the section name
 };
 
