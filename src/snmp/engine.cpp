@@ -437,8 +437,7 @@ HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, const char* address)
     if (address == nullptr) return fail(SNMPAPI_ENTITY_UNKNOWN, session);
     PendingHandles pending;
     HSNMP_ENTITY entity = 0;
-    EntityRecord* record = createRecord<EntityRecord>(session, entity);
-    pending.add(entity);
+    EntityRecord* record = pending.create<EntityRecord>(session, entity);
     if (record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
     record->transport = transportOfAddress(address);
     if (transport(record->transport).strToAddr(address, *record) != SNMPAPI_SUCCESS) {

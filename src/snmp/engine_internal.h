@@ -87,6 +87,14 @@ public:
     ~PendingHandles();
 
     smiUINT32 add(smiUINT32 handle);
+    // A new record of the session, tracked here; null (handle 0) when the table is full.
+    template <typename T>
+    T* create(HSNMP_SESSION session, smiUINT32& handle)
+    {
+        T* record = createRecord<T>(session, handle);
+        add(handle);
+        return record;
+    }
     // Stops tracking a handle released (or handed on) by other means.
     void forget(smiUINT32 handle);
     void keep() { count_ = 0; }

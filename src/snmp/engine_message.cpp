@@ -245,8 +245,7 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     }
     if (!ok) return codecError(decoder.error());
 
-    VblRecord* const list = createRecord<VblRecord>(session, pdu.vbl);
-    pending.add(pdu.vbl);
+    VblRecord* const list = pending.create<VblRecord>(session, pdu.vbl);
     if (list == nullptr) return SNMPAPI_ALLOC_ERROR;
     VblRecord& vbl = *list;
     if (type == SNMP_PDU_V1TRAP) {
@@ -316,10 +315,8 @@ SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTI
     PendingHandles pending;
     HSNMP_CONTEXT newContext = 0;
     HSNMP_PDU newPdu = 0;
-    ContextRecord* const contextRecord = createRecord<ContextRecord>(session, newContext);
-    pending.add(newContext);
-    PduRecord* const record = createRecord<PduRecord>(session, newPdu);
-    pending.add(newPdu);
+    ContextRecord* const contextRecord = pending.create<ContextRecord>(session, newContext);
+    PduRecord* const record = pending.create<PduRecord>(session, newPdu);
     if (contextRecord == nullptr || record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
     record->type = SNMP_PDU_RESPONSE;
     record->requestId = kTrapRequestId;
@@ -381,10 +378,8 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     PendingHandles pending;
     HSNMP_ENTITY from = 0;
     HSNMP_ENTITY to = 0;
-    EntityRecord* const fromRecord = createRecord<EntityRecord>(session, from);
-    pending.add(from);
-    EntityRecord* const toRecord = createRecord<EntityRecord>(session, to);
-    pending.add(to);
+    EntityRecord* const fromRecord = pending.create<EntityRecord>(session, from);
+    EntityRecord* const toRecord = pending.create<EntityRecord>(session, to);
     if (fromRecord == nullptr || toRecord == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
     *fromRecord = sender;
     *toRecord = receiver;
