@@ -28,6 +28,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 #include "snmp/smi.h"
 
@@ -42,6 +46,23 @@ union LeafRoom {
     smiUINT32 arcs[kLeafRoomArcs];
     smiBYTE octets[kLeafRoomArcs * sizeof(smiUINT32)];
 };
+
+// The octet forms of the encoding, shared by the decoder and the encoder.
+namespace ber_form {
+inline constexpr smiBYTE kHighTagNumber = 0x1F;     // low five bits all ones: the multi-octet tag form
+inline constexpr smiBYTE kLongLength = 0x80;        // alone: indefinite; with a count: long form
+inline constexpr smiBYTE kLengthCountMask = 0x7F;
+inline constexpr smiBYTE kMoreGroups = 0x80;        // continuation bit of a base-128 sub-identifier group
+inline constexpr smiBYTE kGroupMask = 0x7F;
+inline constexpr smiUINT32 kLargestTag = 0xFF;
+inline constexpr std::size_t kMaxLengthOctets = 4;  // lengths are 32-bit
+inline constexpr std::size_t kMaxNumberOctets = 4;
+inline constexpr std::size_t kMaxCounter64Octets = 8;
+inline constexpr smiUINT32 kArcsPerFirstArc = 40;   // first group = 40 × first arc + second arc
+inline constexpr smiUINT32 kMaxFirstArc = 2;
+inline constexpr smiUINT32 kUint32Max = std::numeric_limits<smiUINT32>::max();
+inline constexpr smiUINT32 kAnyTag = kUint32Max;    // an element read by whatever tag it has
+}  // namespace ber_form
 
 class BerDecoder {
 public:
@@ -73,6 +94,14 @@ public:
     // when it fits, closes it.
     int readValue(smiVALUE* value, LeafRoom* room = nullptr);
 
+    // Whole primitive elements: open one of the expected tag, read its contents as
+    // the reads above do, close it. A failure after the contents were read frees
+    // what went to the heap and leaves the descriptor empty.
+    int readSignedElement(smiINT32* value);
+    int readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value);
+    int readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
+    int readOidElement(smiOID* value, smiUINT32* room, smiUINT32 roomSize);
+
 private:
     enum class LengthMode { Definite = 1, Indefinite = 2 };
 
@@ -81,13 +110,40 @@ private:
         LengthMode mode;
     };
 
-    int fail(smiUINT32 code);
-    int open(smiUINT32& tag);
+    // A tag and length read; `read` is false when reading failed.
+    struct Header {
+        smiUINT32 tag;
+        smiUINT32 length;
+        bool indefinite;
+        bool read;
+    };
+
+    int fail(smiUINT32 code) {
+        error_ = code;
+        return 0;
+    }
     std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
-    std::size_t contentLength() const;
+    const smiBYTE* contentEnd() const;
+    const smiBYTE* endOfContentsPair() const;
     int readLength(smiUINT32* length, bool* indefinite);
-    int readNumber(std::size_t maxOctets, bool signExtend, std::uint64_t* value);
+    Header readAnyHeader();
+    Header readHeader();
+    int admit(const Header& header);
+    void push(const Header& header);
+    int open(smiUINT32& tag);
+    template <typename Contents, typename Discard>
+    int readElement(smiUINT32 expectedTag, Contents contents, Discard discard);
+
+    // Contents running from the cursor to `end`.
+    int readNumber(const smiBYTE* end, std::size_t maxOctets, bool signExtend, std::uint64_t* value);
+    int readSignedTo(const smiBYTE* end, smiINT32* value);
+    int readUnsignedTo(const smiBYTE* end, smiUINT32* value);
+    int readCounter64To(const smiBYTE* end, smiCNTR64* value);
     int copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
+    int readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
+    int readBitsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
+    int readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room, smiUINT32 roomSize);
+    int readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE* value, LeafRoom* room);
 
     const smiBYTE* cursor_;
     const smiBYTE* limit_;
@@ -140,5 +196,383 @@ private:
     smiBYTE* stack_[kBerMaxDepth];
     smiUINT32 error_ = 0;
 };
+
+
+// ---- The decoder's inline paths ------------------------------------------------------------
+// A received trap is some twenty elements and a few dozen sub-identifiers, decoded for
+// every datagram: the common forms are read here, forced inline into the message layer
+// (a call per element cost as much as the element), and only the rare ones (long
+// lengths, indefinite forms, bit strings, Counter64) take calls.
+
+namespace ber_detail {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Frees a decoded leaf unless it sits in its room, and empties the descriptor, so a
+// read that fails after its copy leaves nothing behind.
+template <typename Descriptor>
+void discardLeaf(Descriptor* value, const void* room) {
+    if (value->ptr != room) std::free(value->ptr);
+    *value = {};
+}
+
+inline void freeContent(smiVALUE* value, const LeafRoom* room) {
+    switch (value->syntax) {
+    case SNMP_SYNTAX_BITS:
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_IPADDR:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR:
+        discardLeaf(&value->value.string, room);
+        break;
+    case SNMP_SYNTAX_OID:
+        discardLeaf(&value->value.oid, room);
+        break;
+    default:
+        break;
+    }
+}
+
+// subid ::= (1xxxxxxx)* 0xxxxxxx    (base 128, most significant group first)
+// In: `at` on the first group. Out: the value, `at` past its last group; false when the
+// octets end inside it or it would not fit in 32 bits.
+inline bool readSubIdentifier(const smiBYTE*& at, const smiBYTE* end, smiUINT32& subId) {
+    subId = 0;
+    smiBYTE octet = 0;
+    do {
+        if (at == end || subId > (ber_form::kUint32Max >> 7)) return false;
+        octet = *at++;
+        subId = (subId << 7) | (octet & ber_form::kGroupMask);
+    } while ((octet & ber_form::kMoreGroups) != 0);
+    return true;
+}
+
+inline smiBYTE* octetRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->octets; }
+inline smiUINT32* arcRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->arcs; }
+
+}  // namespace ber_detail
+
+// As readAnyHeader; the common forms, a low tag with a short length or one length
+// octet, take one bounds check.
+[[gnu::always_inline]]
+inline BerDecoder::Header BerDecoder::readHeader() {
+    if (error_ != 0) return Header{};
+    const smiBYTE* const at = cursor_;
+    if (limit_ - at >= 3 && (at[0] & ber_form::kHighTagNumber) != ber_form::kHighTagNumber) {
+        if ((at[1] & ber_form::kLongLength) == 0) {
+            cursor_ = at + 2;
+            return {at[0], at[1], false, true};
+        }
+        // 0x81 n: the long form of a message or PDU of 128 to 255 octets.
+        if (at[1] == (ber_form::kLongLength | 1)) {
+            cursor_ = at + 3;
+            return {at[0], at[2], false, true};
+        }
+    }
+    return readAnyHeader();
+}
+
+// Whether one more element may open here: the nesting depth, and a definite length
+// within what is left (compared against the rest rather than forming cursor + length,
+// which could leave the buffer).
+[[gnu::always_inline]]
+inline int BerDecoder::admit(const Header& header) {
+    if (!header.read) return 0;
+    if (depth_ == kBerMaxDepth) return fail(SNMPAPI_OTHER_ERROR);
+    if (!header.indefinite && header.length > remaining()) return fail(SNMPAPI_OUTPUT_TRUNCATED);
+    return 1;
+}
+
+[[gnu::always_inline]]
+inline void BerDecoder::push(const Header& header) {
+    stack_[depth_++] = {limit_, mode_};
+    if (header.indefinite) {
+        mode_ = LengthMode::Indefinite;
+    } else {
+        limit_ = cursor_ + header.length;
+        mode_ = LengthMode::Definite;
+    }
+}
+
+// element ::= tag length contents [00 00 when the length is indefinite]
+// In: cursor at the tag. Out: the tag; the element pushed, the limit narrowed to its contents.
+[[gnu::always_inline]]
+inline int BerDecoder::open(smiUINT32& tag) {
+    const Header header = readHeader();
+    if (!admit(header)) return 0;
+    push(header);
+    tag = header.tag;
+    return 1;
+}
+
+[[gnu::always_inline]]
+inline int BerDecoder::openElement(smiUINT32* tag) {
+    return open(*tag);
+}
+
+// element ::= expectedTag length contents
+// In: cursor at the tag. Out: as openElement; any other tag fails with SNMPAPI_MESSAGE_INVALID.
+[[gnu::always_inline]]
+inline int BerDecoder::openElement(smiUINT32 expectedTag) {
+    smiUINT32 tag = 0;
+    if (!open(tag)) return 0;
+    return tag == expectedTag ? 1 : fail(SNMPAPI_MESSAGE_INVALID);
+}
+
+// end ::= (nothing, at the limit) | 00 00
+// In: cursor after the element's last member. Out: the element popped, cursor past its end.
+[[gnu::always_inline]]
+inline int BerDecoder::closeElement() {
+    if (error_ != 0) return 0;
+    if (depth_ == 0) return fail(SNMPAPI_OTHER_ERROR);
+    if (mode_ == LengthMode::Indefinite) {
+        if (remaining() < 2) return fail(SNMPAPI_OUTPUT_TRUNCATED);
+        if (cursor_[0] != 0 || cursor_[1] != 0) return fail(SNMPAPI_MESSAGE_INVALID);
+        cursor_ += 2;
+    } else if (cursor_ != limit_) {
+        return fail(SNMPAPI_MESSAGE_INVALID);
+    }
+    const Level& outer = stack_[--depth_];
+    limit_ = outer.limit;
+    mode_ = outer.mode;
+    return 1;
+}
+
+[[gnu::always_inline]]
+inline bool BerDecoder::atEnd() const {
+    if (mode_ == LengthMode::Definite) return cursor_ == limit_;
+    return remaining() < 2 || (cursor_[0] == 0 && cursor_[1] == 0);
+}
+
+// The end of a primitive element's contents: the limit, or in indefinite form the first 00 00 pair.
+[[gnu::always_inline]]
+inline const smiBYTE* BerDecoder::contentEnd() const {
+    return mode_ == LengthMode::Definite ? limit_ : endOfContentsPair();
+}
+
+// primitive ::= expectedTag length contents    (any tag for kAnyTag)
+// In: cursor at the tag. Out: the contents read by `contents(tag, end)`, the end checked as
+// closeElement checks it; on a failed end check, `discard()` frees what the contents took.
+// A definite element is read up to its end without a stack entry; an indefinite one is
+// pushed, as its end is found in the octets.
+template <typename Contents, typename Discard>
+[[gnu::always_inline]]
+inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Discard discard) {
+    const Header header = readHeader();
+    if (!admit(header)) return 0;
+    if (header.indefinite) push(header);
+    if (expectedTag != ber_form::kAnyTag && header.tag != expectedTag) return fail(SNMPAPI_MESSAGE_INVALID);
+    const smiBYTE* const end = header.indefinite ? contentEnd() : cursor_ + header.length;
+    if (!contents(header.tag, end)) return 0;
+    if (header.indefinite ? closeElement() != 0 : cursor_ == end) return 1;
+    if (!header.indefinite) fail(SNMPAPI_MESSAGE_INVALID);
+    discard();
+    return 0;
+}
+
+// number ::= byte{1..maxOctets}, or 00 byte{maxOctets}    (big-endian)
+// In: cursor at the contents, which run to end. Out: the value, sign- or zero-extended from its first octet.
+[[gnu::always_inline]]
+inline int BerDecoder::readNumber(const smiBYTE* end, std::size_t maxOctets, bool signExtend, std::uint64_t* value) {
+    const std::size_t count = static_cast<std::size_t>(end - cursor_);
+    if (count == 0 || count > maxOctets + 1 || (count == maxOctets + 1 && cursor_[0] != 0)) {
+        return fail(SNMPAPI_OUTPUT_TRUNCATED);
+    }
+    std::uint64_t result = cursor_[0];
+    if (signExtend) {
+        result = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(cursor_[0])));
+    }
+    for (const smiBYTE* at = cursor_ + 1; at != end; ++at) result = (result << 8) | *at;
+    cursor_ = end;
+    *value = result;
+    return 1;
+}
+
+// integer ::= byte{1..4} | 00 byte{4}    (two's complement)
+[[gnu::always_inline]]
+inline int BerDecoder::readSignedTo(const smiBYTE* end, smiINT32* value) {
+    std::uint64_t number = 0;
+    if (!readNumber(end, ber_form::kMaxNumberOctets, true, &number)) return 0;
+    *value = static_cast<smiINT32>(static_cast<smiUINT32>(number));
+    return 1;
+}
+
+// unsigned ::= byte{1..4} | 00 byte{4}    (Counter32, Gauge32, TimeTicks, UInteger32, the version)
+[[gnu::always_inline]]
+inline int BerDecoder::readUnsignedTo(const smiBYTE* end, smiUINT32* value) {
+    std::uint64_t number = 0;
+    if (!readNumber(end, ber_form::kMaxNumberOctets, false, &number)) return 0;
+    *value = static_cast<smiUINT32>(number);
+    return 1;
+}
+
+// Copies count octets from the cursor into the room when they fit, else to the heap;
+// zero octets give {0, nullptr}.
+[[gnu::always_inline]]
+inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
+    smiBYTE* copy = nullptr;
+    if (count != 0) {
+        copy = room != nullptr && count <= roomSize ? room : static_cast<smiBYTE*>(std::malloc(count));
+        if (copy == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
+        std::memcpy(copy, cursor_, count);
+        cursor_ += count;
+    }
+    value->len = static_cast<smiUINT32>(count);
+    value->ptr = copy;
+    return 1;
+}
+
+// octets ::= byte*    (OCTET STRING, IpAddress, Opaque, NsapAddress)
+// Out: a copy of the contents (in the room or the heap); cursor past them.
+[[gnu::always_inline]]
+inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
+    return copyOctets(static_cast<std::size_t>(end - cursor_), value, room, roomSize);
+}
+
+// oid ::= subid*    subid ::= (1xxxxxxx)* 0xxxxxxx    (base 128, most significant first)
+// Out: the sub-identifiers (in the room, or a heap array when they do not fit), the first
+// group split into two arcs. A sub-identifier beyond 32 bits fails with
+// SNMPAPI_OUTPUT_TRUNCATED, like a too-long INTEGER.
+[[gnu::always_inline]]
+inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
+    using namespace ber_form;
+    const std::size_t length = static_cast<std::size_t>(end - cursor_);
+    if (length == 0) {
+        *value = {};
+        return 1;
+    }
+    // Every sub-identifier ends in an octet without the continuation bit and the
+    // first gives two arcs: the room is taken when it holds that many arcs, else one
+    // heap block of that size, so no arc needs a check of the space left. The ends
+    // are counted only when the octets alone do not show that the room suffices.
+    std::unique_ptr<smiUINT32[], ber_detail::FreeDeleter> heap;
+    smiUINT32* arcs = room;
+    if (room == nullptr || length + 1 > roomSize) {
+        std::size_t mostArcs = length + 1;
+        if (room != nullptr) {
+            mostArcs = 1;
+            for (const smiBYTE* octet = cursor_; octet != end; ++octet) mostArcs += (*octet & kMoreGroups) == 0 ? 1 : 0;
+        }
+        if (room == nullptr || mostArcs > roomSize) {
+            heap.reset(static_cast<smiUINT32*>(std::malloc(mostArcs * sizeof(smiUINT32))));
+            if (heap == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
+            arcs = heap.get();
+        }
+    }
+    // Local cursors: the stores into the arcs would otherwise make the member's every
+    // step a memory access. Most sub-identifiers are below 128, one octet each, and
+    // are taken as they stand.
+    const smiBYTE* at = cursor_;
+    smiUINT32 subId = *at;
+    if ((subId & kMoreGroups) == 0) {
+        ++at;
+    } else if (!ber_detail::readSubIdentifier(at, end, subId)) {
+        cursor_ = at;
+        return fail(SNMPAPI_OUTPUT_TRUNCATED);
+    }
+    const smiUINT32 first = subId < kArcsPerFirstArc ? 0 : subId < kMaxFirstArc * kArcsPerFirstArc ? 1 : kMaxFirstArc;
+    arcs[0] = first;
+    arcs[1] = subId - first * kArcsPerFirstArc;
+    smiUINT32* next = arcs + 2;
+    while (at != end) {
+        subId = *at;
+        if ((subId & kMoreGroups) == 0) {
+            ++at;
+        } else if (!ber_detail::readSubIdentifier(at, end, subId)) {
+            cursor_ = at;
+            return fail(SNMPAPI_OUTPUT_TRUNCATED);
+        }
+        *next++ = subId;
+    }
+    cursor_ = at;
+    value->len = static_cast<smiUINT32>(next - arcs);
+    value->ptr = arcs;
+    (void)heap.release();
+    return 1;
+}
+
+// In: the element's tag, cursor at its contents, which run to end. Out: the value read by
+// that tag (octets or sub-identifiers in the room when they fit, heap parts owned by the
+// caller otherwise).
+[[gnu::always_inline]]
+inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE* value, LeafRoom* room) {
+    const smiUINT32 octetSpace = room == nullptr ? 0 : sizeof room->octets;
+    const smiUINT32 arcSpace = room == nullptr ? 0 : kLeafRoomArcs;
+    int read = 0;
+    switch (tag) {
+    case SNMP_SYNTAX_INT:
+        read = readSignedTo(end, &value->value.sNumber);
+        break;
+    case SNMP_SYNTAX_BITS:
+        read = readBitsTo(end, &value->value.string, ber_detail::octetRoom(room), octetSpace);
+        break;
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_IPADDR:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR:
+        read = readOctetsTo(end, &value->value.string, ber_detail::octetRoom(room), octetSpace);
+        break;
+    case SNMP_SYNTAX_NULL:
+    case SNMP_SYNTAX_NOSUCHOBJECT:
+    case SNMP_SYNTAX_NOSUCHINSTANCE:
+    case SNMP_SYNTAX_ENDOFMIBVIEW:
+        value->value.empty = 0;  // the end check refuses contents
+        read = 1;
+        break;
+    case SNMP_SYNTAX_OID:
+        read = readOidTo(end, &value->value.oid, ber_detail::arcRoom(room), arcSpace);
+        break;
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32:
+        read = readUnsignedTo(end, &value->value.uNumber);
+        break;
+    case SNMP_SYNTAX_CNTR64:
+        read = readCounter64To(end, &value->value.hNumber);
+        break;
+    default:
+        return fail(SNMPAPI_MESSAGE_INVALID);
+    }
+    if (read) value->syntax = tag;
+    return read;
+}
+
+// value ::= tag length contents, read by its tag into an smiVALUE (syntax = tag)
+[[gnu::always_inline]]
+inline int BerDecoder::readValue(smiVALUE* value, LeafRoom* room) {
+    return readElement(
+        ber_form::kAnyTag, [&](smiUINT32 tag, const smiBYTE* end) { return readContents(tag, end, value, room); },
+        [&] { ber_detail::freeContent(value, room); });
+}
+
+[[gnu::always_inline]]
+inline int BerDecoder::readSignedElement(smiINT32* value) {
+    return readElement(
+        SNMP_SYNTAX_INT, [&](smiUINT32, const smiBYTE* end) { return readSignedTo(end, value); }, [] {});
+}
+
+[[gnu::always_inline]]
+inline int BerDecoder::readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value) {
+    return readElement(
+        expectedTag, [&](smiUINT32, const smiBYTE* end) { return readUnsignedTo(end, value); }, [] {});
+}
+
+[[gnu::always_inline]]
+inline int BerDecoder::readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room,
+                                         smiUINT32 roomSize) {
+    return readElement(
+        expectedTag, [&](smiUINT32, const smiBYTE* end) { return readOctetsTo(end, value, room, roomSize); },
+        [&] { ber_detail::discardLeaf(value, room); });
+}
+
+[[gnu::always_inline]]
+inline int BerDecoder::readOidElement(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
+    return readElement(
+        SNMP_SYNTAX_OID, [&](smiUINT32, const smiBYTE* end) { return readOidTo(end, value, room, roomSize); },
+        [&] { ber_detail::discardLeaf(value, room); });
+}
 
 }  // namespace snmp

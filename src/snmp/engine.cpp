@@ -41,23 +41,21 @@ ClientRecord gClients[kMaxClients];
 // Null until first needed in this process.
 const TransportOps* gTransports[kTransportCount] = {};
 
-// This process's id, asked of the kernel once: every handle lookup compares
-// against it, and a system call per lookup would dominate decoding a message.
-// A forked child asks again.
-pid_t gSelf = 0;
+void forgetProcessId() { gProcessId = 0; }
 
-void forgetProcessId() { gSelf = 0; }
+}  // namespace
 
-pid_t currentProcess()
+pid_t gProcessId = 0;
+
+pid_t askProcessId()
 {
-    if (gSelf == 0) {
-        static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetProcessId) == 0;
-        const pid_t self = ::getpid();
-        if (!registered) return self;
-        gSelf = self;
-    }
-    return gSelf;
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, forgetProcessId) == 0;
+    const pid_t self = ::getpid();
+    if (registered) gProcessId = self;
+    return self;
 }
+
+namespace {
 
 // A process that no longer exists cannot be signalled: ESRCH. EPERM means it runs
 // under someone else.
@@ -113,10 +111,12 @@ void clearSlot(Slot& slot)
     slot.owner = 0;
 }
 
-bool slotFree(Slot& slot)
+// Slots are checked on every handle lookup: an empty slot or one of this process
+// is answered without asking after another process.
+inline bool slotFree(Slot& slot)
 {
     if (std::holds_alternative<std::monostate>(slot.record)) return true;
-    if (processRuns(slot.owner)) return false;
+    if (slot.owner == currentProcess() || processRuns(slot.owner)) return false;
     clearSlot(slot);
     return true;
 }

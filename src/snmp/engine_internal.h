@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 
@@ -28,6 +29,13 @@ struct ClientRecord {
     smiUINT32 receivedLength = 0;  // octets of the last message received
     smiBYTE receiveBuffer[SNMP_MAX_MESSAGE] = {};
 };
+
+// This process's id, asked of the kernel once per process: every handle lookup
+// compares against it, and a system call per lookup would dominate decoding a
+// message. A forked child asks again (gProcessId is reset in the child).
+extern pid_t gProcessId;
+pid_t askProcessId();
+inline pid_t currentProcess() { return gProcessId != 0 ? gProcessId : askProcessId(); }
 
 // The calling process's client record, or null when it has none.
 ClientRecord* currentClient();
@@ -124,11 +132,49 @@ bool& openedFlag(SessionRecord& session, TransportKind kind);
 // Storage for a leaf of `bytes` octets: the room when it fits, else a heap block
 // (null when that fails).
 void* leafStorage(std::size_t bytes, LeafRoom* room);
+
+// Inline: a decoded list of bindings is released binding by binding for every message.
+
 // Frees a leaf unless it lives in the room: the one release of leaves held in records.
-void releaseLeaf(const void* storage, const LeafRoom* room);
-void freeOid(smiOID& oid, const LeafRoom* room = nullptr);
-void freeValue(smiVALUE& value, const LeafRoom* room = nullptr);
-void freeBinding(VarBind& binding);
+inline void releaseLeaf(const void* storage, const LeafRoom* room)
+{
+    if (storage != room) std::free(const_cast<void*>(storage));
+}
+
+// The leaf a value points at, or null for the syntaxes that hold none.
+inline const void* valueLeaf(const smiVALUE& value)
+{
+    switch (value.syntax) {
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_IPADDR:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR:
+    case SNMP_SYNTAX_BITS:
+        return value.value.string.ptr;
+    case SNMP_SYNTAX_OID:
+        return value.value.oid.ptr;
+    default:
+        return nullptr;
+    }
+}
+
+inline void freeOid(smiOID& oid, const LeafRoom* room = nullptr)
+{
+    releaseLeaf(oid.ptr, room);
+    oid = {};
+}
+
+inline void freeValue(smiVALUE& value, const LeafRoom* room = nullptr)
+{
+    if (const void* leaf = valueLeaf(value)) releaseLeaf(leaf, room);
+    value = {};
+}
+
+inline void freeBinding(VarBind& binding)
+{
+    freeOid(binding.name, &binding.nameRoom);
+    freeValue(binding.value, &binding.valueRoom);
+}
 // Each returns SNMPAPI_SUCCESS or a failure code and leaves `to` empty on failure.
 smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room);
 smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room = nullptr);

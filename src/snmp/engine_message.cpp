@@ -1,5 +1,6 @@
 // Whole SNMPv1 messages: encoding, decoding with the v1 trap conversion, and
 // sending and receiving them through the transports.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -139,10 +140,13 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
 
 // ---- Decoding ----------------------------------------------------------------------------
 
+// A fixed OID into its room, which always holds it: a copy of known size, done inline.
 template <std::size_t N>
-smiUINT32 makeOid(const smiUINT32 (&arcs)[N], smiOID& to, LeafRoom& room)
+void makeOid(const smiUINT32 (&arcs)[N], smiOID& to, LeafRoom& room)
 {
-    return copyArcs(arcs, static_cast<smiUINT32>(N), to, &room);
+    static_assert(N <= kLeafRoomArcs);
+    std::copy_n(arcs, N, room.arcs);
+    to = {static_cast<smiUINT32>(N), room.arcs};
 }
 
 // snmpTrapOID.0 of a v1 trap (RFC 2576, 3.1): enterprise.0.specific for an
@@ -159,7 +163,7 @@ smiUINT32 makeTrapOid(const PduRecord& trap, smiOID& to, LeafRoom& room)
         to.len = count;
         return SNMPAPI_SUCCESS;
     }
-    if (makeOid(kSnmpTraps, to, room) != SNMPAPI_SUCCESS) return SNMPAPI_ALLOC_ERROR;
+    makeOid(kSnmpTraps, to, room);
     if (trap.genericTrap >= 0 && trap.genericTrap <= kLastGenericTrap) {
         to.ptr[to.len - 1] = static_cast<smiUINT32>(trap.genericTrap + 1);
     }
@@ -178,11 +182,10 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     VarBind& upTime = list.entries[0];
     VarBind& trapOid = list.entries[1];
     VarBind& enterprise = list.fresh(list.count++);
-    const bool made = makeOid(kSysUpTime, upTime.name, upTime.nameRoom) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapOid, trapOid.name, trapOid.nameRoom) == SNMPAPI_SUCCESS &&
-                      makeTrapOid(trap, trapOid.value.value.oid, trapOid.valueRoom) == SNMPAPI_SUCCESS &&
-                      makeOid(kSnmpTrapEnterprise, enterprise.name, enterprise.nameRoom) == SNMPAPI_SUCCESS;
-    if (!made) return SNMPAPI_ALLOC_ERROR;
+    if (makeTrapOid(trap, trapOid.value.value.oid, trapOid.valueRoom) != SNMPAPI_SUCCESS) return SNMPAPI_ALLOC_ERROR;
+    makeOid(kSysUpTime, upTime.name, upTime.nameRoom);
+    makeOid(kSnmpTrapOid, trapOid.name, trapOid.nameRoom);
+    makeOid(kSnmpTrapEnterprise, enterprise.name, enterprise.nameRoom);
     trapOid.value.syntax = SNMP_SYNTAX_OID;
     upTime.value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
     // The enterprise's arcs move from the PDU to the binding: copied when in the PDU's room.
@@ -198,11 +201,6 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     return SNMPAPI_SUCCESS;
 }
 
-bool readSignedElement(BerDecoder& decoder, smiINT32& value)
-{
-    return decoder.openElement(SNMP_SYNTAX_INT) && decoder.readSigned(&value) && decoder.closeElement();
-}
-
 // Fills the context, the PDU and a new VBL of the session from one message;
 // handles it creates join `pending`, so a failure leaves nothing behind.
 smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, ContextRecord& context, PduRecord& pdu,
@@ -210,18 +208,17 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
 {
     BerDecoder decoder(message.ptr, message.len);
     smiUINT32 version = 0;
-    if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.openElement(SNMP_SYNTAX_INT) &&
-          decoder.readUnsigned(&version) && decoder.closeElement())) {
+    if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.readUnsignedElement(SNMP_SYNTAX_INT, &version))) {
         return codecError(decoder.error());
     }
     if (version != kSnmpVersion1) return SNMPAPI_MESSAGE_INVALID;
 
     // Read straight into the record; only a community too long for it reaches the heap, to be refused.
     smiOCTETS community{};
-    const bool communityRead = decoder.openElement(SNMP_SYNTAX_OCTETS) &&
-                               decoder.readOctets(&community, context.community, kMaxCommunity);
+    const bool communityRead =
+        decoder.readOctetsElement(SNMP_SYNTAX_OCTETS, &community, context.community, kMaxCommunity);
     const std::unique_ptr<smiBYTE, FreeDeleter> tooLong(community.ptr == context.community ? nullptr : community.ptr);
-    if (!communityRead || !decoder.closeElement()) return codecError(decoder.error());
+    if (!communityRead) return codecError(decoder.error());
     if (community.len > kMaxCommunity) return SNMPAPI_OUTPUT_TRUNCATED;
     context.length = community.len;
 
@@ -232,16 +229,14 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     bool ok = true;
     if (type == SNMP_PDU_V1TRAP) {
         // Descriptors go straight into the PDU, whose release frees them on failure.
-        ok = decoder.openElement(SNMP_SYNTAX_OID) &&
-             decoder.readOid(&pdu.enterprise, pdu.enterpriseRoom.arcs, kLeafRoomArcs) && decoder.closeElement() &&
-             decoder.openElement(SNMP_SYNTAX_IPADDR) &&
-             decoder.readOctets(&pdu.agentAddress, pdu.agentAddressRoom.octets, sizeof pdu.agentAddressRoom.octets) &&
-             decoder.closeElement() && readSignedElement(decoder, pdu.genericTrap) &&
-             readSignedElement(decoder, pdu.specificTrap) && decoder.openElement(SNMP_SYNTAX_TIMETICKS) &&
-             decoder.readUnsigned(&pdu.timeStamp) && decoder.closeElement();
+        ok = decoder.readOidElement(&pdu.enterprise, pdu.enterpriseRoom.arcs, kLeafRoomArcs) &&
+             decoder.readOctetsElement(SNMP_SYNTAX_IPADDR, &pdu.agentAddress, pdu.agentAddressRoom.octets,
+                                       sizeof pdu.agentAddressRoom.octets) &&
+             decoder.readSignedElement(&pdu.genericTrap) && decoder.readSignedElement(&pdu.specificTrap) &&
+             decoder.readUnsignedElement(SNMP_SYNTAX_TIMETICKS, &pdu.timeStamp);
     } else {
-        ok = readSignedElement(decoder, pdu.requestId) && readSignedElement(decoder, pdu.errorStatus) &&
-             readSignedElement(decoder, pdu.errorIndex);
+        ok = decoder.readSignedElement(&pdu.requestId) && decoder.readSignedElement(&pdu.errorStatus) &&
+             decoder.readSignedElement(&pdu.errorIndex);
     }
     if (!ok) return codecError(decoder.error());
 
@@ -257,10 +252,9 @@ smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, Context
     while (!decoder.atEnd()) {
         if (vbl.count == kMaxVarBinds) return SNMPAPI_OUTPUT_TRUNCATED;
         VarBind& binding = vbl.fresh(vbl.count);
-        if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.openElement(SNMP_SYNTAX_OID) &&
-              decoder.readOid(&binding.name, binding.nameRoom.arcs, kLeafRoomArcs) && decoder.closeElement() &&
-              decoder.readValue(&binding.value, &binding.valueRoom) &&
-              decoder.closeElement())) {
+        if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) &&
+              decoder.readOidElement(&binding.name, binding.nameRoom.arcs, kLeafRoomArcs) &&
+              decoder.readValue(&binding.value, &binding.valueRoom) && decoder.closeElement())) {
             freeBinding(binding);
             return codecError(decoder.error());
         }

@@ -97,11 +97,6 @@ void* leafStorage(std::size_t bytes, LeafRoom* room)
     return room != nullptr && bytes <= sizeof(LeafRoom) ? static_cast<void*>(room) : std::malloc(bytes);
 }
 
-void releaseLeaf(const void* storage, const LeafRoom* room)
-{
-    if (storage != room) std::free(const_cast<void*>(storage));
-}
-
 smiUINT32* movedLeaf(smiUINT32* arcs, smiUINT32 count, const LeafRoom& from, LeafRoom& to)
 {
     if (arcs != from.arcs) return arcs;
@@ -114,34 +109,6 @@ smiBYTE* movedLeaf(smiBYTE* octets, std::size_t count, const LeafRoom& from, Lea
     if (octets != from.octets) return octets;
     std::memcpy(to.octets, from.octets, count);
     return to.octets;
-}
-
-void freeOid(smiOID& oid, const LeafRoom* room)
-{
-    releaseLeaf(oid.ptr, room);
-    oid = {};
-}
-
-void freeValue(smiVALUE& value, const LeafRoom* room)
-{
-    switch (holds(value.syntax)) {
-    case Holds::Octets:
-    case Holds::Bits:
-        releaseLeaf(value.value.string.ptr, room);
-        break;
-    case Holds::Oid:
-        releaseLeaf(value.value.oid.ptr, room);
-        break;
-    default:
-        break;
-    }
-    value = {};
-}
-
-void freeBinding(VarBind& binding)
-{
-    freeOid(binding.name, &binding.nameRoom);
-    freeValue(binding.value, &binding.valueRoom);
 }
 
 VarBind::VarBind(VarBind&& other) noexcept

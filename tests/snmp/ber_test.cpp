@@ -1,6 +1,8 @@
 #include "snmp/ber.h"
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -333,13 +335,29 @@ TEST(BerDecoder, AtEndFindsTheEndOfEitherLengthForm) {
     }
 }
 
+// A primitive read whole takes no stack entry, yet counts as the 33rd element as well.
 TEST(BerDecoder, ThirtyThirdNestedElementFailsWithOtherError) {
-    Bytes in;
-    for (int i = 0; i <= kBerMaxDepth; ++i) in.insert(in.end(), {0x30, 0x80});
-    BerDecoder dec(in.data(), static_cast<smiUINT32>(in.size()));
-    for (int i = 0; i < kBerMaxDepth; ++i) ASSERT_EQ(dec.openElement(SNMP_SYNTAX_SEQUENCE), 1) << i;
-    EXPECT_EQ(dec.openElement(SNMP_SYNTAX_SEQUENCE), 0);
-    EXPECT_EQ(dec.error(), SNMPAPI_OTHER_ERROR);
+    const std::function<int(BerDecoder&)> thirtyThird[] = {
+        [](BerDecoder& dec) { return dec.openElement(SNMP_SYNTAX_SEQUENCE); },
+        [](BerDecoder& dec) {
+            OwnedValue value;
+            return dec.readValue(&value.value);
+        },
+        [](BerDecoder& dec) {
+            smiINT32 number = 0;
+            return dec.readSignedElement(&number);
+        },
+    };
+    for (std::size_t kind = 0; kind < std::size(thirtyThird); ++kind) {
+        SCOPED_TRACE(kind);
+        Bytes in;
+        for (int i = 0; i < kBerMaxDepth; ++i) in.insert(in.end(), {0x30, 0x80});
+        in.insert(in.end(), {0x02, 0x01, 0x07});
+        BerDecoder dec(in.data(), static_cast<smiUINT32>(in.size()));
+        for (int i = 0; i < kBerMaxDepth; ++i) ASSERT_EQ(dec.openElement(SNMP_SYNTAX_SEQUENCE), 1) << i;
+        EXPECT_EQ(thirtyThird[kind](dec), 0);
+        EXPECT_EQ(dec.error(), SNMPAPI_OTHER_ERROR);
+    }
 }
 
 TEST(BerDecoder, CloseWithoutOpenFailsWithOtherError) {
