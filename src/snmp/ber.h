@@ -540,38 +540,54 @@ inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE*
     return read;
 }
 
+// The whole-element reads hand their contents readers to readElement as lambdas, inlined
+// like the rest (the GNU spelling: the standard attribute would name the lambda's type).
+
 // value ::= tag length contents, read by its tag into an smiVALUE (syntax = tag)
 [[gnu::always_inline]]
 inline int BerDecoder::readValue(smiVALUE* value, LeafRoom* room) {
     return readElement(
-        ber_form::kAnyTag, [&](smiUINT32 tag, const smiBYTE* end) { return readContents(tag, end, value, room); },
+        ber_form::kAnyTag,
+        [&](smiUINT32 tag, const smiBYTE* end) __attribute__((always_inline)) {
+            return readContents(tag, end, value, room);
+        },
         [&] { ber_detail::freeContent(value, room); });
 }
 
 [[gnu::always_inline]]
 inline int BerDecoder::readSignedElement(smiINT32* value) {
     return readElement(
-        SNMP_SYNTAX_INT, [&](smiUINT32, const smiBYTE* end) { return readSignedTo(end, value); }, [] {});
+        SNMP_SYNTAX_INT,
+        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) { return readSignedTo(end, value); },
+        [] {});
 }
 
 [[gnu::always_inline]]
 inline int BerDecoder::readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value) {
     return readElement(
-        expectedTag, [&](smiUINT32, const smiBYTE* end) { return readUnsignedTo(end, value); }, [] {});
+        expectedTag,
+        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) { return readUnsignedTo(end, value); },
+        [] {});
 }
 
 [[gnu::always_inline]]
 inline int BerDecoder::readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room,
                                          smiUINT32 roomSize) {
     return readElement(
-        expectedTag, [&](smiUINT32, const smiBYTE* end) { return readOctetsTo(end, value, room, roomSize); },
+        expectedTag,
+        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) {
+            return readOctetsTo(end, value, room, roomSize);
+        },
         [&] { ber_detail::discardLeaf(value, room); });
 }
 
 [[gnu::always_inline]]
 inline int BerDecoder::readOidElement(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
     return readElement(
-        SNMP_SYNTAX_OID, [&](smiUINT32, const smiBYTE* end) { return readOidTo(end, value, room, roomSize); },
+        SNMP_SYNTAX_OID,
+        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) {
+            return readOidTo(end, value, room, roomSize);
+        },
         [&] { ber_detail::discardLeaf(value, room); });
 }
 

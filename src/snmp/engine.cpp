@@ -105,7 +105,7 @@ void clearSlot(Slot& slot)
         freeOid(pdu->enterprise, &pdu->enterpriseRoom);
         releaseLeaf(pdu->agentAddress.ptr, &pdu->agentAddressRoom);
     } else if (auto* vbl = std::get_if<VblRecord>(&slot.record)) {
-        for (smiUINT32 i = 0; i < vbl->count; ++i) freeBinding(vbl->entries[i]);
+        for (smiUINT32 i = 0; i < vbl->count; ++i) releaseBindingLeaves(vbl->entries[i]);
     }
     slot.record.emplace<std::monostate>();
     slot.owner = 0;
@@ -195,8 +195,10 @@ Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
 
 void releaseHandle(smiUINT32 handle)
 {
-    if (liveRecord(handle) != nullptr) clearSlot(gSlots[handle]);
+    if (liveRecord(handle) != nullptr) releaseLiveHandle(handle);
 }
+
+void releaseLiveHandle(smiUINT32 handle) { clearSlot(gSlots[handle]); }
 
 PendingHandles::~PendingHandles()
 {
@@ -458,10 +460,7 @@ SNMPAPI_STATUS SnmpEntityToStr(HSNMP_ENTITY entity, smiUINT32 size, char* buffer
 
 SNMPAPI_STATUS SnmpFreeEntity(HSNMP_ENTITY entity)
 {
-    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
-    if (findRecord<EntityRecord>(entity) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
-    releaseHandle(entity);
-    return SNMPAPI_SUCCESS;
+    return freeRecord<EntityRecord>(entity);
 }
 
 // ---- Contexts ----------------------------------------------------------------------------
@@ -501,10 +500,7 @@ SNMPAPI_STATUS SnmpContextToStr(HSNMP_CONTEXT context, smiLPOCTETS community)
 
 SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context)
 {
-    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
-    if (findRecord<ContextRecord>(context) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
-    releaseHandle(context);
-    return SNMPAPI_SUCCESS;
+    return freeRecord<ContextRecord>(context);
 }
 
 // ---- PDUs --------------------------------------------------------------------------------
@@ -573,10 +569,7 @@ HSNMP_PDU SnmpDuplicatePdu(HSNMP_SESSION session, HSNMP_PDU pdu)
 
 SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU pdu)
 {
-    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
-    if (findRecord<PduRecord>(pdu) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
-    releaseHandle(pdu);
-    return SNMPAPI_SUCCESS;
+    return freeRecord<PduRecord>(pdu);
 }
 
 // ---- Trap registration -------------------------------------------------------------------

@@ -85,6 +85,9 @@ smiUINT32 createRecord(HSNMP_SESSION session)
 // Frees a handle's record with everything it holds (a session's transports are
 // closed, a VBL's bindings and a PDU's trap descriptors released).
 void releaseHandle(smiUINT32 handle);
+// As releaseHandle, for a handle just found live (no second look-up).
+void releaseLiveHandle(smiUINT32 handle);
+
 
 // Keeps handles made during one operation and releases them unless kept.
 class PendingHandles {
@@ -116,6 +119,17 @@ private:
 // Records a failure code for the client and, when it is live, the session;
 // SNMPAPI_SUCCESS records nothing. Returns SNMPAPI_FAILURE.
 SNMPAPI_STATUS fail(smiUINT32 code, HSNMP_SESSION session = 0);
+
+// SnmpFreeEntity, SnmpFreeContext, SnmpFreePdu and SnmpFreeVbl: the handle must be a
+// live record of kind T, else SNMPAPI_ENTITY_INVALID.
+template <typename T>
+SNMPAPI_STATUS freeRecord(smiUINT32 handle)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    if (findRecord<T>(handle) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
+    releaseLiveHandle(handle);
+    return SNMPAPI_SUCCESS;
+}
 
 // The transport's table, marking it initialised in this process.
 const TransportOps& transport(TransportKind kind);
@@ -170,10 +184,19 @@ inline void freeValue(smiVALUE& value, const LeafRoom* room = nullptr)
     value = {};
 }
 
+// Frees what a binding holds on the heap and leaves its descriptors as they are: for
+// bindings whose record goes away.
+inline void releaseBindingLeaves(const VarBind& binding)
+{
+    releaseLeaf(binding.name.ptr, &binding.nameRoom);
+    if (const void* leaf = valueLeaf(binding.value)) releaseLeaf(leaf, &binding.valueRoom);
+}
+
 inline void freeBinding(VarBind& binding)
 {
-    freeOid(binding.name, &binding.nameRoom);
-    freeValue(binding.value, &binding.valueRoom);
+    releaseBindingLeaves(binding);
+    binding.name = {};
+    binding.value = {};
 }
 // Each returns SNMPAPI_SUCCESS or a failure code and leaves `to` empty on failure.
 smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room);

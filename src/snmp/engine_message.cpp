@@ -186,12 +186,16 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     makeOid(kSysUpTime, upTime.name, upTime.nameRoom);
     makeOid(kSnmpTrapOid, trapOid.name, trapOid.nameRoom);
     makeOid(kSnmpTrapEnterprise, enterprise.name, enterprise.nameRoom);
+    // The values are filled field by field: the bindings are fresh (empty), and a whole
+    // smiVALUE built aside and copied in stalls on its partly written parts.
     trapOid.value.syntax = SNMP_SYNTAX_OID;
-    upTime.value = numberValue(SNMP_SYNTAX_TIMETICKS, trap.timeStamp);
+    upTime.value.syntax = SNMP_SYNTAX_TIMETICKS;
+    upTime.value.value.uNumber = trap.timeStamp;
     // The enterprise's arcs move from the PDU to the binding: copied when in the PDU's room.
-    smiOID enterpriseOid = std::exchange(trap.enterprise, smiOID{});
-    enterpriseOid.ptr = movedLeaf(enterpriseOid.ptr, enterpriseOid.len, trap.enterpriseRoom, enterprise.valueRoom);
-    enterprise.value = oidValue(enterpriseOid);
+    const smiOID enterpriseOid = std::exchange(trap.enterprise, smiOID{});
+    enterprise.value.syntax = SNMP_SYNTAX_OID;
+    enterprise.value.value.oid = {enterpriseOid.len, movedLeaf(enterpriseOid.ptr, enterpriseOid.len,
+                                                               trap.enterpriseRoom, enterprise.valueRoom)};
 
     releaseLeaf(std::exchange(trap.agentAddress, smiOCTETS{}).ptr, &trap.agentAddressRoom);
     trap.type = SNMP_PDU_TRAP;
@@ -203,8 +207,11 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
 
 // Fills the context, the PDU and a new VBL of the session from one message;
 // handles it creates join `pending`, so a failure leaves nothing behind.
-smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, ContextRecord& context, PduRecord& pdu,
-                        PendingHandles& pending)
+// Marked hot: every received datagram comes through here, and the compiler's own
+// guess, falling with each of the many checks on the way, would leave the trap's
+// conversion at the end built for size (slow string instructions).
+[[gnu::hot]] smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, ContextRecord& context,
+                                     PduRecord& pdu, PendingHandles& pending)
 {
     BerDecoder decoder(message.ptr, message.len);
     smiUINT32 version = 0;

@@ -45,9 +45,12 @@ struct EntityRecord {
 };
 
 struct ContextRecord {
+    // Leaves the community unset: length says how much of it is the community.
+    ContextRecord() noexcept {}
+
     HSNMP_SESSION session = 0;
     smiUINT32 length = 0;
-    smiBYTE community[kMaxCommunity] = {};
+    smiBYTE community[kMaxCommunity];
 };
 
 struct PduRecord {

@@ -239,10 +239,7 @@ HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl)
 
 SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl)
 {
-    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
-    if (findVbl(vbl) == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
-    releaseHandle(vbl);
-    return SNMPAPI_SUCCESS;
+    return freeRecord<VblRecord>(vbl);
 }
 
 SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl)
