@@ -23,21 +23,12 @@ constexpr smiUINT32 kTranslateUntranslatedV1 = 1;
 constexpr smiUINT32 kRetransmitOff = 0;
 constexpr smiUINT32 kStoredUnits = 10000;        // timeouts and retries are kept × 10000
 constexpr smiINT32 kFirstRequestId = 2;
-constexpr int kMaxClients = 5;
 constexpr int kTransportCount = 3;
 constexpr smiINT kDefaultPduType = SNMP_PDU_GETNEXT;
 constexpr smiUINT32 kListenOn = 1;
 
-struct Slot {
-    pid_t owner = 0;
-    Record record;
-};
-
 static_assert(std::size(kTransportOrder) == kTransportCount);
 
-// Slot 0 is never a handle.
-Slot gSlots[kMaxHandles + 1];
-ClientRecord gClients[kMaxClients];
 // Null until first needed in this process.
 const TransportOps* gTransports[kTransportCount] = {};
 
@@ -45,6 +36,8 @@ void forgetProcessId() { gProcessId = 0; }
 
 }  // namespace
 
+Slot gSlots[kMaxHandles + 1];
+ClientRecord gClients[kMaxClients];
 pid_t gProcessId = 0;
 
 pid_t askProcessId()
@@ -111,16 +104,6 @@ void clearSlot(Slot& slot)
     slot.owner = 0;
 }
 
-// Slots are checked on every handle lookup: an empty slot or one of this process
-// is answered without asking after another process.
-inline bool slotFree(Slot& slot)
-{
-    if (std::holds_alternative<std::monostate>(slot.record)) return true;
-    if (slot.owner == currentProcess() || processRuns(slot.owner)) return false;
-    clearSlot(slot);
-    return true;
-}
-
 void resetClient(ClientRecord& client, pid_t process)
 {
     client.process = process;
@@ -164,20 +147,11 @@ smiINT32 takeRequestId(ClientRecord& client) { return client.nextRequestId++; }
 
 }  // namespace
 
-ClientRecord* currentClient()
+bool heldByEndedProcess(Slot& slot)
 {
-    const pid_t self = currentProcess();
-    for (ClientRecord& client : gClients) {
-        if (client.process == self) return &client;
-    }
-    return nullptr;
-}
-
-Record* liveRecord(smiUINT32 handle)
-{
-    if (handle == 0 || handle > kMaxHandles) return nullptr;
-    Slot& slot = gSlots[handle];
-    return slotFree(slot) ? nullptr : &slot.record;
+    if (processRuns(slot.owner)) return false;
+    clearSlot(slot);
+    return true;
 }
 
 smiUINT32 claimSlot()
@@ -190,8 +164,6 @@ smiUINT32 claimSlot()
     }
     return 0;
 }
-
-Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
 
 void releaseHandle(smiUINT32 handle)
 {

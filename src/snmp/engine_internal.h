@@ -37,12 +37,46 @@ extern pid_t gProcessId;
 pid_t askProcessId();
 inline pid_t currentProcess() { return gProcessId != 0 ? gProcessId : askProcessId(); }
 
-// The calling process's client record, or null when it has none.
-ClientRecord* currentClient();
+inline constexpr int kMaxClients = 5;
 
-// The record behind a live handle of the calling process's table, or null. A slot
-// whose owner process has ended is released on the way.
-Record* liveRecord(smiUINT32 handle);
+struct Slot {
+    pid_t owner = 0;
+    Record record;
+};
+
+// The handle table (slot 0 is never a handle) and the client records, one per process.
+extern Slot gSlots[kMaxHandles + 1];
+extern ClientRecord gClients[kMaxClients];
+
+// The calling process's client record, or null when it has none.
+inline ClientRecord* currentClient()
+{
+    const pid_t self = currentProcess();
+    for (ClientRecord& client : gClients) {
+        if (client.process == self) return &client;
+    }
+    return nullptr;
+}
+
+// A slot held by another process: free when that process has ended (the slot is
+// released on the way).
+bool heldByEndedProcess(Slot& slot);
+
+// Every handle look-up and claim checks slots: an empty slot or one of this process
+// is answered inline, without asking after another process.
+inline bool slotFree(Slot& slot)
+{
+    if (std::holds_alternative<std::monostate>(slot.record)) return true;
+    return slot.owner != currentProcess() && heldByEndedProcess(slot);
+}
+
+// The record behind a live handle of the calling process's table, or null.
+inline Record* liveRecord(smiUINT32 handle)
+{
+    if (handle == 0 || handle > kMaxHandles) return nullptr;
+    Slot& slot = gSlots[handle];
+    return slotFree(slot) ? nullptr : &slot.record;
+}
 
 template <typename T>
 T* findRecord(smiUINT32 handle)
@@ -54,7 +88,7 @@ T* findRecord(smiUINT32 handle)
 // The lowest free slot, now owned by the calling process, or 0 when the table is
 // full. The caller puts a record into it at once.
 smiUINT32 claimSlot();
-Record& slotRecord(smiUINT32 handle);
+inline Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
 
 // A new, zero-filled record built in its slot: records are large (a VBL holds its
 // bindings), and building one elsewhere and moving it in would copy it twice.
