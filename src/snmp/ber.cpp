@@ -42,6 +42,7 @@ int BerDecoder::readLength(smiUINT32* length, bool* indefinite) {
 // In: cursor at the tag. Out: the tag and the length or the indefinite flag; cursor at the contents.
 BerDecoder::Header BerDecoder::readAnyHeader() {
     Header header{};
+    if (error_ != 0) return header;
     if (remaining() == 0) {
         fail(SNMPAPI_OUTPUT_TRUNCATED);
         return header;

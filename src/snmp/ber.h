@@ -118,8 +118,11 @@ private:
         bool read;
     };
 
+    // Keeps the first code and leaves no octets to read, so that every later read
+    // fails on its own bounds check and the inline paths need no look at error_.
     int fail(smiUINT32 code) {
-        error_ = code;
+        if (error_ == 0) error_ = code;
+        limit_ = cursor_;
         return 0;
     }
     std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
@@ -258,7 +261,6 @@ inline smiUINT32* arcRoom(LeafRoom* room) { return room == nullptr ? nullptr : r
 // octet, take one bounds check.
 [[gnu::always_inline]]
 inline BerDecoder::Header BerDecoder::readHeader() {
-    if (error_ != 0) return Header{};
     const smiBYTE* const at = cursor_;
     if (limit_ - at >= 3 && (at[0] & ber_form::kHighTagNumber) != ber_form::kHighTagNumber) {
         if ((at[1] & ber_form::kLongLength) == 0) {

@@ -367,14 +367,35 @@ TEST(BerDecoder, CloseWithoutOpenFailsWithOtherError) {
     EXPECT_EQ(dec.error(), SNMPAPI_OTHER_ERROR);
 }
 
+// After a failure (here a high-tag-number octet) every later operation fails, even
+// on well-formed octets that follow, and the first code stays.
 TEST(BerDecoder, FirstFailureSticks) {
-    const Bytes in = fromHex("1F 01 00 02 01 07");
-    BerDecoder dec(in.data(), static_cast<smiUINT32>(in.size()));
-    smiUINT32 tag = 0;
-    EXPECT_EQ(dec.openElement(&tag), 0);
-    OwnedValue later;
-    EXPECT_EQ(dec.readValue(&later.value), 0);
-    EXPECT_EQ(dec.error(), SNMPAPI_MESSAGE_INVALID);
+    struct LaterCase {
+        const char* name;
+        const char* following;  // octets after the failing one that alone would read fine
+        std::function<int(BerDecoder&)> operation;
+    };
+    const LaterCase cases[] = {
+        {"value", "02 01 07", [](BerDecoder& dec) { OwnedValue v; return dec.readValue(&v.value); }},
+        {"signed element", "02 01 07", [](BerDecoder& dec) { smiINT32 n = 0; return dec.readSignedElement(&n); }},
+        {"oid element", "06 01 2B",
+         [](BerDecoder& dec) {
+             smiUINT32 arcs[4];
+             smiOID oid{};
+             return dec.readOidElement(&oid, arcs, 4);
+         }},
+        {"sequence", "30 00", [](BerDecoder& dec) { return dec.openElement(SNMP_SYNTAX_SEQUENCE); }},
+        {"close", "", [](BerDecoder& dec) { return dec.closeElement(); }},
+    };
+    for (const LaterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes in = fromHex(std::string("1F ") + c.following);
+        BerDecoder dec(in.data(), static_cast<smiUINT32>(in.size()));
+        smiUINT32 tag = 0;
+        EXPECT_EQ(dec.openElement(&tag), 0);
+        EXPECT_EQ(c.operation(dec), 0);
+        EXPECT_EQ(dec.error(), SNMPAPI_MESSAGE_INVALID);
+    }
 }
 
 // Without a room the sub-identifiers go to one heap block sized from the octets;
