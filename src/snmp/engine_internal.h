@@ -90,8 +90,10 @@ T* findRecord(smiUINT32 handle)
 smiUINT32 claimSlot();
 inline Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
 
-// A new, zero-filled record built in its slot: records are large (a VBL holds its
-// bindings), and building one elsewhere and moving it in would copy it twice.
+// A new record built in its slot, its fields zero; the rooms and the community are
+// left unset, as the lengths beside them say what they hold. Records are large (a
+// VBL holds its bindings), and building one elsewhere and moving it in would copy
+// it twice.
 template <typename T>
 T* createRecordIn(smiUINT32& handle)
 {
@@ -121,7 +123,6 @@ smiUINT32 createRecord(HSNMP_SESSION session)
 void releaseHandle(smiUINT32 handle);
 // As releaseHandle, for a handle just found live (no second look-up).
 void releaseLiveHandle(smiUINT32 handle);
-
 
 // Keeps handles made during one operation and releases them unless kept.
 class PendingHandles {
