@@ -1,10 +1,6 @@
 #include "snmp/ber.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <memory>
-#include <utility>
 
 namespace snmp {
 

@@ -200,7 +200,6 @@ private:
     smiUINT32 error_ = 0;
 };
 
-
 // ---- The decoder's inline paths ------------------------------------------------------------
 // A received trap is some twenty elements and a few dozen sub-identifiers, decoded for
 // every datagram: the common forms are read here, forced inline into the message layer

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <functional>
-#include <iterator>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
