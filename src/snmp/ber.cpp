@@ -87,32 +87,6 @@ int BerDecoder::readBitsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, 
     return 1;
 }
 
-// The contents of the element just opened, up to contentEnd().
-
-int BerDecoder::readSigned(smiINT32* value) {
-    return error_ == 0 && readSignedTo(contentEnd(), value);
-}
-
-int BerDecoder::readUnsigned(smiUINT32* value) {
-    return error_ == 0 && readUnsignedTo(contentEnd(), value);
-}
-
-int BerDecoder::readCounter64(smiCNTR64* value) {
-    return error_ == 0 && readCounter64To(contentEnd(), value);
-}
-
-int BerDecoder::readOctets(smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
-    return error_ == 0 && readOctetsTo(contentEnd(), value, room, roomSize);
-}
-
-int BerDecoder::readBits(smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
-    return error_ == 0 && readBitsTo(contentEnd(), value, room, roomSize);
-}
-
-int BerDecoder::readOid(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
-    return error_ == 0 && readOidTo(contentEnd(), value, room, roomSize);
-}
-
 // ---- BerEncoder ---------------------------------------------------------------------------
 
 BerEncoder::BerEncoder(smiBYTE* buffer, smiUINT32 capacity)

@@ -81,22 +81,14 @@ public:
     // limit, an indefinite one at its end-of-contents pair (or out of octets).
     bool atEnd() const;
 
-    // Contents of the element just opened. Octets and sub-identifiers go into
-    // `room` (roomSize of them) when they fit, else to the heap.
-    int readSigned(smiINT32* value);
-    int readUnsigned(smiUINT32* value);
-    int readCounter64(smiCNTR64* value);
-    int readOctets(smiOCTETS* value, smiBYTE* room = nullptr, smiUINT32 roomSize = 0);
-    int readBits(smiOCTETS* value, smiBYTE* room = nullptr, smiUINT32 roomSize = 0);
-    int readOid(smiOID* value, smiUINT32* room = nullptr, smiUINT32 roomSize = 0);
-
     // Opens an element, reads its content by its tag (syntax = tag) into `room`
     // when it fits, closes it.
     int readValue(smiVALUE* value, LeafRoom* room = nullptr);
 
-    // Whole primitive elements: open one of the expected tag, read its contents as
-    // the reads above do, close it. A failure after the contents were read frees
-    // what went to the heap and leaves the descriptor empty.
+    // Whole primitive elements: open one of the expected tag, read its contents, close
+    // it. Octets and sub-identifiers go into `room` (roomSize of them) when they fit,
+    // else to the heap. A failure after the contents were read frees what went to the
+    // heap and leaves the descriptor empty.
     int readSignedElement(smiINT32* value);
     int readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value);
     int readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize);
@@ -126,7 +118,6 @@ private:
         return 0;
     }
     std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
-    const smiBYTE* contentEnd() const;
     const smiBYTE* endOfContentsPair() const;
     int readLength(smiUINT32* length, bool* indefinite);
     Header readAnyHeader();
@@ -347,12 +338,6 @@ inline bool BerDecoder::atEnd() const {
     return remaining() < 2 || (cursor_[0] == 0 && cursor_[1] == 0);
 }
 
-// The end of a primitive element's contents: the limit, or in indefinite form the first 00 00 pair.
-[[gnu::always_inline]]
-inline const smiBYTE* BerDecoder::contentEnd() const {
-    return mode_ == LengthMode::Definite ? limit_ : endOfContentsPair();
-}
-
 // primitive ::= expectedTag length contents    (any tag for kAnyTag)
 // In: cursor at the tag. Out: the contents read by `contents(tag, end)`, the end checked as
 // closeElement checks it; on a failed end check, `discard()` frees what the contents took.
@@ -365,7 +350,7 @@ inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Dis
     if (!admit(header)) return 0;
     if (header.indefinite) push(header);
     if (expectedTag != ber_form::kAnyTag && header.tag != expectedTag) return fail(SNMPAPI_MESSAGE_INVALID);
-    const smiBYTE* const end = header.indefinite ? contentEnd() : cursor_ + header.length;
+    const smiBYTE* const end = header.indefinite ? endOfContentsPair() : cursor_ + header.length;
     if (!contents(header.tag, end)) return 0;
     if (header.indefinite ? closeElement() != 0 : cursor_ == end) return 1;
     if (!header.indefinite) fail(SNMPAPI_MESSAGE_INVALID);

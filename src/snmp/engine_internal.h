@@ -233,8 +233,8 @@ inline void freeBinding(VarBind& binding)
     binding.name = {};
     binding.value = {};
 }
+
 // Each returns SNMPAPI_SUCCESS or a failure code and leaves `to` empty on failure.
-smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room);
 smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room = nullptr);
 smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room = nullptr);
 // Missing name: SNMPAPI_OID_INVALID; missing value: SNMPAPI_OTHER_ERROR. The copy's

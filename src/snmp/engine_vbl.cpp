@@ -129,22 +129,16 @@ VarBind& VarBind::operator=(VarBind&& other) noexcept
     return *this;
 }
 
-smiUINT32 copyArcs(const smiUINT32* arcs, smiUINT32 count, smiOID& to, LeafRoom* room)
-{
-    to = {};
-    to.ptr = static_cast<smiUINT32*>(leafStorage(count * sizeof(smiUINT32), room));
-    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
-    std::memcpy(to.ptr, arcs, count * sizeof(smiUINT32));
-    to.len = count;
-    return SNMPAPI_SUCCESS;
-}
-
 smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room)
 {
     to = {};
     if (from.len == 0) return SNMPAPI_SUCCESS;
     if (from.ptr == nullptr) return SNMPAPI_OID_INVALID;
-    return copyArcs(from.ptr, from.len, to, room);
+    to.ptr = static_cast<smiUINT32*>(leafStorage(from.len * sizeof(smiUINT32), room));
+    if (to.ptr == nullptr) return SNMPAPI_ALLOC_ERROR;
+    std::memcpy(to.ptr, from.ptr, from.len * sizeof(smiUINT32));
+    to.len = from.len;
+    return SNMPAPI_SUCCESS;
 }
 
 smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room)
