@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 
 namespace {
 

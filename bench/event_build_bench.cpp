@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/clock.h"
-#include "app/config.h"
+#include "base/clock.h"
+#include "config/config.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "malloc_counter.h"

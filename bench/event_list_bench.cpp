@@ -10,12 +10,12 @@
 
 #include <memory>
 
-#include "app/config.h"
-#include "app/string_table.h"
-#include "app/wait_event.h"
+#include "config/config.h"
+#include "base/string_table.h"
+#include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 #include "ui/alert_view.h"
 
 namespace vexmon {

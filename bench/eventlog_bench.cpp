@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/clock.h"
-#include "app/config.h"
+#include "base/clock.h"
+#include "config/config.h"
 #include "eventlog/log_rolling.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"

@@ -10,14 +10,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/config.h"
-#include "app/data_files.h"
-#include "app/headless.h"
-#include "app/log_dump.h"
-#include "app/monitor.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
-#include "app/termination_signals.h"
+#include "config/config.h"
+#include "base/data_files.h"
+#include "monitor/headless.h"
+#include "monitor/log_dump.h"
+#include "monitor/monitor.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
+#include "monitor/termination_signals.h"
 #include "single_instance.h"
 #include "ui/alert_view.h"
 #include "ui/desktop_app.h"

@@ -14,8 +14,8 @@
 #include <climits>
 #include <utility>
 
-#include "app/error_box.h"
-#include "app/string_table.h"
+#include "base/error_box.h"
+#include "base/string_table.h"
 
 namespace vexmon {
 namespace {

@@ -1,8 +1,8 @@
 #include "eventlog/log_rolling.h"
 
-#include "app/clock.h"
-#include "app/error_box.h"
-#include "app/string_table.h"
+#include "base/clock.h"
+#include "base/error_box.h"
+#include "base/string_table.h"
 #include "events/trap.h"
 
 namespace vexmon {

@@ -14,11 +14,11 @@
 #include <climits>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/error_box.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "base/clock.h"
+#include "config/config.h"
+#include "base/error_box.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 #include "eventlog/log_rolling.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"

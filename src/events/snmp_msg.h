@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "events/display_template.h"
+#include "definitions/display_template.h"
 #include "snmp/smi.h"
 #include "snmp/snmp_varbind.h"
 

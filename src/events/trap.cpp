@@ -6,10 +6,10 @@
 #include <array>
 #include <optional>
 
-#include "app/string_table.h"
-#include "events/display_template.h"
+#include "base/string_table.h"
+#include "definitions/display_template.h"
 #include "events/trap_msg.h"
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {

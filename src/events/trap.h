@@ -17,7 +17,7 @@
 #include <list>
 #include <memory>
 
-#include "devices/device.h"
+#include "definitions/device_list.h"
 
 namespace vexmon {
 

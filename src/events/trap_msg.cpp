@@ -14,8 +14,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/clock.h"
-#include "app/config.h"
+#include "base/clock.h"
+#include "config/config.h"
 #include "events/trap.h"
 
 namespace vexmon {

@@ -1,7 +1,7 @@
 #include "filters/event_filter.h"
 
 #include "events/trap.h"
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 
 namespace vexmon {
 namespace {

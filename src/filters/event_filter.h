@@ -8,7 +8,7 @@
 // view's time window only by "ShowNotes", never counted by a wizard report.
 #pragma once
 
-#include "app/config.h"
+#include "config/config.h"
 
 namespace vexmon {
 

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "app/config.h"
-#include "app/error_box.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
-#include "app/wait_event.h"
+#include "config/config.h"
+#include "base/error_box.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
+#include "base/wait_event.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 #include "ui/alert_view.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"

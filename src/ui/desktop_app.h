@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "app/monitor.h"
+#include "monitor/monitor.h"
 #include "ui/message_box_presenter.h"
 
 namespace vexmon {

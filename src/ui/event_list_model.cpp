@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "events/trap.h"
 
 namespace vexmon {

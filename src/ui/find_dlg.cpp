@@ -14,9 +14,9 @@
 
 #include <utility>
 
-#include "app/error_box.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "base/error_box.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 #include "events/trap.h"
 #include "ui/event_rows.h"
 

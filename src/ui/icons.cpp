@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 
 // The resources live in this static library; naming their initialiser here
 // keeps the linker from dropping them from the program.

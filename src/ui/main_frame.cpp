@@ -17,10 +17,10 @@
 
 #include <clocale>
 
-#include "app/arrival_path.h"
-#include "app/config.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "monitor/arrival_path.h"
+#include "config/config.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 #include "eventlog/alert_doc.h"
 #include "ui/alert_view.h"
 #include "ui/find_dlg.h"

@@ -5,7 +5,7 @@
 //   setMessagePresenter(&presenter);
 #pragma once
 
-#include "app/error_box.h"
+#include "base/error_box.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "events/trap.h"
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 #include "ui/event_rows.h"
 
 namespace vexmon {

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "events/trap.h"
 #include "ui/icons.h"
 

@@ -24,7 +24,7 @@
 
 #include <memory>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 
 class QMenu;
 class QWidget;

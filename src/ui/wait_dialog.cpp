@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "app/string_table.h"
-#include "app/wait_event.h"
+#include "base/string_table.h"
+#include "base/wait_event.h"
 
 namespace vexmon {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
-#include "app/settings_store.h"
-#include "app/string_table.h"
+#include "base/error_box.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 #include "devices/network_environment.h"
-#include "app/scripted_presenter.h"
+#include "base/scripted_presenter.h"
 #include "snmp/poll_notification_target.h"
 
 namespace vexmon {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scripted_presenter.h"
-#include "app/wait_event.h"
+#include "base/scripted_presenter.h"
+#include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "eventlog/log_test_support.h"
 #include "filters/event_filter.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/string_table.h"
-#include "app/scripted_presenter.h"
+#include "base/string_table.h"
+#include "base/scripted_presenter.h"
 #include "eventlog/log_rolling.h"
 #include "eventlog/log_test_support.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/settings_store.h"
+#include "base/clock.h"
+#include "base/settings_store.h"
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"

@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/core_application.h"
-#include "app/settings_store.h"
-#include "events/definition_test_support.h"
+#include "base/clock.h"
+#include "config/config.h"
+#include "base/core_application.h"
+#include "base/settings_store.h"
+#include "definitions/definition_test_support.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wait_event.h"
+#include "base/wait_event.h"
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"

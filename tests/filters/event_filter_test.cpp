@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "events/trap.h"
-#include "events/trapdef.h"
+#include "definitions/trapdef.h"
 #include "filters/event_filter.h"
 
 namespace vexmon {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/engine_internal.h"
 #include "snmp/snmpapi.h"
 

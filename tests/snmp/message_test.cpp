@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/engine_internal.h"
 #include "snmp/loopback_peer.h"
 #include "snmp/poll_notification_target.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmp_varbind.h"
 

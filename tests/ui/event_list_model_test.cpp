@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "events/trap.h"
-#include "gui_application.h"
+#include "ui/gui_application.h"
 #include "ui/event_list_model.h"
 
 namespace vexmon {

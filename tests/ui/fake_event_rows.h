@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "events/trap.h"
 #include "ui/event_rows.h"
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <set>
 
-#include "app/scripted_presenter.h"
-#include "app/settings_store.h"
-#include "fake_event_rows.h"
-#include "gui_application.h"
+#include "base/scripted_presenter.h"
+#include "base/settings_store.h"
+#include "ui/fake_event_rows.h"
+#include "ui/gui_application.h"
 #include "ui/find_dlg.h"
 
 namespace vexmon {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/string_table.h"
-#include "gui_application.h"
+#include "base/string_table.h"
+#include "ui/gui_application.h"
 #include "ui/icons.h"
 
 namespace vexmon {

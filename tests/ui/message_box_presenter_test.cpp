@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "gui_application.h"
+#include "ui/gui_application.h"
 #include "ui/message_box_presenter.h"
 
 namespace vexmon {

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "gui_application.h"
+#include "ui/gui_application.h"
 #include "ui/rlist_ctrl.h"
 
 namespace vexmon {

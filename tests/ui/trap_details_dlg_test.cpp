@@ -6,9 +6,9 @@
 
 #include <set>
 
-#include "events/trapdef.h"
-#include "fake_event_rows.h"
-#include "gui_application.h"
+#include "definitions/trapdef.h"
+#include "ui/fake_event_rows.h"
+#include "ui/gui_application.h"
 #include "ui/trap_details_dlg.h"
 
 namespace vexmon {

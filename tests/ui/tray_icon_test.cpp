@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "events/trap.h"
-#include "gui_application.h"
+#include "ui/gui_application.h"
 #include "ui/tray_icon.h"
 
 namespace vexmon {

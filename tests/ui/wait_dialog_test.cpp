@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/wait_event.h"
-#include "gui_application.h"
+#include "base/wait_event.h"
+#include "ui/gui_application.h"
 #include "ui/wait_dialog.h"
 
 namespace vexmon {

@@ -1,0 +1,138 @@
+// The program's single "Please Wait" object: the logic of the progress dialog,
+// without widgets. Long loops pump through it so that the program stays
+// responsive and the user can cancel; network waits pump until their message
+// arrives, a time limit passes or the user cancels.
+//
+//   WaitScope scope(wait, kStrLoadingEvents);           // deferred: shown after 300 ms
+//   for (int i = 0; i < count; ++i) {
+//       load(i);
+//       if (i % 10 == 9 && wait.PumpMessages(0, 10) == CWaitEvent::kWaitCancelled) break;
+//   }
+//
+// The dialog is a view on this object: it shows and hides with isShown(),
+// draws text() with percentage() as a bar, calls cancel() from its Cancel
+// button and close box, and disables or re-enables the owner window it is
+// told of. Messages posted to this object (an SNMP session's 0xA01, when the
+// session's window is the wait) arrive through Qt's event loop; the one a pump
+// awaits ends the pump.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+
+#include "base/qt_notification_target.h"
+#include "snmp/session_window.h"
+
+namespace vexmon {
+
+class CWaitEvent : public QObject, public snmp::SessionWindow {
+    Q_OBJECT
+public:
+    // A wait shows the dialog once this much pumping has accumulated.
+    static constexpr qint64 kShowAfterMs = 300;
+    // Added to the accumulated time for each pump, for the work between pumps.
+    static constexpr qint64 kPumpSurchargeMs = 20;
+    // Longest the pump sleeps between looks at the clock.
+    static constexpr int kPumpSliceMs = 10;
+
+    explicit CWaitEvent(QObject* parent = nullptr);
+
+    // The owner when a wait names none.
+    void setMainWindow(QObject* window) { mainWindow_ = window; }
+
+    // With onlyIfFresh, only when no text has been set since the outermost end.
+    void SetWaitText(const QString& text, bool onlyIfFresh = false);
+    void SetWaitText(int stringId, bool onlyIfFresh = false);
+    // Clamped to 0..100.
+    void SetWaitProgress(int percentage);
+    // Waits nest; the outermost begin records the owner and centre window.
+    // A deferred begin disables the owner and leaves showing to the pump.
+    void BeginWait(QObject* owner = nullptr, QObject* centre = nullptr, bool deferred = true);
+    void EndWait();
+    // kWaitCancelled, the awaited message, or kWaitTimedOut.
+    std::uint32_t PumpMessages(std::uint32_t awaitedMessage, int timeLimitMs);
+    // The Cancel button and the close box: the running pump returns kWaitCancelled.
+    // Each pump starts uncancelled, so a cancel counts only while pumping.
+    void cancel();
+
+    bool isShown() const { return shown_; }
+    int nesting() const { return nesting_; }
+    const QString& text() const { return text_; }
+    bool isFresh() const { return fresh_; }
+    int percentage() const { return percentage_; }
+    bool isCancelled() const { return cancelled_; }
+    qint64 accumulatedMs() const { return accumulated_; }
+    // The window disabled while the wait lasts, and the one the dialog is centred on.
+    QObject* owner() const { return owner_; }
+    QObject* centreWindow() const { return centre_; }
+
+    // snmp::SessionWindow
+    bool watchSocket(int fd, std::uint32_t message) override { return messages_.watchSocket(fd, message); }
+    void unwatchSocket(int fd) override { messages_.unwatchSocket(fd); }
+    void socketRead(int fd) override { messages_.socketRead(fd); }
+    void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        messages_.postMessage(message, wParam, lParam);
+    }
+    void setWaitText(int stringNumber, bool onlyIfFresh) override { SetWaitText(stringNumber, onlyIfFresh); }
+    std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) override
+    {
+        return PumpMessages(awaitedMessage, timeLimitMs);
+    }
+    std::uintptr_t arrivalWParam() const override { return arrivalWParam_; }
+    std::intptr_t arrivalLParam() const override { return arrivalLParam_; }
+
+signals:
+    // The shown state, the text or the percentage changed.
+    void changed();
+    // The view disables the owner, or enables it again and brings it forward.
+    void ownerEnabled(QObject* owner, bool enabled);
+
+private:
+    void messageArrived(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    void disableOwner();
+    // "Please Wait...", fresh again.
+    void restoreIdleText();
+    // Sleeps until an event comes or the time passes, whichever is first.
+    void waitForEvents(int milliseconds);
+
+    QtNotificationTarget messages_;
+    QTimer wake_;
+    QObject* mainWindow_ = nullptr;
+    QPointer<QObject> owner_;
+    QPointer<QObject> centre_;
+    bool ownerDisabled_ = false;
+
+    bool shown_ = false;
+    int nesting_ = 0;
+    qint64 accumulated_ = 0;
+    std::uint32_t awaited_ = 0;
+    bool cancelled_ = false;
+    bool arrived_ = false;
+    std::uintptr_t arrivalWParam_ = 0;
+    std::intptr_t arrivalLParam_ = 0;
+    QString text_;
+    bool fresh_ = true;
+    int percentage_ = 0;
+};
+
+// A wait for the length of a scope: sets its text (always) and begins; ends on leaving.
+class WaitScope {
+public:
+    WaitScope(CWaitEvent& wait, const QString& text, QObject* owner = nullptr, QObject* centre = nullptr,
+              bool deferred = true);
+    WaitScope(CWaitEvent& wait, int stringId, QObject* owner = nullptr, QObject* centre = nullptr,
+              bool deferred = true);
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+    ~WaitScope() { wait_.EndWait(); }
+
+private:
+    CWaitEvent& wait_;
+};
+
+}  // namespace vexmon

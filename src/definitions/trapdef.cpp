@@ -1,0 +1,187 @@
+#include "definitions/trapdef.h"
+
+#include <QSettings>
+#include <array>
+#include <optional>
+
+#include "base/error_box.h"
+#include "base/profile_reader.h"
+#include "base/settings_store.h"
+#include "definitions/definition_codes.h"
+#include "definitions/trapenum.h"
+
+namespace vexmon {
+
+namespace {
+
+struct SeverityWord {
+    QStringView word;
+    TrapSeverity code;
+};
+constexpr std::array<SeverityWord, 7> kSeverityWords = {{
+    {u"urgent", SeverityUrgent},
+    {u"warn", SeverityWarning},
+    {u"warning", SeverityWarning},
+    {u"info", SeverityInformational},
+    {u"information", SeverityInformational},
+    {u"informational", SeverityInformational},
+    {u"debug", SeverityDebug},
+}};
+
+std::optional<TrapSeverity> severityFromWord(const QString& lowerWord) {
+    for (const SeverityWord& entry : kSeverityWords) {
+        if (entry.word == lowerWord)
+            return entry.code;
+    }
+    return std::nullopt;
+}
+
+constexpr QStringView kFieldPrefix = u"field.";
+constexpr QLatin1StringView kTrapsGroup("Traps");
+constexpr QLatin1StringView kLogSuffix("-Log");
+constexpr QLatin1StringView kDisplaySuffix("-Display");
+constexpr QLatin1StringView kReportSuffix("-Report");
+
+bool startsWithAsciiDigit(const QString& text) {
+    return !text.isEmpty() && text.front() >= u'0' && text.front() <= u'9';
+}
+
+constexpr int kFlagDefault = 1;
+
+}  // namespace
+
+int CTrapDef::load(const ProfileReader& file, const QString& section) {
+    *this = CTrapDef();
+    name = section;
+    const QList<ProfileLine> lines = file.sectionLines(section);
+    if (lines.isEmpty())
+        return trapdef_code::EmptySection;
+
+    for (const ProfileLine& line : lines) {
+        if (line.isComment)
+            continue;
+        if (!line.hasEquals)
+            break;  // ends the section silently; the keys before it count
+        const QString key = line.key.toLower();
+        const QString value = stripEnclosingQuotes(line.value);
+        if (key == u"category") {
+            category = value;
+        } else if (key == u"trapoid" || key == u"trap oid") {
+            trapOid = value;
+        } else if (key == u"severity") {
+            const std::optional<TrapSeverity> code = severityFromWord(value.toLower());
+            if (!code)
+                return trapdef_code::UnrecognizedSeverity;
+            severity = *code;
+        } else if (key == u"display") {
+            display = value;
+        } else if (key == u"help") {
+            help = value;
+        } else if (key.size() > kFieldPrefix.size() && key.startsWith(kFieldPrefix)) {
+            fieldNames.insert(leadingInt(QStringView(key).mid(kFieldPrefix.size())), value);
+        } else {
+            return trapdef_code::UnrecognizedKey;
+        }
+    }
+    if (name.isEmpty() || category.isEmpty() || trapOid.isEmpty() || display.isEmpty())
+        return trapdef_code::MissingParameters;
+    return trapdef_code::Success;
+}
+
+QString CTrapDef::severityText() const {
+    return loadString(severity);
+}
+
+QString CTrapDef::logFlagName() const {
+    return category + u'-' + name + kLogSuffix;
+}
+
+QString CTrapDef::displayFlagName() const {
+    return category + u'-' + name + kDisplaySuffix;
+}
+
+QString CTrapDef::reportFlagName() const {
+    return category + u'-' + name + kReportSuffix;
+}
+
+QString CTrapDef::fieldName(int n) const {
+    return fieldNames.value(n);
+}
+
+int CTrapDef::fieldNumber(const QString& fieldName) const {
+    for (auto it = fieldNames.cbegin(); it != fieldNames.cend(); ++it) {
+        if (it.value() == fieldName)
+            return it.key();
+    }
+    return -1;
+}
+
+bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums) {
+    clear();
+    enums.clear();
+    ProfileReader file;
+    file.open(path);  // a missing file has no sections and ends in message 2112
+    for (const QString& section : file.sectionNames()) {
+        int result;
+        if (startsWithAsciiDigit(section)) {
+            auto enumeration = std::make_unique<CTrapEnum>();
+            result = enumeration->load(file, section);
+            if (result == trapdef_code::Success)
+                enums.append(std::move(enumeration));
+        } else {
+            auto definition = std::make_unique<CTrapDef>();
+            result = definition->load(file, section);
+            if (result == trapdef_code::Success)
+                append(std::move(definition));
+        }
+        if (result != trapdef_code::Success) {
+            ShowMessageText(loadString(kStrTrapDefReadError).arg(section, loadString(result)), MB_OK);
+            break;
+        }
+    }
+    if (m_items.empty()) {
+        ShowErrorBox(kStrNoTrapDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                     MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+const CTrapDef* CTrapDefArray::findByTrapOid(const QString& trapOid) const {
+    const auto found = m_byTrapOid.constFind(trapOid);
+    return found == m_byTrapOid.constEnd() ? nullptr : m_items[static_cast<size_t>(*found)].get();
+}
+
+void CTrapDefArray::loadFlags(QSettings& settings) {
+    settings.beginGroup(kTrapsGroup);
+    for (auto& definition : m_items) {
+        definition->logFlag = readInt(settings, definition->logFlagName(), kFlagDefault);
+        definition->displayFlag = readInt(settings, definition->displayFlagName(), kFlagDefault);
+        definition->reportFlag = readInt(settings, definition->reportFlagName(), kFlagDefault);
+    }
+    settings.endGroup();
+}
+
+void CTrapDefArray::saveFlags(QSettings& settings) const {
+    settings.beginGroup(kTrapsGroup);
+    for (const auto& definition : m_items) {
+        settings.setValue(definition->logFlagName(), definition->logFlag);
+        settings.setValue(definition->displayFlagName(), definition->displayFlag);
+        settings.setValue(definition->reportFlagName(), definition->reportFlag);
+    }
+    settings.endGroup();
+}
+
+void CTrapDefArray::append(std::unique_ptr<CTrapDef> definition) {
+    // The first definition of a trap OID answers for it.
+    if (!m_byTrapOid.contains(definition->trapOid))
+        m_byTrapOid.insert(definition->trapOid, static_cast<int>(m_items.size()));
+    m_items.push_back(std::move(definition));
+}
+
+void CTrapDefArray::clear() {
+    m_items.clear();
+    m_byTrapOid.clear();
+}
+
+}  // namespace vexmon

@@ -1,0 +1,136 @@
+#include "monitor/arrival_path.h"
+
+#include "base/wait_event.h"
+#include "eventlog/alert_doc.h"
+#include "events/trap.h"
+#include "events/trap_msg.h"
+
+namespace vexmon {
+
+ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
+    : QObject(parent), m_receiver(receiver), m_wait(wait)
+{
+    m_messages.setHandler([this](std::uint32_t message, std::uintptr_t, std::intptr_t) { messageArrived(message); });
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchDelay);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ArrivalPath::deliverPending);
+    m_flushTimer.setInterval(kFlushInterval);
+    connect(&m_flushTimer, &QTimer::timeout, this, &ArrivalPath::flushLog);
+}
+
+ArrivalPath::~ArrivalPath() = default;
+
+void ArrivalPath::setDocument(CAlertDoc* document)
+{
+    m_document = document;
+    if (m_document != nullptr) {
+        m_flushTimer.start();
+    } else {
+        m_flushTimer.stop();
+    }
+}
+
+void ArrivalPath::messageArrived(std::uint32_t message)
+{
+    if (message == kArrivalMessage) {
+        ++m_counters.notifications;
+        // One fetch in the queue at a time: the socket reports again after each
+        // read while datagrams remain.
+        if (m_fetchPending) return;
+        m_fetchPending = true;
+        m_messages.postMessage(kFetchMessage, 0, 0);
+    } else if (message == kFetchMessage) {
+        fetchOne();
+    }
+}
+
+void ArrivalPath::fetchOne()
+{
+    ++m_counters.fetches;
+    receiveOne();
+    m_fetchPending = false;
+}
+
+bool ArrivalPath::receiveOne()
+{
+    if (m_receiver.receiveTrap() != 0) return false;
+    ++m_counters.received;
+    if (m_document == nullptr || !m_document->log().IsValid()) {
+        // Without a valid active log the trap is read and dropped.
+        ++m_counters.droppedNoLog;
+        return true;
+    }
+    auto event = std::make_unique<CTrap>();
+    if (m_receiver.buildArrival(*event) == 0) {
+        m_pending.push_back(std::move(event));
+        if (!m_batchTimer.isActive()) m_batchTimer.start();
+    } else {
+        ++m_counters.buildFailed;
+    }
+    return true;
+}
+
+void ArrivalPath::drainArrivals()
+{
+    for (int read = 0; read < kDrainLimit && receiveOne(); ++read) ++m_counters.drained;
+}
+
+void ArrivalPath::deliverPending()
+{
+    m_batchTimer.stop();
+    if (m_pending.empty()) return;
+    // Taken first: the document's handlers may pump messages (a question box),
+    // and a trap fetched meanwhile starts the next batch instead of joining this one.
+    std::vector<std::unique_ptr<CTrap>> batch;
+    batch.swap(m_pending);
+    if (m_document == nullptr) {
+        m_counters.droppedNoLog += batch.size();
+        return;
+    }
+    ++m_counters.batches;
+    emit batchStarting(static_cast<int>(batch.size()));
+    int shown = 0;
+    std::size_t handed = 0;
+    for (auto& event : batch) {
+        // A large batch takes long enough for the socket's buffer to fill; what
+        // waits there is read into the next batch meanwhile.
+        if (++handed % kDrainEvery == 0) drainArrivals();
+        const CTrap& added = *event;
+        ++m_counters.delivered;
+        if (m_document->AddEvent(std::move(event))) {
+            ++shown;
+            ++m_counters.shown;
+            emit eventShown(added);
+        }
+    }
+    emit batchDelivered(static_cast<int>(batch.size()), shown);
+}
+
+void ArrivalPath::flushLog()
+{
+    if (m_document != nullptr) m_document->log().Flush();
+}
+
+bool ArrivalPath::watchSocket(int fd, std::uint32_t message) { return m_messages.watchSocket(fd, message); }
+
+void ArrivalPath::unwatchSocket(int fd) { m_messages.unwatchSocket(fd); }
+
+void ArrivalPath::socketRead(int fd) { m_messages.socketRead(fd); }
+
+void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    m_messages.postMessage(message, wParam, lParam);
+}
+
+void ArrivalPath::setWaitText(int stringNumber, bool onlyIfFresh) { m_wait.SetWaitText(stringNumber, onlyIfFresh); }
+
+std::uint32_t ArrivalPath::pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs)
+{
+    return m_wait.PumpMessages(awaitedMessage, timeLimitMs);
+}
+
+std::uintptr_t ArrivalPath::arrivalWParam() const { return m_wait.arrivalWParam(); }
+
+std::intptr_t ArrivalPath::arrivalLParam() const { return m_wait.arrivalLParam(); }
+
+}  // namespace vexmon

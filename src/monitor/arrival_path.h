@@ -1,0 +1,132 @@
+// The arrival path: the receiver's session reports an arrival (2561) to this
+// object, which keeps at most one fetch (1031) queued, receives and builds one
+// trap per fetch, collects the events in a pending list and, 900 ms after the
+// first of a batch, hands them in arrival order to the active log's document.
+// It also flushes the active log every five minutes. The desktop frame and the
+// headless runner both drive traps through it; neither has a copy.
+//
+//   ArrivalPath arrival(receiver, wait);
+//   snmp::SnmpTarget target = receiverTarget(store, protocol, address, &arrival);
+//   receiver.open(&target);
+//   arrival.setDocument(&activeDoc);
+//   connect(&arrival, &ArrivalPath::eventShown, tray, &Tray::countAndAlert);
+//
+// A batch is announced by batchStarting (a list holds its redraw when more than
+// one event comes), each event the active list shows by eventShown (the event
+// is valid only during the call: the document may drop it from its cache with
+// the next one) and the end by batchDelivered.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/qt_notification_target.h"
+#include "snmp/session_window.h"
+
+namespace vexmon {
+
+class CAlertDoc;
+class CTrap;
+class CTrapMsg;
+class CWaitEvent;
+
+// Posted by the receiver's socket when a datagram has arrived.
+inline constexpr std::uint32_t kArrivalMessage = 0xA01;
+// Posted to itself to fetch one arrived trap (the first user message + 7).
+inline constexpr std::uint32_t kFetchMessage = 1031;
+
+// The timers of the arrival path, by the main frame's timer ids.
+enum class ArrivalTimer : int { FlushLog = 2000, Batch = 2002 };
+
+// What became of the arrivals, beside the receiver's own counters.
+struct ArrivalCounters {
+    std::uint64_t notifications = 0;  // arrival messages seen
+    std::uint64_t fetches = 0;        // fetch messages handled
+    std::uint64_t received = 0;       // fetches that read a trap
+    std::uint64_t droppedNoLog = 0;   // read while the active log was not valid
+    std::uint64_t buildFailed = 0;    // read but not built (no definition, bad trap OID)
+    std::uint64_t delivered = 0;      // handed to the active log's document
+    std::uint64_t shown = 0;          // of those, shown by its list
+    std::uint64_t batches = 0;
+    std::uint64_t drained = 0;        // read while a batch was handed over
+};
+
+class ArrivalPath : public QObject, public snmp::SessionWindow {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kBatchDelay{900};
+    static constexpr std::chrono::milliseconds kFlushInterval{300000};
+    // While a batch is handed over, the socket is read after every kDrainEvery
+    // events, at most kDrainLimit traps at a time, so that a burst waits in the
+    // pending list rather than overflowing the socket's buffer.
+    static constexpr std::size_t kDrainEvery = 64;
+    static constexpr int kDrainLimit = 256;
+
+    // The receiver and the wait outlive this object. Waits of the receiver's
+    // session run in the program's one wait object.
+    ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent = nullptr);
+    ~ArrivalPath() override;
+    ArrivalPath(const ArrivalPath&) = delete;
+    ArrivalPath& operator=(const ArrivalPath&) = delete;
+
+    // The active log's document; null while there is none (arrivals are then
+    // fetched and dropped). Starts the flush timer when set.
+    void setDocument(CAlertDoc* document);
+    CAlertDoc* document() const { return m_document; }
+
+    // Timer 2002's work, also run at shutdown so that no built event is lost
+    // before the "Stop Logging" note.
+    void deliverPending();
+    // Timer 2000's work: flushes the active log; failures are ignored.
+    void flushLog();
+
+    std::size_t pendingCount() const { return m_pending.size(); }
+    bool isTimerActive(ArrivalTimer timer) const
+    {
+        return (timer == ArrivalTimer::Batch ? m_batchTimer : m_flushTimer).isActive();
+    }
+    const ArrivalCounters& counters() const { return m_counters; }
+
+    // snmp::SessionWindow: the receiver's sockets report here; waits go to the
+    // wait object.
+    bool watchSocket(int fd, std::uint32_t message) override;
+    void unwatchSocket(int fd) override;
+    void socketRead(int fd) override;
+    void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void setWaitText(int stringNumber, bool onlyIfFresh) override;
+    std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) override;
+    std::uintptr_t arrivalWParam() const override;
+    std::intptr_t arrivalLParam() const override;
+
+signals:
+    // A batch of count events is about to be handed over.
+    void batchStarting(int count);
+    // The active log's list shows this event: count it and raise the alerts.
+    void eventShown(const vexmon::CTrap& event);
+    // The batch is handed over; shown of its delivered events were shown.
+    void batchDelivered(int delivered, int shown);
+
+private:
+    void messageArrived(std::uint32_t message);
+    void fetchOne();
+    // Reads one trap into the pending list; false when nothing was read.
+    bool receiveOne();
+    void drainArrivals();
+
+    CTrapMsg& m_receiver;
+    CWaitEvent& m_wait;
+    CAlertDoc* m_document = nullptr;
+    QtNotificationTarget m_messages;
+    QTimer m_batchTimer;
+    QTimer m_flushTimer;
+    bool m_fetchPending = false;
+    std::vector<std::unique_ptr<CTrap>> m_pending;
+    ArrivalCounters m_counters;
+};
+
+}  // namespace vexmon

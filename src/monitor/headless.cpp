@@ -1,0 +1,115 @@
+#include "monitor/headless.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <memory>
+
+#include "config/config.h"
+#include "monitor/monitor.h"
+#include "monitor/termination_signals.h"
+#include "events/trap.h"
+
+namespace vexmon {
+
+namespace {
+
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+    }
+    return text;
+}
+
+void reportStart(const Monitor& monitor, std::FILE* err)
+{
+    const TransportOptions& transport = monitor.transport();
+    const QByteArray where =
+        (transport.listenAddress + QStringLiteral(" UDP port ") + QString::number(transport.trapPort)).toLocal8Bit();
+    if (monitor.isReceiving()) {
+        std::fprintf(err, "vexmon: listening for traps on %s\n", where.constData());
+    } else {
+        std::fprintf(err,
+                     "vexmon: not receiving traps: %s could not be opened. It is in use, or below 1024 without "
+                     "the privilege to bind it.\n"
+                     "Choose a free high port with --trap-port N, or allow low ports with\n"
+                     "  sudo setcap cap_net_bind_service=+ep %s\n",
+                     where.constData(), QCoreApplication::applicationFilePath().toLocal8Bit().constData());
+    }
+    std::fflush(err);
+}
+
+void reportCounters(Monitor& monitor, std::FILE* err)
+{
+    const ReceiverCounters& r = monitor.receiver().counters();
+    const ArrivalCounters& a = monitor.arrival().counters();
+    std::fprintf(err,
+                 "vexmon: datagrams %llu, refused %llu, unusable %llu, undefined %llu, built %llu; "
+                 "delivered %llu, shown %llu, dropped without a log %llu\n",
+                 static_cast<unsigned long long>(r.datagrams), static_cast<unsigned long long>(r.refused),
+                 static_cast<unsigned long long>(r.unusable), static_cast<unsigned long long>(r.undefined),
+                 static_cast<unsigned long long>(r.built), static_cast<unsigned long long>(a.delivered),
+                 static_cast<unsigned long long>(a.shown), static_cast<unsigned long long>(a.droppedNoLog));
+    std::fflush(err);
+}
+
+}  // namespace
+
+QString eventLine(const CTrap& event)
+{
+    return oneLine(event.dateTime) + u'\t' + oneLine(event.device) + u'\t' + oneLine(event.description) + u'\t' +
+           oneLine(event.severityText) + u'\t' + oneLine(event.address);
+}
+
+HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out) {}
+
+void HeadlessView::InsertEvent(const CTrap& event, bool)
+{
+    const QByteArray line = eventLine(event).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_out);
+    std::fputc('\n', m_out);
+    m_rows.push_back(&event);
+}
+
+void HeadlessView::removeEvent(const CTrap& event)
+{
+    // The cache drops its oldest event, which is the oldest row when it has one.
+    if (!m_rows.empty() && m_rows.front() == &event) {
+        m_rows.pop_front();
+        return;
+    }
+    const auto found = std::find(m_rows.begin(), m_rows.end(), &event);
+    if (found != m_rows.end()) m_rows.erase(found);
+}
+
+void HeadlessView::TrimView(bool)
+{
+    const auto limit = static_cast<std::size_t>(std::max(0, m_config.EventLimit));
+    while (m_rows.size() > limit) m_rows.pop_front();
+}
+
+std::vector<const CTrap*> HeadlessView::rows() const { return {m_rows.begin(), m_rows.end()}; }
+
+void HeadlessView::flush() { std::fflush(m_out); }
+
+int runHeadless(const TransportOverrides& overrides)
+{
+    // First: a signal during the start is then kept until the loop runs, and a
+    // second one during the close cannot cut it short.
+    const TerminationSignals termination([] { QCoreApplication::quit(); });
+    Monitor monitor(overrides);
+    HeadlessView view(monitor.config(), stdout);
+    if (!monitor.start(&view)) return 1;
+    view.flush();
+    reportStart(monitor, stderr);
+    QObject::connect(&monitor.arrival(), &ArrivalPath::batchDelivered, [&view] { view.flush(); });
+
+    const int status = QCoreApplication::exec();
+    monitor.closeForExit();
+    view.flush();
+    reportCounters(monitor, stderr);
+    return status;
+}
+
+}  // namespace vexmon

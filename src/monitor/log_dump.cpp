@@ -1,0 +1,98 @@
+#include "monitor/log_dump.h"
+
+#include "base/error_box.h"
+#include "monitor/headless.h"
+#include "base/string_table.h"
+#include "eventlog/trap_log.h"
+#include "events/trap.h"
+#include "events/trap_msg.h"
+#include "snmp/snmp_session.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon {
+
+namespace {
+
+// The engine for the length of a dump: decoding needs a session, not a network.
+class DecodeSession {
+public:
+    DecodeSession()
+    {
+        if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) return;
+        m_started = true;
+        const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        if (session != SNMPAPI_FAILURE) m_session = session;
+    }
+    DecodeSession(const DecodeSession&) = delete;
+    DecodeSession& operator=(const DecodeSession&) = delete;
+    ~DecodeSession()
+    {
+        if (m_session != 0) SnmpClose(m_session);
+        if (m_started) SnmpCleanup();
+    }
+    HSNMP_SESSION handle() const { return m_session; }
+
+private:
+    bool m_started = false;
+    HSNMP_SESSION m_session = 0;
+};
+
+// The session layer's codes (3073 to 3335) have their own texts; the rest are
+// the log's causes.
+constexpr int kFirstSessionCode = 3073;
+
+ErrorCategory categoryOf(int result)
+{
+    return result >= kFirstSessionCode ? ErrorCategory::Snmp : ErrorCategory::FileSystem;
+}
+
+void printLine(const CTrap& event, std::FILE* out)
+{
+    const QByteArray line = eventLine(event).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
+    std::fputc('\n', out);
+}
+
+// 0, or 1 after reporting why the file could not be read to its end.
+int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FILE* out)
+{
+    CTrapLog log;
+    if (const int result = log.Open(path, true); result != 0) {
+        // The box passes over a missing file in silence; the command line must not.
+        if (ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
+                         categoryOf(result), path, MB_OK | MB_ICONWARNING) == IDNONE) {
+            std::fprintf(stderr, "vexmon: %s: the file does not exist\n", path.toLocal8Bit().constData());
+        }
+        return 1;
+    }
+    CTrapMsg decoder(config);
+    for (LogPosition position = log.GetFirstPosition(); !position.isEnd();) {
+        CTrap event;
+        if (const int result = log.ReadEvent(position, event, decoder, session); result != 0) {
+            std::fflush(out);
+            ShowErrorBox(kStrReadLogError, ErrorCategory::Program, static_cast<unsigned>(result), categoryOf(result),
+                         path, MB_OK | MB_ICONWARNING);
+            return 1;
+        }
+        printLine(event, out);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int dumpLogs(CConfig& config, const QStringList& paths, std::FILE* out)
+{
+    const DecodeSession session;
+    if (session.handle() == 0) {
+        ShowErrorBox(kStrReadLogError, ErrorCategory::Program, SnmpGetLastError(0), ErrorCategory::Snmp, QString(),
+                     MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    int status = 0;
+    for (const QString& path : paths) status |= dumpLog(config, path, session.handle(), out);
+    std::fflush(out);
+    return status;
+}
+
+}  // namespace vexmon

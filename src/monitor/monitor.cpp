@@ -1,0 +1,166 @@
+#include "monitor/monitor.h"
+
+#include <QSettings>
+
+#include "base/error_box.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon {
+
+namespace {
+
+std::uint16_t storedPort(const QSettings& store, const char* key, std::uint16_t standard)
+{
+    const int value = readInt(store, QString::fromLatin1(key), standard);
+    return static_cast<std::uint16_t>(value > 0 && value <= 65535 ? value : standard);
+}
+
+}  // namespace
+
+ProcessSettings readProcessSettings(const QSettings& store)
+{
+    ProcessSettings process;
+    process.discoveryPort =
+        readInt(store, QStringLiteral("Access/DiscoveryPort"), ProcessSettings::kDefaultDiscoveryPort);
+    process.discoveryTimeoutMs =
+        readInt(store, QStringLiteral("Timeouts/DiscoveryTimeout"), ProcessSettings::kDefaultDiscoveryTimeoutMs);
+
+    // Enumerating needs an open group, which a const store cannot take: a second
+    // handle on the same store does it.
+    QSettings oem(store.fileName(), store.format());
+    oem.beginGroup(QStringLiteral("OEM"));
+    for (const QString& name : oem.childKeys()) {
+        if (process.oemCodes.size() == ProcessSettings::kMostOemCodes) break;
+        // A longer name does not fit the enumeration's buffer and is not taken.
+        if (name.size() > ProcessSettings::kLongestOemCode) continue;
+        process.oemCodes.append(name);
+    }
+    const QString own = loadString(kStrOemCode);
+    if (own != QStringLiteral("*") && process.oemCodes.size() < ProcessSettings::kMostOemCodes)
+        process.oemCodes.append(own);
+    return process;
+}
+
+TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides)
+{
+    TransportOptions options;
+    options.trapPort = overrides.trapPort.value_or(
+        storedPort(store, "Access/TrapPort", TransportOptions::kStandardTrapPort));
+    options.requestPort = storedPort(store, "Access/SnmpPort", TransportOptions::kStandardRequestPort);
+    options.listenAddress = overrides.listenAddress.value_or(
+        store.value(QStringLiteral("Access/ListenAddress"), QString::fromLatin1(TransportOptions::kAnyAddress))
+            .toString());
+    return options;
+}
+
+Monitor::Monitor(TransportOverrides overrides, QObject* parent)
+    : QObject(parent), m_overrides(std::move(overrides)), m_receiver(m_config), m_arrival(m_receiver, m_wait)
+{
+}
+
+Monitor::~Monitor() { shutdown(); }
+
+bool Monitor::loadSettings()
+{
+    {
+        const auto store = openSettingsStore();
+        m_process = readProcessSettings(*store);
+        m_transport = readTransportOptions(*store, m_overrides);
+    }
+    return m_config.load() != 0;
+}
+
+void Monitor::beginStartupWait(QObject* mainWindow)
+{
+    m_wait.setMainWindow(mainWindow);
+    m_startupWait = std::make_unique<WaitScope>(m_wait, kStrLoadingEvents, mainWindow);
+}
+
+void Monitor::endStartupWait() { m_startupWait.reset(); }
+
+void Monitor::startNetwork()
+{
+    // The engine reads the ports when its transports start.
+    SnmpUdpSettings udp = SnmpGetUdpSettings();
+    udp.trapPort = m_transport.trapPort;
+    udp.requestPort = m_transport.requestPort;
+    udp.listenAddress = m_transport.listenAddress.toStdString();
+    SnmpSetUdpSettings(udp);
+    m_network.Detect();
+    // Start-up discovery merges what it finds into the device list once
+    // discovery exists; until then there is nothing to merge.
+}
+
+int Monitor::openReceiver()
+{
+    const auto store = openSettingsStore();
+    const QString address = m_config.Protocol == kProtocolIpx ? m_network.GetLocalIpxAddress()
+                                                               : m_network.GetLocalIpAddress();
+    const snmp::SnmpTarget target = receiverTarget(*store, m_config.Protocol, address, &m_arrival);
+    const int result = m_receiver.open(&target);
+    m_receiving = result == 0;
+    if (!m_receiving)
+        ShowErrorBox(kStrSnmpInitError, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                     MB_OK | MB_ICONWARNING);
+    return result;
+}
+
+bool Monitor::openActiveLog(AlertView* view)
+{
+    auto document = std::make_unique<CAlertDoc>(m_config, m_wait);
+    if (!document->OnNewDocument()) return false;
+    document->SetPermanent(true);
+    document->setView(view);
+    m_activeDocument = std::move(document);
+    m_arrival.setDocument(m_activeDocument.get());
+    m_activeDocument->WritePendingNotes();
+    return true;
+}
+
+bool Monitor::start(AlertView* view)
+{
+    if (!loadSettings()) return false;
+    beginStartupWait(nullptr);
+    startNetwork();
+    openReceiver();
+    const bool opened = openActiveLog(view);
+    endStartupWait();
+    return opened;
+}
+
+void Monitor::stopLogging()
+{
+    if (m_stopped || m_activeDocument == nullptr) return;
+    m_stopped = true;
+    // Events built in the last 900 ms belong before the note. The receiver is
+    // closed first: the hand-over reads waiting traps, and none may come after.
+    m_receiver.close();
+    m_receiving = false;
+    m_arrival.deliverPending();
+    CTrapLog& log = m_activeDocument->log();
+    if (const int result = log.WriteNote(LogRecordType::StopLogging); result != 0)
+        ShowErrorBox(kStrLogWriteError, ErrorCategory::Program, static_cast<unsigned>(result),
+                     ErrorCategory::FileSystem, log.GetFilePath(), MB_OK | MB_ICONWARNING);
+}
+
+void Monitor::saveSettings() { m_config.save(); }
+
+void Monitor::shutdown()
+{
+    endStartupWait();
+    m_arrival.setDocument(nullptr);
+    m_receiver.close();
+    m_receiving = false;
+    m_network.Shutdown();
+}
+
+void Monitor::closeForExit()
+{
+    stopLogging();
+    saveSettings();
+    shutdown();
+}
+
+}  // namespace vexmon

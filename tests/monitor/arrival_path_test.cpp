@@ -1,0 +1,214 @@
+// The arrival path on a real receiver over loopback UDP: batching by timer
+// 2002, one fetch per trap, dropping while the active log is not valid, the
+// hand-over at shutdown, and the headless list that prints what it shows.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/arrival_path.h"
+#include "monitor/headless.h"
+#include "base/wait_event.h"
+#include "eventlog/alert_doc.h"
+#include "eventlog/log_test_support.h"
+#include "snmp/net_snmp_peers.h"
+
+namespace vexmon {
+namespace {
+
+namespace peers = snmp::test;
+
+constexpr qint64 kBoundMs = 10000;
+
+class ArrivalPathTest : public testing::LogTestBase {
+protected:
+    void SetUp() override
+    {
+        LogTestBase::SetUp();
+        m_port = peers::freePort();
+        peers::useLoopbackPorts(peers::freePort(), m_port);
+        m_out = std::tmpfile();
+        ASSERT_NE(m_out, nullptr);
+        m_view = std::make_unique<HeadlessView>(m_config, m_out);
+        m_wait = std::make_unique<CWaitEvent>();
+        m_receiver = std::make_unique<CTrapMsg>(m_config);
+        m_arrival = std::make_unique<ArrivalPath>(*m_receiver, *m_wait);
+        m_target = receiverTarget(*openSettingsStore(), 0, QStringLiteral("127.0.0.1"), m_arrival.get());
+        ASSERT_EQ(m_receiver->open(&m_target), 0);
+        m_document = std::make_unique<CAlertDoc>(m_config, *m_wait);
+        ASSERT_TRUE(m_document->OnNewDocument());
+        m_document->setView(m_view.get());
+        m_arrival->setDocument(m_document.get());
+
+        QObject::connect(m_arrival.get(), &ArrivalPath::batchStarting,
+                         [this](int count) { m_batchSizes.push_back(count); });
+        QObject::connect(m_arrival.get(), &ArrivalPath::eventShown,
+                         [this](const CTrap& event) { m_shown.push_back(event.description); });
+        QObject::connect(m_arrival.get(), &ArrivalPath::batchDelivered, [this](int delivered, int shown) {
+            m_delivered.push_back({delivered, shown});
+            m_deliveredAfterMs = m_sinceFirstSend.elapsed();
+        });
+    }
+    void TearDown() override
+    {
+        m_arrival->setDocument(nullptr);
+        m_receiver->close();
+        m_document.reset();
+        m_arrival.reset();
+        m_receiver.reset();
+        if (m_out != nullptr) std::fclose(m_out);
+        LogTestBase::TearDown();
+    }
+
+    void sendPaperOut(int count)
+    {
+        m_sinceFirstSend.start();
+        for (int port = 1; port <= count; ++port) {
+            const QByteArray trap = testing::paperOutTrap(port);
+            const std::string_view octets(trap.constData(), static_cast<std::size_t>(trap.size()));
+            ASSERT_TRUE(m_sender.sendTo(m_port, octets));
+        }
+    }
+
+    // Runs the event loop until `done` holds or the bound passes.
+    template <typename Done>
+    bool runUntil(Done done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > kBoundMs) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+
+    std::vector<std::string> printedLines() const
+    {
+        std::fflush(m_out);
+        std::rewind(m_out);
+        std::vector<std::string> lines;
+        char line[4096];
+        while (std::fgets(line, sizeof line, m_out) != nullptr) lines.emplace_back(line);
+        return lines;
+    }
+
+    static QString description(int port) { return QStringLiteral("Port %1 is Tray 2: ? (?)").arg(port); }
+
+    std::uint16_t m_port = 0;
+    peers::LoopbackPeer m_sender;
+    std::FILE* m_out = nullptr;
+    std::unique_ptr<HeadlessView> m_view;
+    std::unique_ptr<CWaitEvent> m_wait;
+    std::unique_ptr<CTrapMsg> m_receiver;
+    std::unique_ptr<ArrivalPath> m_arrival;
+    snmp::SnmpTarget m_target;
+    std::unique_ptr<CAlertDoc> m_document;
+    QElapsedTimer m_sinceFirstSend;
+    std::vector<int> m_batchSizes;
+    std::vector<QString> m_shown;
+    std::vector<std::pair<int, int>> m_delivered;
+    qint64 m_deliveredAfterMs = -1;
+};
+
+TEST_F(ArrivalPathTest, TrapsArrivingTogetherAreHandedOverAsOneBatchAfterTheDelay)
+{
+    constexpr int kTraps = 10;
+    m_config.EventLimit = 4;
+    sendPaperOut(kTraps);
+    ASSERT_TRUE(runUntil([&] { return !m_delivered.empty(); }));
+
+    EXPECT_EQ(m_batchSizes, std::vector<int>{kTraps});
+    EXPECT_EQ(m_delivered, (std::vector<std::pair<int, int>>{{kTraps, kTraps}}));
+    // Timer 2002 runs from the first arrival; nothing is handed over before it fires.
+    EXPECT_GE(m_deliveredAfterMs, ArrivalPath::kBatchDelay.count() * 9 / 10);
+    std::vector<QString> expected;
+    for (int port = 1; port <= kTraps; ++port) expected.push_back(description(port));
+    EXPECT_EQ(m_shown, expected);
+
+    // One fetch per arrival: none was queued twice, none read nothing.
+    const ArrivalCounters& counters = m_arrival->counters();
+    EXPECT_EQ(counters.fetches, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(counters.received, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(counters.delivered, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(counters.batches, 1U);
+    EXPECT_EQ(m_arrival->pendingCount(), 0U);
+    EXPECT_FALSE(m_arrival->isTimerActive(ArrivalTimer::Batch));
+    EXPECT_EQ(m_document->liveList().size(), static_cast<std::size_t>(kTraps));
+    EXPECT_EQ(m_document->log().GetEventCount(), kTraps);
+
+    // Every shown event is printed; the list keeps the newest EventLimit rows.
+    const std::vector<std::string> lines = printedLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kTraps));
+    for (int port = 1; port <= kTraps; ++port) {
+        SCOPED_TRACE(port);
+        const std::string& line = lines[static_cast<std::size_t>(port - 1)];
+        EXPECT_EQ(line.find("\t127.0.0.1\t"), line.find('\t')) << line;  // not in the device list: the address
+        EXPECT_NE(line.find('\t' + description(port).toStdString() + "\tWarning\t127.0.0.1\n"), std::string::npos)
+            << line;
+    }
+    const std::vector<const CTrap*> rows = m_view->rows();
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows.front()->description, description(7));
+    EXPECT_EQ(rows.back()->description, description(10));
+}
+
+TEST_F(ArrivalPathTest, TrapsWhileTheActiveLogIsNotValidAreFetchedAndDropped)
+{
+    m_document->log().Close();
+    sendPaperOut(3);
+    ASSERT_TRUE(runUntil([&] { return m_arrival->counters().received == 3; }));
+
+    EXPECT_EQ(m_arrival->counters().droppedNoLog, 3U);
+    EXPECT_EQ(m_arrival->pendingCount(), 0U);
+    EXPECT_FALSE(m_arrival->isTimerActive(ArrivalTimer::Batch));
+    EXPECT_TRUE(m_document->liveList().empty());
+    EXPECT_TRUE(printedLines().empty());
+}
+
+// The close hands over what waits for timer 2002, so no built event is lost.
+TEST_F(ArrivalPathTest, DeliverPendingHandsTheBatchOverAtOnce)
+{
+    sendPaperOut(2);
+    ASSERT_TRUE(runUntil([&] { return m_arrival->pendingCount() == 2; }));
+    ASSERT_TRUE(m_arrival->isTimerActive(ArrivalTimer::Batch));
+
+    m_arrival->deliverPending();
+    EXPECT_FALSE(m_arrival->isTimerActive(ArrivalTimer::Batch));
+    EXPECT_EQ(m_delivered, (std::vector<std::pair<int, int>>{{2, 2}}));
+    EXPECT_EQ(m_document->log().GetEventCount(), 2);
+    EXPECT_EQ(printedLines().size(), 2U);
+
+    // Timer 2000 flushes the active log while there is one.
+    EXPECT_TRUE(m_arrival->isTimerActive(ArrivalTimer::FlushLog));
+    m_arrival->setDocument(nullptr);
+    EXPECT_FALSE(m_arrival->isTimerActive(ArrivalTimer::FlushLog));
+}
+
+// Traps that wait in the socket while a large batch is handed over are read
+// into the next batch, not left to overflow the socket's buffer.
+TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
+{
+    constexpr int kBatch = 3 * static_cast<int>(ArrivalPath::kDrainEvery);
+    constexpr int kWaiting = 100;
+    sendPaperOut(kBatch);
+    ASSERT_TRUE(runUntil([&] { return m_arrival->pendingCount() == kBatch; }));
+    sendPaperOut(kWaiting);
+
+    m_arrival->deliverPending();
+    EXPECT_EQ(m_delivered, (std::vector<std::pair<int, int>>{{kBatch, kBatch}}));
+    EXPECT_EQ(m_arrival->counters().drained, static_cast<std::uint64_t>(kWaiting));
+    EXPECT_EQ(m_arrival->pendingCount(), static_cast<std::size_t>(kWaiting));
+    EXPECT_TRUE(m_arrival->isTimerActive(ArrivalTimer::Batch));
+
+    ASSERT_TRUE(runUntil([&] { return m_delivered.size() == 2; }));
+    EXPECT_EQ(m_delivered.back(), std::make_pair(kWaiting, kWaiting));
+    EXPECT_EQ(m_document->log().GetEventCount(), kBatch + kWaiting);
+}
+
+}  // namespace
+}  // namespace vexmon

@@ -1,0 +1,183 @@
+// The values the start reads for the whole run: discovery values, the OEM code
+// list and where the trap listener binds.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/core_application.h"
+#include "base/data_files.h"
+#include "monitor/headless.h"
+#include "monitor/log_dump.h"
+#include "monitor/monitor.h"
+#include "base/settings_store.h"
+#include "snmp/engine_test_support.h"
+#include "snmp/loopback_peer.h"
+
+namespace vexmon {
+namespace {
+
+struct Value {
+    const char* key;
+    const char* value;
+};
+
+class MonitorSettingsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<QSettings> store(const std::vector<Value>& values)
+    {
+        auto settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s%1.ini").arg(m_files++)),
+                                                    QSettings::IniFormat);
+        for (const Value& v : values) settings->setValue(QString::fromLatin1(v.key), QString::fromLatin1(v.value));
+        settings->sync();
+        return settings;
+    }
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+TEST_F(MonitorSettingsTest, OemCodesAreTheSectionsNamesThenTheMakersOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<Value> values;
+        QStringList codes;
+    };
+    const std::vector<Case> cases{
+        {"no section", {}, {"ZEP"}},
+        {"names, a long one left out",
+         {{"OEM/ABC", "1"}, {"OEM/LONGER", "1"}, {"OEM/WXYZ", "0"}},
+         {"ABC", "WXYZ", "ZEP"}},
+        {"eight names leave no room",
+         {{"OEM/A1", ""}, {"OEM/A2", ""}, {"OEM/A3", ""}, {"OEM/A4", ""}, {"OEM/A5", ""}, {"OEM/A6", ""},
+          {"OEM/A7", ""}, {"OEM/A8", ""}, {"OEM/A9", ""}},
+         {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readProcessSettings(*store(c.values)).oemCodes, c.codes);
+    }
+}
+
+TEST_F(MonitorSettingsTest, DiscoveryValuesHaveTheirDefaults)
+{
+    const ProcessSettings defaults = readProcessSettings(*store({}));
+    EXPECT_EQ(defaults.discoveryPort, 4201);
+    EXPECT_EQ(defaults.discoveryTimeoutMs, 1000);
+    const ProcessSettings stored =
+        readProcessSettings(*store({{"Access/DiscoveryPort", "14201"}, {"Timeouts/DiscoveryTimeout", "250"}}));
+    EXPECT_EQ(stored.discoveryPort, 14201);
+    EXPECT_EQ(stored.discoveryTimeoutMs, 250);
+}
+
+TEST_F(MonitorSettingsTest, CommandLineReplacesTheStoredListener)
+{
+    struct Case {
+        const char* name;
+        std::vector<Value> values;
+        TransportOverrides overrides;
+        std::uint16_t trapPort;
+        std::uint16_t requestPort;
+        const char* address;
+    };
+    const std::vector<Case> cases{
+        {"defaults", {}, {}, 162, 161, "0.0.0.0"},
+        {"stored",
+         {{"Access/TrapPort", "10162"}, {"Access/SnmpPort", "10161"}, {"Access/ListenAddress", "127.0.0.1"}},
+         {},
+         10162,
+         10161,
+         "127.0.0.1"},
+        {"out of range falls back", {{"Access/TrapPort", "70000"}, {"Access/SnmpPort", "0"}}, {}, 162, 161, "0.0.0.0"},
+        {"command line wins",
+         {{"Access/TrapPort", "10162"}, {"Access/ListenAddress", "127.0.0.1"}},
+         {20162, QStringLiteral("127.0.0.2")},
+         20162,
+         161,
+         "127.0.0.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TransportOptions options = readTransportOptions(*store(c.values), c.overrides);
+        EXPECT_EQ(options.trapPort, c.trapPort);
+        EXPECT_EQ(options.requestPort, c.requestPort);
+        EXPECT_EQ(options.listenAddress, QString::fromLatin1(c.address));
+    }
+}
+
+// The whole start on a loopback port, a trap waiting for timer 2002 at the
+// close, and the log read back: the waiting event is logged before the note.
+TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
+{
+    testing::ensureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("vexmon.ini"));
+    {
+        QSettings store(settings, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
+    }
+    setSettingsFile(settings);
+    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    const std::uint16_t port = snmp::test::freePort();
+
+    std::FILE* printed = std::tmpfile();
+    ASSERT_NE(printed, nullptr);
+    {
+        Monitor monitor(TransportOverrides{port, QStringLiteral("127.0.0.1")});
+        HeadlessView view(monitor.config(), printed);
+        ASSERT_TRUE(monitor.start(&view));
+        ASSERT_TRUE(monitor.isReceiving());
+
+        namespace ber = snmp::test;
+        const ber::Bytes paperOut = ber::message(ber::v1TrapPdu(
+            6, 1, ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
+                                 ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+        const snmp::test::LoopbackPeer sender;
+        ASSERT_TRUE(sender.sendTo(port, paperOut));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (monitor.arrival().pendingCount() == 0 && elapsed.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_EQ(monitor.arrival().pendingCount(), 1U);
+
+        monitor.closeForExit();
+        EXPECT_FALSE(monitor.isReceiving());
+        EXPECT_EQ(monitor.arrival().counters().delivered, 1U);
+    }
+
+    std::FILE* dumped = std::tmpfile();
+    ASSERT_NE(dumped, nullptr);
+    CConfig definitions;
+    ASSERT_EQ(definitions.load(), 1);
+    EXPECT_EQ(dumpLogs(definitions, {dir.filePath(QStringLiteral("Event1.log"))}, dumped), 0);
+    const auto lines = [](std::FILE* file) {
+        std::rewind(file);
+        std::vector<std::string> result;
+        char line[1024];
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            const std::string text(line);
+            result.push_back(text.substr(text.find('\t') + 1));  // without the locale's time
+        }
+        std::fclose(file);
+        return result;
+    };
+    const std::vector<std::string> start{"Vexmon\tStart Logging\tNote\t\n",
+                                         "127.0.0.1\tPaper out on port 2 (LPT2)\tUrgent\t127.0.0.1\n"};
+    EXPECT_EQ(lines(printed), start);
+    std::vector<std::string> logged = start;
+    logged.push_back("Vexmon\tStop Logging\tNote\t\n");
+    EXPECT_EQ(lines(dumped), logged);
+
+    setDataDirectory(QString());
+    setSettingsFile(QString());
+}
+
+}  // namespace
+}  // namespace vexmon

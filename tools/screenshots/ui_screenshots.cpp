@@ -1,0 +1,217 @@
+// Takes the screenshots of the desktop monitor that scripts/screenshots asks
+// for: the real program is started on a loopback port, fed traps of mixed
+// severities by Net-SNMP's snmptrap, and its main window, event details and
+// find dialog are grabbed to PNG files, with the "Please Wait" dialog part way
+// through a load and a sheet of the program's icons at 16 and 32 pixels.
+//
+//   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
+// The settings come from VEXMON_SETTINGS (the script writes a fresh file).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+#include "monitor/arrival_path.h"
+#include "base/data_files.h"
+#include "monitor/monitor.h"
+#include "base/wait_event.h"
+#include "ui/alert_view.h"
+#include "ui/desktop_app.h"
+#include "ui/event_rows.h"
+#include "ui/find_dlg.h"
+#include "ui/icons.h"
+#include "ui/main_frame.h"
+#include "ui/trap_details_dlg.h"
+#include "ui/wait_dialog.h"
+
+namespace vexmon {
+namespace {
+
+constexpr int kGiveUpMs = 60000;
+constexpr char kEnterprise[] = "1.3.6.1.4.1.32473";
+constexpr char kPortOid[] = "1.3.6.1.4.1.32473.6.2.1.0";
+constexpr char kPortNameOid[] = "1.3.6.1.4.1.32473.6.2.2.0";
+constexpr char kPortStatusOid[] = "1.3.6.1.4.1.32473.6.2.3.0";
+constexpr char kIfIndexOid[] = "1.3.6.1.2.1.2.2.1.1";
+
+// The snmptrap arguments of trap number i: print-server traps (specific 1 to 5:
+// paper out, toner low, offline, cover open, online) and a few generic ones,
+// from a handful of loopback source addresses.
+QStringList trapArguments(int i, quint16 port)
+{
+    const QString source = QStringLiteral("127.0.0.%1").arg(10 + i % 7);
+    QStringList args{QStringLiteral("--clientaddr=") + source, QStringLiteral("-v"), QStringLiteral("1"),
+                     QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("127.0.0.1:%1").arg(port)};
+    const int kind = i % 9;
+    const int printerPort = 1 + i % 4;
+    if (kind < 6) {
+        static constexpr int kSpecific[] = {1, 2, 3, 4, 5, 2};
+        static constexpr int kStatus[] = {3, 4, 2, 5, 1, 4};
+        args << QLatin1String(kEnterprise) << source << QStringLiteral("6") << QString::number(kSpecific[kind])
+             << QString() << QLatin1String(kPortOid) << QStringLiteral("i") << QString::number(printerPort)
+             << QLatin1String(kPortNameOid) << QStringLiteral("s") << QStringLiteral("Tray %1").arg(printerPort)
+             << QLatin1String(kPortStatusOid) << QStringLiteral("i") << QString::number(kStatus[kind]);
+        return args;
+    }
+    static constexpr int kGeneric[] = {2, 3, 4};  // link down, link up, authentication failure
+    args << QLatin1String(kEnterprise) << source << QString::number(kGeneric[kind - 6]) << QStringLiteral("0")
+         << QString();
+    if (kind != 8) {
+        args << QStringLiteral("%1.%2").arg(QLatin1String(kIfIndexOid)).arg(printerPort) << QStringLiteral("i")
+             << QString::number(printerPort);
+    }
+    return args;
+}
+
+bool save(const QPixmap& picture, const QString& path)
+{
+    const bool saved = picture.save(path);
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    std::fflush(saved ? stdout : stderr);
+    return saved;
+}
+
+// Each icon at 16 and 32 pixels on a light and a dark strip, and the 16-pixel
+// one enlarged without smoothing, so that every pixel can be judged.
+QPixmap iconSheet()
+{
+    const std::vector<QIcon> icons = {
+        programIcon(),
+        trayStateIcon(TrayIconId::NoNewEvents),
+        trayStateIcon(TrayIconId::Urgent),
+        trayStateIcon(TrayIconId::Warning),
+        trayStateIcon(TrayIconId::Informational),
+        trayStateIcon(TrayIconId::Debug),
+        severityIcon(kStrSeverityUrgent),
+        severityIcon(kStrSeverityWarning),
+        severityIcon(kStrSeverityInformational),
+        severityIcon(kStrSeverityDebug),
+        severityIcon(kStrSeverityNote),
+    };
+    constexpr int kCell = 140;
+    constexpr int kZoom = 6;
+    QPixmap sheet(kCell * static_cast<int>(icons.size()), 230);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.fillRect(0, 50, sheet.width(), 40, QColor(0x30, 0x30, 0x30));
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const int x = static_cast<int>(i) * kCell + 10;
+        for (const int y : {10, 54}) {
+            painter.drawPixmap(x, y + 8, icons[i].pixmap(16, 16));
+            painter.drawPixmap(x + 30, y, icons[i].pixmap(32, 32));
+        }
+        const QImage small = icons[i].pixmap(16, 16).toImage();
+        painter.drawImage(QRect(x, 100, 16 * kZoom, 16 * kZoom), small);
+    }
+    return sheet;
+}
+
+}  // namespace
+}  // namespace vexmon
+
+int main(int argc, char** argv)
+{
+    using namespace vexmon;
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")},
+                       {QStringLiteral("trap-port"), QStringLiteral("Loopback trap port."), QStringLiteral("port")},
+                       {QStringLiteral("data-dir"), QStringLiteral("Where trapdef.ini is."), QStringLiteral("dir")},
+                       {QStringLiteral("count"), QStringLiteral("Traps to send."), QStringLiteral("n"),
+                        QStringLiteral("50")}});
+    parser.process(application);
+    const QDir out(parser.value(QStringLiteral("out")));
+    const auto port = static_cast<quint16>(parser.value(QStringLiteral("trap-port")).toUInt());
+    const int count = parser.value(QStringLiteral("count")).toInt();
+    if (!out.exists() || port == 0 || count <= 0) {
+        std::fputs("ui_screenshots: --out must be an existing folder and --trap-port a port\n", stderr);
+        return 2;
+    }
+
+    setDataDirectory(parser.value(QStringLiteral("data-dir")));
+    DesktopApp desktop(TransportOverrides{port, QStringLiteral("127.0.0.1")});
+    if (!desktop.start()) return 1;
+    CMainFrame& frame = *desktop.frame();
+    frame.resize(1180, 760);
+
+    int shown = 0;
+    int status = 1;
+    auto shoot = [&] {
+        frame.raise();
+        frame.activateWindow();
+        QApplication::processEvents();
+        bool saved = save(frame.grab(), out.filePath(QStringLiteral("main_window.png")));
+
+        EventRows& rows = frame.activeLogView()->eventRows();
+        rows.selectOnly(4);
+        CTrapDetailsDlg details(rows, &frame);
+        details.show();
+        QApplication::processEvents();
+        saved = save(details.grab(), out.filePath(QStringLiteral("details.png"))) && saved;
+        details.close();
+
+        CFindDlg find([&rows] { return &rows; }, &frame);
+        FindOptions options;
+        options.searchText = QStringLiteral("toner");
+        find.setOptions(options);
+        find.show();
+        QApplication::processEvents();
+        saved = save(find.grab(), out.filePath(QStringLiteral("find.png"))) && saved;
+        find.close();
+
+        CWaitEvent& wait = desktop.monitor().wait();
+        wait.BeginWait(&frame, nullptr, false);
+        wait.SetWaitText(QStringLiteral("Loading Events... 300"));
+        wait.SetWaitProgress(40);
+        QApplication::processEvents();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* waitDialog = qobject_cast<CWaitDialog*>(window); waitDialog != nullptr) {
+                saved = save(waitDialog->grab(), out.filePath(QStringLiteral("please_wait.png"))) && saved;
+            }
+        }
+        wait.EndWait();
+
+        saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
+        status = saved ? 0 : 1;
+        // Ends as the user would, with the "Stop Logging" note and the settings saved.
+        frame.onCommand(kCmdTrayExit);
+    };
+    QObject::connect(&desktop.monitor().arrival(), &ArrivalPath::batchDelivered, &frame,
+                     [&](int, int batchShown) {
+                         shown += batchShown;
+                         if (shown >= count) QTimer::singleShot(0, &frame, shoot);
+                     });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        std::fprintf(stderr, "ui_screenshots: only %d of %d traps were shown\n", shown, count);
+        QApplication::quit();
+    });
+    giveUp.start(kGiveUpMs);
+
+    // One snmptrap at a time, started when the last has finished.
+    QProcess sender;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MIBS"), QString());
+    sender.setProcessEnvironment(environment);
+    int sent = 0;
+    auto sendNext = [&] {
+        if (sent == count) return;
+        sender.start(QStringLiteral("snmptrap"), trapArguments(sent++, port));
+    };
+    QObject::connect(&sender, &QProcess::finished, &frame, sendNext);
+    QObject::connect(&sender, &QProcess::errorOccurred, [&](QProcess::ProcessError) {
+        std::fputs("ui_screenshots: snmptrap could not be run (Debian package snmp)\n", stderr);
+        QApplication::quit();
+    });
+    QTimer::singleShot(0, &frame, sendNext);
+    QApplication::exec();
+    return status;
+}
