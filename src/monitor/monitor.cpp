@@ -52,6 +52,12 @@ TransportOptions readTransportOptions(const QSettings& store, const TransportOve
     options.listenAddress = overrides.listenAddress.value_or(
         store.value(QStringLiteral("Access/ListenAddress"), QString::fromLatin1(TransportOptions::kAnyAddress))
             .toString());
+    const SnmpSerialSettings defaults;
+    for (std::size_t i = 0; i < options.serialPorts.size(); ++i) {
+        options.serialPorts[i] = store.value(QStringLiteral("Access/SerialPort%1").arg(i + 1),
+                                             QString::fromStdString(defaults.portPaths[i]))
+                                     .toString();
+    }
     return options;
 }
 
@@ -88,6 +94,11 @@ void Monitor::startNetwork()
     udp.requestPort = m_transport.requestPort;
     udp.listenAddress = m_transport.listenAddress.toStdString();
     SnmpSetUdpSettings(udp);
+    SnmpSerialSettings serial;
+    for (std::size_t i = 0; i < serial.portPaths.size(); ++i) {
+        serial.portPaths[i] = m_transport.serialPorts[i].toStdString();
+    }
+    SnmpSetSerialSettings(serial);
     m_network.Detect();
     // Start-up discovery merges what it finds into the device list once
     // discovery exists; until then there is nothing to merge.

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +66,8 @@ struct TransportOptions {
     std::uint16_t trapPort = kStandardTrapPort;
     std::uint16_t requestPort = kStandardRequestPort;
     QString listenAddress = QString::fromLatin1(kAnyAddress);
+    // The devices "COM1" to "COM9" stand for ("Access"/"SerialPort1" to "SerialPort9").
+    std::array<QString, 9> serialPorts;
 };
 
 struct TransportOverrides {

@@ -126,8 +126,8 @@ struct TransportOps {
     smiUINT32 (*transact)(SessionRecord& session, const EntityRecord& entity, smiUINT32 size, smiBYTE* buffer);
 };
 
-// The transports' tables. IPX and serial come later; until then their tables
-// fail every operation with SNMPAPI_TL_NOT_SUPPORTED.
+// The transports' tables. IPX comes later; until then its table fails every
+// operation with SNMPAPI_TL_NOT_SUPPORTED.
 const TransportOps& udpTransport();
 const TransportOps& ipxTransport();
 const TransportOps& serialTransport();

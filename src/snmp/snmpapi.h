@@ -15,6 +15,7 @@
 // The engine runs on one thread and is not reentrant.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -103,3 +104,13 @@ struct SnmpUdpSettings {
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);
 const SnmpUdpSettings& SnmpGetUdpSettings();
+
+// Which device each serial port name stands for: "COM1" is portPaths[0] and so
+// on to "COM9". Only these paths are ever opened; the address text never
+// becomes a path.
+struct SnmpSerialSettings {
+    std::array<std::string, 9> portPaths{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "/dev/ttyS4",
+                                         "/dev/ttyS5", "/dev/ttyS6", "/dev/ttyS7", "/dev/ttyS8"};
+};
+void SnmpSetSerialSettings(const SnmpSerialSettings& settings);
+const SnmpSerialSettings& SnmpGetSerialSettings();

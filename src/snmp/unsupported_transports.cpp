@@ -1,6 +1,6 @@
-// Placeholder tables for the IPX and serial transports: every operation fails
-// cleanly with SNMPAPI_TL_NOT_SUPPORTED, so an entity or listener that names
-// them is refused instead of reaching a half-made transport.
+// Placeholder table for the IPX transport: every operation fails cleanly with
+// SNMPAPI_TL_NOT_SUPPORTED, so an entity or listener that names it is refused
+// instead of reaching a half-made transport.
 #include "snmp/engine_records.h"
 
 namespace snmp::detail {
@@ -24,18 +24,13 @@ smiUINT32 transactUnsupported(SessionRecord&, const EntityRecord&, smiUINT32, sm
     return SNMPAPI_TL_NOT_SUPPORTED;
 }
 
-constexpr TransportOps kUnsupported{
+constexpr TransportOps kIpx{
     notReady,           nothingToRelease,  openUnsupported,      openUnsupported,      sendUnsupported,
     receiveUnsupported, listenUnsupported, strToAddrUnsupported, addrToStrUnsupported, transactUnsupported,
 };
 
-// Two tables, not one shared: the engine tells its transports apart by table.
-constexpr TransportOps kIpx = kUnsupported;
-constexpr TransportOps kSerial = kUnsupported;
-
 }  // namespace
 
 const TransportOps& ipxTransport() { return kIpx; }
-const TransportOps& serialTransport() { return kSerial; }
 
 }  // namespace snmp::detail

@@ -111,6 +111,16 @@ TEST_F(MonitorSettingsTest, CommandLineReplacesTheStoredListener)
     }
 }
 
+TEST_F(MonitorSettingsTest, SerialPortNamesStandForTheStoredDevices)
+{
+    const TransportOptions defaults = readTransportOptions(*store({}), {});
+    EXPECT_EQ(defaults.serialPorts[0], QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(defaults.serialPorts[8], QStringLiteral("/dev/ttyS8"));
+    const TransportOptions stored = readTransportOptions(*store({{"Access/SerialPort2", "/dev/ttyUSB0"}}), {});
+    EXPECT_EQ(stored.serialPorts[0], QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(stored.serialPorts[1], QStringLiteral("/dev/ttyUSB0"));
+}
+
 // The whole start on a loopback port, a trap waiting for timer 2002 at the
 // close, and the log read back: the waiting event is logged before the note.
 TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)

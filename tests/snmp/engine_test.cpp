@@ -500,11 +500,12 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
     struct Case {
         const char* text;
         TransportKind transport;
-        bool resolves;   // the IPX and serial transports cannot make entities yet
+        bool resolves;   // the IPX transport cannot make entities yet
     };
     const Case cases[] = {
         {"10.0.0.5", TransportKind::Udp, true},
-        {"COM1", TransportKind::Serial, false},
+        {"COM1", TransportKind::Serial, true},
+        {"COM12", TransportKind::Serial, false},
         {"0000ABCD-00C0F0123456", TransportKind::Ipx, false},
         {"com1", TransportKind::Ipx, false},
     };
