@@ -46,7 +46,8 @@ public:
 
     // With onlyIfFresh, only when no text has been set since the outermost end.
     void SetWaitText(const QString& text, bool onlyIfFresh = false);
-    void SetWaitText(int stringId, bool onlyIfFresh = false);
+    // Also the session's progress text (snmp::SessionWindow).
+    void SetWaitText(int stringId, bool onlyIfFresh = false) override;
     // Clamped to 0..100.
     void SetWaitProgress(int percentage);
     // Waits nest; the outermost begin records the owner and centre window.
@@ -78,7 +79,6 @@ public:
     {
         m_messages.postMessage(message, wParam, lParam);
     }
-    void setWaitText(int stringNumber, bool onlyIfFresh) override { SetWaitText(stringNumber, onlyIfFresh); }
     std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) override
     {
         return PumpMessages(awaitedMessage, timeLimitMs);
