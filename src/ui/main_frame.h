@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 
+#include "ui/commands.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -38,34 +40,6 @@ class CConfig;
 class CTrapTrayIcon;
 class CWaitEvent;
 class EventRows;
-
-// The command numbers of the menus, the toolbar and the tray menu.
-enum Command : int {
-    kCmdStartMirandol = 101,
-    kCmdTrayOpen = 106,
-    kCmdPreferences = 111,
-    kCmdTrayExit = 112,
-    kCmdFind = 512,
-    kCmdDetails = 513,
-    kCmdReportWizard = 514,
-    kCmdWorkbook = 515,
-    kCmdClearEvent = 516,
-    kCmdClearAllEvents = 517,
-    kCmdLoadLogEvents = 518,
-    kCmdLogSettings = 701,
-    kCmdFilterSettings = 702,
-    kCmdClose = 712,
-    kCmdCloseAll = 713,
-    kCmdFirstReport = 1000,
-    kCmdOpen = 57601,
-    kCmdSaveAs = 57604,
-    kCmdPrint = 57607,
-    kCmdPrintPreview = 57609,
-    kCmdAbout = 57664,
-    kCmdExit = 57665,
-    kCmdHelpTopics = 57667,
-};
-inline constexpr int kMostReports = 50;
 
 // The frame of every document window. The window's document decides whether it
 // may close; the permanent active log window never does.
