@@ -6,9 +6,9 @@
 // mode closing or minimising it only hides it.
 //
 //   CMainFrame frame(config, wait);
-//   CAlertView* view = frame.createActiveLogView();
-//   monitor.openActiveLog(view);
-//   frame.showActiveLogWindow(*view, *monitor.activeDocument());
+//   auto view = frame.createActiveLogView();
+//   ...the monitor's start opens the active log on the view...
+//   frame.showActiveLogWindow(std::move(view), *monitor.activeDocument());
 //   frame.attachArrivalPath(monitor.arrival());
 //   connect(&frame, &CMainFrame::stopLoggingRequested, &monitor, &Monitor::stopLogging);
 #pragma once
@@ -70,8 +70,8 @@ public:
 
     // The active log's view exists before its document opens (its notes are its
     // first rows); the window is shown once the document is there.
-    CAlertView* createActiveLogView();
-    void showActiveLogWindow(CAlertView& view, CAlertDoc& document);
+    std::unique_ptr<CAlertView> createActiveLogView();
+    void showActiveLogWindow(std::unique_ptr<CAlertView> view, CAlertDoc& document);
     // A saved log in a window of its own; null when it cannot be opened (2511 shown).
     CAlertView* openEventLog(const QString& path);
     // Any other document window (reports, graphs), shown as a tab.
