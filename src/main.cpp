@@ -14,15 +14,11 @@
 #include "base/data_files.h"
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
-#include "monitor/monitor.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
-#include "monitor/termination_signals.h"
 #include "single_instance.h"
-#include "ui/alert_view.h"
 #include "ui/desktop_app.h"
 #include "ui/display_mode.h"
-#include "ui/main_frame.h"
 
 namespace {
 
@@ -176,13 +172,9 @@ int main(int argc, char* argv[])
         }
         return vexmon::runHeadless(line.overrides);
     }
-    vexmon::DesktopApp desktop(line.overrides);
-    if (!desktop.start()) return kExitFailure;
-    // A signal closes the program as the tray's Exit does.
-    const vexmon::TerminationSignals termination(
-        [&desktop] { desktop.frame()->onCommand(vexmon::kCmdTrayExit); });
-    if (*instance)
-        QObject::connect(instance->get(), &vexmon::SingleInstance::comeForwardAsked, &desktop,
-                         &vexmon::DesktopApp::comeForward);
-    return QCoreApplication::exec();
+    return vexmon::runDesktop(line.overrides, [&instance](vexmon::DesktopApp& desktop) {
+        if (*instance)
+            QObject::connect(instance->get(), &vexmon::SingleInstance::comeForwardAsked, &desktop,
+                             &vexmon::DesktopApp::comeForward);
+    });
 }

@@ -29,12 +29,12 @@ public:
 
 QtNotificationTarget::QtNotificationTarget(QObject* parent) : QObject(parent) {}
 
-void QtNotificationTarget::setHandler(Handler handler) { handler_ = std::move(handler); }
+void QtNotificationTarget::setHandler(Handler handler) { m_handler = std::move(handler); }
 
 bool QtNotificationTarget::watchSocket(int fd, std::uint32_t message)
 {
     if (fd < 0 || !isUserEventType(message)) return false;
-    Watch& watch = watches_[fd];
+    Watch& watch = m_watches[fd];
     watch.message = message;
     if (!watch.notifier) {
         watch.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -44,11 +44,11 @@ bool QtNotificationTarget::watchSocket(int fd, std::uint32_t message)
     return true;
 }
 
-void QtNotificationTarget::unwatchSocket(int fd) { watches_.erase(fd); }
+void QtNotificationTarget::unwatchSocket(int fd) { m_watches.erase(fd); }
 
 void QtNotificationTarget::socketRead(int fd)
 {
-    if (const auto found = watches_.find(fd); found != watches_.end()) found->second.notifier->setEnabled(true);
+    if (const auto found = m_watches.find(fd); found != m_watches.end()) found->second.notifier->setEnabled(true);
 }
 
 void QtNotificationTarget::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -62,8 +62,8 @@ void QtNotificationTarget::postMessage(std::uint32_t message, std::uintptr_t wPa
 
 void QtNotificationTarget::socketActivated(int fd)
 {
-    const auto found = watches_.find(fd);
-    if (found == watches_.end()) return;
+    const auto found = m_watches.find(fd);
+    if (found == m_watches.end()) return;
     // Off until the owner reads: the data stays readable until then, and a
     // level-triggered notifier would otherwise post again and again.
     found->second.notifier->setEnabled(false);
@@ -76,7 +76,7 @@ bool QtNotificationTarget::event(QEvent* event)
     const auto* message = dynamic_cast<const MessageEvent*>(event);
     if (message == nullptr) return QObject::event(event);
 
-    if (handler_) handler_(static_cast<std::uint32_t>(message->type()), message->wParam, message->lParam);
+    if (m_handler) m_handler(static_cast<std::uint32_t>(message->type()), message->wParam, message->lParam);
     return true;
 }
 

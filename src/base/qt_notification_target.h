@@ -55,8 +55,8 @@ private:
 
     void socketActivated(int fd);
 
-    Handler handler_;
-    std::map<int, Watch> watches_;
+    Handler m_handler;
+    std::map<int, Watch> m_watches;
 };
 
 }  // namespace vexmon

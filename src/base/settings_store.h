@@ -1,6 +1,7 @@
 // Where the settings live: the user's native store under the company and
 // application keys, or an INI file named on the command line (--settings FILE)
-// or in the environment (VEXMON_SETTINGS), for tests and portable use.
+// or in the environment (VEXMON_SETTINGS), for tests and portable use. Such a
+// file is plain INI: its "[General]" section holds the keys "General/...".
 //
 //   setSettingsFile(options.settingsFile);   // once, from main
 //   auto store = openSettingsStore();

@@ -9,21 +9,21 @@
 
 namespace vexmon {
 
-CWaitEvent::CWaitEvent(QObject* parent) : QObject(parent), text_(loadString(kStrPleaseWait))
+CWaitEvent::CWaitEvent(QObject* parent) : QObject(parent), m_text(loadString(kStrPleaseWait))
 {
-    messages_.setHandler([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    m_messages.setHandler([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
         messageArrived(message, wParam, lParam);
     });
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
 }
 
 void CWaitEvent::SetWaitText(const QString& text, bool onlyIfFresh)
 {
-    if (onlyIfFresh && !fresh_) return;
-    fresh_ = false;
-    if (text == text_) return;
-    text_ = text;
+    if (onlyIfFresh && !m_fresh) return;
+    m_fresh = false;
+    if (text == m_text) return;
+    m_text = text;
     emit changed();
 }
 
@@ -32,116 +32,116 @@ void CWaitEvent::SetWaitText(int stringId, bool onlyIfFresh) { SetWaitText(loadS
 void CWaitEvent::SetWaitProgress(int percentage)
 {
     const int clamped = std::clamp(percentage, 0, 100);
-    if (clamped == percentage_) return;
-    percentage_ = clamped;
+    if (clamped == m_percentage) return;
+    m_percentage = clamped;
     emit changed();
 }
 
 void CWaitEvent::BeginWait(QObject* owner, QObject* centre, bool deferred)
 {
-    if (++nesting_ == 1) {
-        owner_ = owner != nullptr ? owner : mainWindow_;
-        centre_ = centre != nullptr ? centre : owner_.data();
-        accumulated_ = 0;
+    if (++m_nesting == 1) {
+        m_owner = owner != nullptr ? owner : m_mainWindow;
+        m_centre = centre != nullptr ? centre : m_owner.data();
+        m_accumulated = 0;
     }
     // Inner begins keep the outermost owner: only it is enabled again at the end.
     disableOwner();
-    if (deferred || shown_) return;
-    shown_ = true;
+    if (deferred || m_shown) return;
+    m_shown = true;
     emit changed();
 }
 
 void CWaitEvent::EndWait()
 {
-    if (nesting_ == 0) return;
-    if (--nesting_ > 0) return;
-    if (ownerDisabled_) {
-        ownerDisabled_ = false;
-        if (owner_ != nullptr) emit ownerEnabled(owner_, true);
+    if (m_nesting == 0) return;
+    if (--m_nesting > 0) return;
+    if (m_ownerDisabled) {
+        m_ownerDisabled = false;
+        if (m_owner != nullptr) emit ownerEnabled(m_owner, true);
     }
-    shown_ = false;
-    owner_ = nullptr;
-    centre_ = nullptr;
-    percentage_ = 0;
+    m_shown = false;
+    m_owner = nullptr;
+    m_centre = nullptr;
+    m_percentage = 0;
     restoreIdleText();
 }
 
 void CWaitEvent::restoreIdleText()
 {
-    text_ = loadString(kStrPleaseWait);
-    fresh_ = true;
+    m_text = loadString(kStrPleaseWait);
+    m_fresh = true;
     emit changed();
 }
 
 void CWaitEvent::disableOwner()
 {
-    if (ownerDisabled_) return;
-    ownerDisabled_ = true;
-    if (owner_ != nullptr) emit ownerEnabled(owner_, false);
+    if (m_ownerDisabled) return;
+    m_ownerDisabled = true;
+    if (m_owner != nullptr) emit ownerEnabled(m_owner, false);
 }
 
 std::uint32_t CWaitEvent::PumpMessages(std::uint32_t awaitedMessage, int timeLimitMs)
 {
-    awaited_ = awaitedMessage;
-    cancelled_ = false;
-    arrived_ = false;
+    m_awaited = awaitedMessage;
+    m_cancelled = false;
+    m_arrived = false;
     QElapsedTimer clock;
     clock.start();
     qint64 elapsed = 0;
     bool showedHere = false;
-    while (!cancelled_ && !arrived_ && elapsed < timeLimitMs) {
+    while (!m_cancelled && !m_arrived && elapsed < timeLimitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         elapsed = clock.elapsed();
         // Time pumped earlier in the same wait counts, so that a loop of short
         // pumps shows the dialog as one long wait would.
-        const qint64 waited = elapsed + (nesting_ > 0 ? accumulated_ : 0);
+        const qint64 waited = elapsed + (m_nesting > 0 ? m_accumulated : 0);
         if (!showedHere && waited > kShowAfterMs) {
             BeginWait(nullptr, nullptr, false);
             showedHere = true;
         }
-        if (!cancelled_ && !arrived_ && elapsed < timeLimitMs) {
+        if (!m_cancelled && !m_arrived && elapsed < timeLimitMs) {
             waitForEvents(static_cast<int>(std::min<qint64>(kPumpSliceMs, timeLimitMs - elapsed)));
         }
     }
     if (showedHere) EndWait();
     // A pump outside any wait is a wait of its own: its text (a request's
     // progress text) must not stick and keep the next request's text out.
-    if (nesting_ == 0 && !fresh_) restoreIdleText();
-    accumulated_ += elapsed + kPumpSurchargeMs;
-    if (cancelled_) return kWaitCancelled;
-    if (arrived_) return awaitedMessage;
+    if (m_nesting == 0 && !m_fresh) restoreIdleText();
+    m_accumulated += elapsed + kPumpSurchargeMs;
+    if (m_cancelled) return kWaitCancelled;
+    if (m_arrived) return awaitedMessage;
     return kWaitTimedOut;
 }
 
-void CWaitEvent::cancel() { cancelled_ = true; }
+void CWaitEvent::cancel() { m_cancelled = true; }
 
 void CWaitEvent::messageArrived(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (message != awaited_) return;
-    arrived_ = true;
-    arrivalWParam_ = wParam;
-    arrivalLParam_ = lParam;
+    if (message != m_awaited) return;
+    m_arrived = true;
+    m_arrivalWParam = wParam;
+    m_arrivalLParam = lParam;
 }
 
 void CWaitEvent::waitForEvents(int milliseconds)
 {
     // The timer's own event wakes the dispatcher if nothing else does.
-    wake_.start(milliseconds);
+    m_wake.start(milliseconds);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wake_.stop();
+    m_wake.stop();
 }
 
 WaitScope::WaitScope(CWaitEvent& wait, const QString& text, QObject* owner, QObject* centre, bool deferred)
-    : wait_(wait)
+    : m_wait(wait)
 {
-    wait_.SetWaitText(text);
-    wait_.BeginWait(owner, centre, deferred);
+    m_wait.SetWaitText(text);
+    m_wait.BeginWait(owner, centre, deferred);
 }
 
-WaitScope::WaitScope(CWaitEvent& wait, int stringId, QObject* owner, QObject* centre, bool deferred) : wait_(wait)
+WaitScope::WaitScope(CWaitEvent& wait, int stringId, QObject* owner, QObject* centre, bool deferred) : m_wait(wait)
 {
-    wait_.SetWaitText(stringId);
-    wait_.BeginWait(owner, centre, deferred);
+    m_wait.SetWaitText(stringId);
+    m_wait.BeginWait(owner, centre, deferred);
 }
 
 }  // namespace vexmon

@@ -42,11 +42,12 @@ public:
     explicit CWaitEvent(QObject* parent = nullptr);
 
     // The owner when a wait names none.
-    void setMainWindow(QObject* window) { mainWindow_ = window; }
+    void setMainWindow(QObject* window) { m_mainWindow = window; }
 
     // With onlyIfFresh, only when no text has been set since the outermost end.
     void SetWaitText(const QString& text, bool onlyIfFresh = false);
-    void SetWaitText(int stringId, bool onlyIfFresh = false);
+    // Also the session's progress text (snmp::SessionWindow).
+    void SetWaitText(int stringId, bool onlyIfFresh = false) override;
     // Clamped to 0..100.
     void SetWaitProgress(int percentage);
     // Waits nest; the outermost begin records the owner and centre window.
@@ -59,32 +60,31 @@ public:
     // Each pump starts uncancelled, so a cancel counts only while pumping.
     void cancel();
 
-    bool isShown() const { return shown_; }
-    int nesting() const { return nesting_; }
-    const QString& text() const { return text_; }
-    bool isFresh() const { return fresh_; }
-    int percentage() const { return percentage_; }
-    bool isCancelled() const { return cancelled_; }
-    qint64 accumulatedMs() const { return accumulated_; }
+    bool isShown() const { return m_shown; }
+    int nesting() const { return m_nesting; }
+    const QString& text() const { return m_text; }
+    bool isFresh() const { return m_fresh; }
+    int percentage() const { return m_percentage; }
+    bool isCancelled() const { return m_cancelled; }
+    qint64 accumulatedMs() const { return m_accumulated; }
     // The window disabled while the wait lasts, and the one the dialog is centred on.
-    QObject* owner() const { return owner_; }
-    QObject* centreWindow() const { return centre_; }
+    QObject* owner() const { return m_owner; }
+    QObject* centreWindow() const { return m_centre; }
 
     // snmp::SessionWindow
-    bool watchSocket(int fd, std::uint32_t message) override { return messages_.watchSocket(fd, message); }
-    void unwatchSocket(int fd) override { messages_.unwatchSocket(fd); }
-    void socketRead(int fd) override { messages_.socketRead(fd); }
+    bool watchSocket(int fd, std::uint32_t message) override { return m_messages.watchSocket(fd, message); }
+    void unwatchSocket(int fd) override { m_messages.unwatchSocket(fd); }
+    void socketRead(int fd) override { m_messages.socketRead(fd); }
     void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override
     {
-        messages_.postMessage(message, wParam, lParam);
+        m_messages.postMessage(message, wParam, lParam);
     }
-    void setWaitText(int stringNumber, bool onlyIfFresh) override { SetWaitText(stringNumber, onlyIfFresh); }
     std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) override
     {
         return PumpMessages(awaitedMessage, timeLimitMs);
     }
-    std::uintptr_t arrivalWParam() const override { return arrivalWParam_; }
-    std::intptr_t arrivalLParam() const override { return arrivalLParam_; }
+    std::uintptr_t arrivalWParam() const override { return m_arrivalWParam; }
+    std::intptr_t arrivalLParam() const override { return m_arrivalLParam; }
 
 signals:
     // The shown state, the text or the percentage changed.
@@ -100,24 +100,24 @@ private:
     // Sleeps until an event comes or the time passes, whichever is first.
     void waitForEvents(int milliseconds);
 
-    QtNotificationTarget messages_;
-    QTimer wake_;
-    QObject* mainWindow_ = nullptr;
-    QPointer<QObject> owner_;
-    QPointer<QObject> centre_;
-    bool ownerDisabled_ = false;
+    QtNotificationTarget m_messages;
+    QTimer m_wake;
+    QObject* m_mainWindow = nullptr;
+    QPointer<QObject> m_owner;
+    QPointer<QObject> m_centre;
+    bool m_ownerDisabled = false;
 
-    bool shown_ = false;
-    int nesting_ = 0;
-    qint64 accumulated_ = 0;
-    std::uint32_t awaited_ = 0;
-    bool cancelled_ = false;
-    bool arrived_ = false;
-    std::uintptr_t arrivalWParam_ = 0;
-    std::intptr_t arrivalLParam_ = 0;
-    QString text_;
-    bool fresh_ = true;
-    int percentage_ = 0;
+    bool m_shown = false;
+    int m_nesting = 0;
+    qint64 m_accumulated = 0;
+    std::uint32_t m_awaited = 0;
+    bool m_cancelled = false;
+    bool m_arrived = false;
+    std::uintptr_t m_arrivalWParam = 0;
+    std::intptr_t m_arrivalLParam = 0;
+    QString m_text;
+    bool m_fresh = true;
+    int m_percentage = 0;
 };
 
 // A wait for the length of a scope: sets its text (always) and begins; ends on leaving.
@@ -129,10 +129,10 @@ public:
               bool deferred = true);
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
-    ~WaitScope() { wait_.EndWait(); }
+    ~WaitScope() { m_wait.EndWait(); }
 
 private:
-    CWaitEvent& wait_;
+    CWaitEvent& m_wait;
 };
 
 }  // namespace vexmon

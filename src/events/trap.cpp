@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -183,15 +182,6 @@ void CTrap::makeNote(int kind, const QDateTime& time)
     address.clear();
     portSet = 0;
     rawMessage.clear();
-}
-
-bool CTrapList::remove(const CTrap* event)
-{
-    const auto found =
-        std::find_if(m_events.begin(), m_events.end(), [event](const auto& owned) { return owned.get() == event; });
-    if (found == m_events.end()) return false;
-    m_events.erase(found);
-    return true;
 }
 
 }  // namespace vexmon

@@ -14,9 +14,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <list>
-#include <memory>
-
 #include "definitions/device_list.h"
 
 namespace vexmon {
@@ -67,23 +64,6 @@ public:
 
 private:
     void setTime(const QDateTime& time);
-};
-
-// The owning list of events, in order.
-class CTrapList {
-public:
-    void append(std::unique_ptr<CTrap> event) { m_events.push_back(std::move(event)); }
-    // Removes the event and deletes it; false when it is not in the list.
-    bool remove(const CTrap* event);
-    void removeAll() { m_events.clear(); }
-
-    int size() const { return static_cast<int>(m_events.size()); }
-    bool isEmpty() const { return m_events.empty(); }
-    auto begin() const { return m_events.begin(); }
-    auto end() const { return m_events.end(); }
-
-private:
-    std::list<std::unique_ptr<CTrap>> m_events;
 };
 
 }  // namespace vexmon

@@ -122,7 +122,7 @@ void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std:
     m_messages.postMessage(message, wParam, lParam);
 }
 
-void ArrivalPath::setWaitText(int stringNumber, bool onlyIfFresh) { m_wait.SetWaitText(stringNumber, onlyIfFresh); }
+void ArrivalPath::SetWaitText(int stringNumber, bool onlyIfFresh) { m_wait.SetWaitText(stringNumber, onlyIfFresh); }
 
 std::uint32_t ArrivalPath::pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs)
 {

@@ -98,7 +98,7 @@ public:
     void unwatchSocket(int fd) override;
     void socketRead(int fd) override;
     void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void setWaitText(int stringNumber, bool onlyIfFresh) override;
+    void SetWaitText(int stringNumber, bool onlyIfFresh) override;
     std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) override;
     std::uintptr_t arrivalWParam() const override;
     std::intptr_t arrivalLParam() const override;

@@ -130,13 +130,15 @@ bool Monitor::openActiveLog(AlertView* view)
     return true;
 }
 
-bool Monitor::start(AlertView* view)
+bool Monitor::start(const std::function<StartupWindows()>& makeWindows)
 {
     if (!loadSettings()) return false;
-    beginStartupWait(nullptr);
+    const StartupWindows windows = makeWindows();
+    beginStartupWait(windows.mainWindow);
     startNetwork();
     openReceiver();
-    const bool opened = openActiveLog(view);
+    const bool opened = openActiveLog(windows.activeLogView);
+    if (opened && windows.activeLogOpened) windows.activeLogOpened();
     endStartupWait();
     return opened;
 }

@@ -1,20 +1,18 @@
-// The start-up and shutdown of the monitor without its windows: settings and
-// definition files, the progress indication, the network environment, the trap
-// receiver and the active log's document with its pending notes; at the end
-// the "Stop Logging" note, the settings saved, the receiver closed and the
-// engine ended. The desktop program puts its frame between these steps; the
-// headless runner calls start() and closeForExit().
+// The start-up and shutdown of the monitor: settings and definition files, the
+// progress indication, the network environment, the trap receiver and the
+// active log's document with its pending notes; at the end the "Stop Logging"
+// note, the settings saved, the receiver closed and the engine ended. The
+// desktop program and the headless runner both start through start(); the
+// desktop makes its windows when start() asks for them.
 //
 //   Monitor monitor(overrides);
-//   if (!monitor.loadSettings()) return 1;          // the loaders have told why
-//   ...create the main frame...
-//   monitor.beginStartupWait(frame);
-//   monitor.startNetwork();
-//   monitor.openReceiver();                          // 2101 on failure, runs on
-//   if (!monitor.openActiveLog(view)) return 1;
-//   monitor.endStartupWait();
+//   const bool started = monitor.start([&] {             // once the settings are loaded
+//       ...create the main frame and the active log's view...
+//       return StartupWindows{frame, view, [&] { ...show the active log's window... }};
+//   });
+//   if (!started) return 1;                              // the messages have been shown
 //   ...run...
-//   monitor.stopLogging();                           // on the real close
+//   monitor.stopLogging();                               // on the real close
 //   ...save the frame's placement...
 //   monitor.saveSettings();
 #pragma once
@@ -25,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +76,16 @@ struct TransportOverrides {
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides);
 
+// The windows of a start: the one the progress indication stands over (none
+// when headless) and the active log's view, which gets the document's notes.
+struct StartupWindows {
+    QObject* mainWindow = nullptr;
+    AlertView* activeLogView = nullptr;
+    // Runs once the active log is open, while the progress indication lasts:
+    // the active log's window and the menus are part of the start.
+    std::function<void()> activeLogOpened;
+};
+
 class Monitor : public QObject {
     Q_OBJECT
 public:
@@ -86,24 +95,20 @@ public:
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
-    // The process-wide values, the settings and the definition files. False
-    // stops the start: the loaders' messages have been shown.
-    bool loadSettings();
-    // The progress indication of the start ("Loading Events... %d") over the
-    // main window (none when headless); it lasts until endStartupWait.
-    void beginStartupWait(QObject* mainWindow);
-    void endStartupWait();
-    // The network environment (transports, local address, SNMP engine), then the
-    // start-up discovery. Failures have been shown; the program runs on.
-    void startNetwork();
-    // Opens the trap receiver on the Protocol preference's family. A failure
-    // shows message 2101 and the program runs on without traps. 0 or the code.
-    int openReceiver();
-    // Opens the active log's document (2503 offers a roll), marks it permanent,
-    // attaches the view and writes the pending notes. False stops the start.
-    bool openActiveLog(AlertView* view);
-    // Every step above, in order, for a program without windows.
-    bool start(AlertView* view);
+    // In order: the process-wide values, the settings and the definition files
+    // (false stops the start: the loaders' messages have been shown); then
+    // makeWindows; the progress indication ("Loading Events... %d") over the main
+    // window; the network environment and start-up discovery; the trap receiver
+    // (message 2101 on failure, and the start runs on without traps); the active
+    // log's document (2503 offers a roll), marked permanent, with the view and
+    // the pending notes; then the windows' activeLogOpened. False: the start
+    // stopped.
+    bool start(const std::function<StartupWindows()>& makeWindows);
+    // The same for a program without windows.
+    bool start(AlertView* view)
+    {
+        return start([view] { return StartupWindows{nullptr, view, {}}; });
+    }
 
     // Closes the receiver, hands over what is still pending and writes the
     // "Stop Logging" note; a failure is shown (2501). Only the first call writes.
@@ -119,7 +124,7 @@ public:
     NetworkEnvironment& network() { return m_network; }
     CTrapMsg& receiver() { return m_receiver; }
     ArrivalPath& arrival() { return m_arrival; }
-    // Null until openActiveLog succeeded.
+    // Null until the start opened it.
     CAlertDoc* activeDocument() { return m_activeDocument.get(); }
     const ProcessSettings& processSettings() const { return m_process; }
     const TransportOptions& transport() const { return m_transport; }
@@ -127,6 +132,14 @@ public:
     bool isReceiving() const { return m_receiving; }
 
 private:
+    bool loadSettings();
+    void beginStartupWait(QObject* mainWindow);
+    void endStartupWait();
+    void startNetwork();
+    // 0 or the receiver's code.
+    int openReceiver();
+    bool openActiveLog(AlertView* view);
+
     TransportOverrides m_overrides;
     TransportOptions m_transport;
     ProcessSettings m_process;

@@ -1,7 +1,7 @@
 // What an SNMP session needs of its target's window: a notification target
 // that can also run the wait for a response.
 //
-//   window->setWaitText(kReadingServerText, true);
+//   window->SetWaitText(kReadingServerText, true);
 //   const std::uint32_t result = window->pumpMessages(0xA01, timeoutMs);
 //   if (result == SessionWindow::kWaitTimedOut) ...send again...
 //
@@ -24,7 +24,7 @@ public:
 
     // Shows the text of a string number while waiting; with onlyIfFresh, only
     // when no text has been set since the outermost wait began.
-    virtual void setWaitText(int stringNumber, bool onlyIfFresh) = 0;
+    virtual void SetWaitText(int stringNumber, bool onlyIfFresh) = 0;
     // Runs the thread's messages until the awaited message arrives (returns it),
     // the user cancels (kWaitCancelled) or timeLimitMs pass (kWaitTimedOut).
     virtual std::uint32_t pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs) = 0;

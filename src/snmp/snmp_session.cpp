@@ -176,7 +176,7 @@ int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& e
     std::uint32_t waited = SessionWindow::kWaitTimedOut;
     for (int attempt = 0; attempt <= retries_ && waited == SessionWindow::kWaitTimedOut; ++attempt) {
         if (!engineOk(SnmpSendMsg(session_, 0, destination.get(), context_.get(), pdu.get()))) return kSnmpSendError;
-        window->setWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
+        window->SetWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
         waited = window->pumpMessages(kNotificationMessage, timeout_ * kMillisecondsPerTimeoutUnit);
     }
     if (waited == SessionWindow::kWaitTimedOut) return kSnmpTimedOut;

@@ -14,6 +14,7 @@
 
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "monitor/termination_signals.h"
 #include "ui/alert_view.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
@@ -32,9 +33,10 @@ QString localPath(const QString& path) { return QDir::fromNativeSeparators(QStri
 }  // namespace
 
 DesktopApp::DesktopApp(TransportOverrides overrides, QObject* parent)
-    : QObject(parent), m_monitor(std::move(overrides)), m_presenter(std::make_unique<MessageBoxPresenter>())
+    : QObject(parent), m_monitor(std::move(overrides))
 {
-    setMessagePresenter(m_presenter.get());
+    // Before the start: the definition loaders' messages come before any window.
+    setMessagePresenter(&m_presenter);
     // The tray icon keeps the program running while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -50,22 +52,22 @@ DesktopApp::~DesktopApp()
 
 bool DesktopApp::start()
 {
-    if (!m_monitor.loadSettings()) return false;
-    m_frame = std::make_unique<CMainFrame>(m_monitor.config(), m_monitor.wait());
-    m_presenter = std::make_unique<MessageBoxPresenter>(m_frame.get());
-    setMessagePresenter(m_presenter.get());
-    m_waitDialog = std::make_unique<CWaitDialog>(m_monitor.wait(), m_frame.get());
-    m_monitor.beginStartupWait(m_frame.get());
-    m_monitor.startNetwork();
-    m_monitor.openReceiver();
+    std::unique_ptr<CAlertView> view;
+    const bool started = m_monitor.start([this, &view] {
+        m_frame = std::make_unique<CMainFrame>(m_monitor.config(), m_monitor.wait());
+        m_presenter.setMainWindow(m_frame.get());
+        m_waitDialog = std::make_unique<CWaitDialog>(m_monitor.wait(), m_frame.get());
+        view = m_frame->createActiveLogView();
+        return StartupWindows{m_frame.get(), view.get(), [this, &view] { showActiveLog(std::move(view)); }};
+    });
+    if (!started) return false;
+    m_frame->show();
+    return true;
+}
 
-    CAlertView* view = m_frame->createActiveLogView();
-    if (!m_monitor.openActiveLog(view)) {
-        delete view;
-        m_monitor.endStartupWait();
-        return false;
-    }
-    m_frame->showActiveLogWindow(*view, *m_monitor.activeDocument());
+void DesktopApp::showActiveLog(std::unique_ptr<CAlertView> view)
+{
+    m_frame->showActiveLogWindow(std::move(view), *m_monitor.activeDocument());
     m_frame->attachArrivalPath(m_monitor.arrival());
 
     QStringList reports;
@@ -80,9 +82,6 @@ bool DesktopApp::start()
         m_monitor.saveSettings();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
-    m_monitor.endStartupWait();
-    m_frame->show();
-    return true;
 }
 
 void DesktopApp::comeForward()
@@ -191,10 +190,12 @@ void DesktopApp::OnStartMirandol()
     }
 }
 
-int runDesktop(const TransportOverrides& overrides)
+int runDesktop(const TransportOverrides& overrides, const std::function<void(DesktopApp&)>& started)
 {
     DesktopApp app(overrides);
     if (!app.start()) return 1;
+    const TerminationSignals termination([&app] { app.frame()->onCommand(kCmdTrayExit); });
+    if (started) started(app);
     return QApplication::exec();
 }
 

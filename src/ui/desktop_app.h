@@ -1,16 +1,16 @@
-// The desktop program: the shared start-up of Monitor with the main window put
-// between its steps, the progress dialog and the message boxes, plus the
+// The desktop program: the monitor's start-up with the main window made when it
+// asks for its windows, the progress dialog and the message boxes, plus the
 // program's own commands (Open, About, the management utility, the reports).
 //
-//   DesktopApp app(overrides);
-//   if (!app.start()) return 1;                      // messages already shown
-//   connect(instance, &SingleInstance::comeForwardAsked, &app, &DesktopApp::comeForward);
-//   return QApplication::exec();                     // until the real close
+//   return runDesktop(overrides, [&](DesktopApp& app) {
+//       connect(instance, &SingleInstance::comeForwardAsked, &app, &DesktopApp::comeForward);
+//   });
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "monitor/monitor.h"
@@ -18,6 +18,7 @@
 
 namespace vexmon {
 
+class CAlertView;
 class CMainFrame;
 class CWaitDialog;
 
@@ -32,8 +33,8 @@ public:
     DesktopApp(const DesktopApp&) = delete;
     DesktopApp& operator=(const DesktopApp&) = delete;
 
-    // Settings, main window, network, receiver (2101 on failure, runs on), the
-    // active log's window, the Report menu. False: the start stopped.
+    // The monitor's start with the main window and the active log's window, then
+    // the Report menu. False: the start stopped (the messages have been shown).
     bool start();
 
     // A second copy asked this one to come forward.
@@ -54,16 +55,21 @@ public:
     Monitor& monitor() { return m_monitor; }
 
 private:
+    // The start's last steps: the active log's window, the Report menu, the
+    // management utility's path and the frame's requests.
+    void showActiveLog(std::unique_ptr<CAlertView> view);
     void onProgramCommand(int id);
 
     Monitor m_monitor;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CWaitDialog> m_waitDialog;
-    std::unique_ptr<MessageBoxPresenter> m_presenter;
+    MessageBoxPresenter m_presenter;
     QString m_managementUtilityPath;
 };
 
 // Runs the desktop monitor until its window closes for real; the exit status.
-int runDesktop(const TransportOverrides& overrides);
+// `started` runs once the start succeeded, before the event loop. SIGINT and
+// SIGTERM close the program as the tray's Exit does.
+int runDesktop(const TransportOverrides& overrides, const std::function<void(DesktopApp&)>& started = {});
 
 }  // namespace vexmon

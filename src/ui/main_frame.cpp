@@ -273,23 +273,26 @@ EventRows* CMainFrame::activeEventRows() const
     return view != nullptr ? &view->eventRows() : nullptr;
 }
 
-CAlertView* CMainFrame::createActiveLogView()
+std::unique_ptr<CAlertView> CMainFrame::createActiveLogView()
 {
-    m_activeLogView = new CAlertView(m_config, m_wait);
-    return m_activeLogView;
+    auto view = std::make_unique<CAlertView>(m_config, m_wait);
+    m_activeLogView = view.get();
+    return view;
 }
 
-void CMainFrame::showActiveLogWindow(CAlertView& view, CAlertDoc& document)
+void CMainFrame::showActiveLogWindow(std::unique_ptr<CAlertView> view, CAlertDoc& document)
 {
-    view.attachDocument(document);
-    auto* frame = new CChildFrame(&view, [&document] { return document.CanCloseFrame(); });
+    view->attachDocument(document);
+    // The window owns the view from here.
+    auto* frame = new CChildFrame(view.get(), [&document] { return document.CanCloseFrame(); });
+    CAlertView& shown = *view.release();
     m_activeLogWindow = frame;
     frame->setWindowTitle(document.title());
     connect(&document, &CAlertDoc::titleChanged, frame, &QWidget::setWindowTitle);
-    connect(&view, &CAlertView::countsResetRequested, m_tray.get(), &CTrapTrayIcon::ResetCounts);
-    addEventWindow(view, *frame);
+    connect(&shown, &CAlertView::countsResetRequested, m_tray.get(), &CTrapTrayIcon::ResetCounts);
+    addEventWindow(shown, *frame);
     frame->showMaximized();
-    view.OnInitialUpdate();
+    shown.OnInitialUpdate();
 }
 
 CAlertView* CMainFrame::openEventLog(const QString& path)

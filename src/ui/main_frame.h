@@ -6,9 +6,9 @@
 // mode closing or minimising it only hides it.
 //
 //   CMainFrame frame(config, wait);
-//   CAlertView* view = frame.createActiveLogView();
-//   monitor.openActiveLog(view);
-//   frame.showActiveLogWindow(*view, *monitor.activeDocument());
+//   auto view = frame.createActiveLogView();
+//   ...the monitor's start opens the active log on the view...
+//   frame.showActiveLogWindow(std::move(view), *monitor.activeDocument());
 //   frame.attachArrivalPath(monitor.arrival());
 //   connect(&frame, &CMainFrame::stopLoggingRequested, &monitor, &Monitor::stopLogging);
 #pragma once
@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 
+#include "ui/commands.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -38,34 +40,6 @@ class CConfig;
 class CTrapTrayIcon;
 class CWaitEvent;
 class EventRows;
-
-// The command numbers of the menus, the toolbar and the tray menu.
-enum Command : int {
-    kCmdStartMirandol = 101,
-    kCmdTrayOpen = 106,
-    kCmdPreferences = 111,
-    kCmdTrayExit = 112,
-    kCmdFind = 512,
-    kCmdDetails = 513,
-    kCmdReportWizard = 514,
-    kCmdWorkbook = 515,
-    kCmdClearEvent = 516,
-    kCmdClearAllEvents = 517,
-    kCmdLoadLogEvents = 518,
-    kCmdLogSettings = 701,
-    kCmdFilterSettings = 702,
-    kCmdClose = 712,
-    kCmdCloseAll = 713,
-    kCmdFirstReport = 1000,
-    kCmdOpen = 57601,
-    kCmdSaveAs = 57604,
-    kCmdPrint = 57607,
-    kCmdPrintPreview = 57609,
-    kCmdAbout = 57664,
-    kCmdExit = 57665,
-    kCmdHelpTopics = 57667,
-};
-inline constexpr int kMostReports = 50;
 
 // The frame of every document window. The window's document decides whether it
 // may close; the permanent active log window never does.
@@ -96,8 +70,8 @@ public:
 
     // The active log's view exists before its document opens (its notes are its
     // first rows); the window is shown once the document is there.
-    CAlertView* createActiveLogView();
-    void showActiveLogWindow(CAlertView& view, CAlertDoc& document);
+    std::unique_ptr<CAlertView> createActiveLogView();
+    void showActiveLogWindow(std::unique_ptr<CAlertView> view, CAlertDoc& document);
     // A saved log in a window of its own; null when it cannot be opened (2511 shown).
     CAlertView* openEventLog(const QString& path);
     // Any other document window (reports, graphs), shown as a tab.

@@ -16,6 +16,10 @@ class MessageBoxPresenter final : public MessagePresenter {
 public:
     explicit MessageBoxPresenter(QWidget* mainWindow = nullptr);
 
+    // The owner when none of our windows is active; until the main window
+    // exists, none.
+    void setMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
+
     int present(const QString& text, const QString& title, unsigned style) override;
 
 private:

@@ -129,17 +129,17 @@ void CTrapTrayIcon::buildMenu()
         const char* text;
     };
     constexpr Item items[] = {
-        {kCmdOpen, "Open"},
+        {kCmdTrayOpen, "Open"},
         {kCmdPreferences, "Preferences..."},
         {kCmdLogSettings, "Log Settings..."},
-        {kCmdViewSettings, "View Settings..."},
-        {kCmdExit, "Exit"},
+        {kCmdFilterSettings, "View Settings..."},
+        {kCmdTrayExit, "Exit"},
     };
     for (const Item& item : items) {
-        if (item.id == kCmdExit) m_menu->addSeparator();
+        if (item.id == kCmdTrayExit) m_menu->addSeparator();
         QAction* action = m_menu->addAction(QString::fromLatin1(item.text));
         connect(action, &QAction::triggered, this, [this, id = item.id] { emit command(id); });
-        if (item.id == kCmdOpen) m_menu->setDefaultAction(action);
+        if (item.id == kCmdTrayOpen) m_menu->setDefaultAction(action);
     }
 }
 
@@ -216,7 +216,7 @@ bool CTrapTrayIcon::OnTrayNotification(QSystemTrayIcon::ActivationReason reason)
             m_menu->popup(QCursor::pos());
         }
         return true;
-    case QSystemTrayIcon::DoubleClick: emit command(kCmdOpen); return true;
+    case QSystemTrayIcon::DoubleClick: emit command(kCmdTrayOpen); return true;
     default: return false;
     }
 }

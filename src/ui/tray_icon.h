@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "base/string_table.h"
+#include "ui/commands.h"
 
 class QMenu;
 class QWidget;
@@ -80,14 +81,6 @@ ArrivalAlert arrivalAlertFor(const CTrap& event, int soundSeverity, int foregrou
 class CTrapTrayIcon : public QObject {
     Q_OBJECT
 public:
-    // The tray menu's commands, handled by the main frame.
-    enum Command : int {
-        kCmdOpen = 106,
-        kCmdPreferences = 111,
-        kCmdLogSettings = 701,
-        kCmdViewSettings = 702,
-        kCmdExit = 112,
-    };
     // The shell's limit on a tip.
     static constexpr int kMaxTipLength = 64;
 
@@ -120,7 +113,8 @@ public:
     bool OnTrayNotification(QSystemTrayIcon::ActivationReason reason);
 
 signals:
-    // A tray menu command (106, 111, 701, 702, 112).
+    // A tray menu command: kCmdTrayOpen, kCmdPreferences, kCmdLogSettings,
+    // kCmdFilterSettings or kCmdTrayExit.
     void command(int id);
 
 private:

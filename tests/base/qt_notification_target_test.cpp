@@ -33,10 +33,10 @@ protected:
     void SetUp() override
     {
         // The owner's answer to a socket message: read exactly one datagram, or
-        // with readLater_ only note the message, as a wait does.
-        target_.setHandler([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+        // with m_readLater only note the message, as a wait does.
+        m_target.setHandler([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
             const bool fromSocket = lParam == QtNotificationTarget::kReadEvent;
-            delivered_.push_back({message, wParam, lParam, fromSocket && !readLater_ ? readOne() : ""});
+            m_delivered.push_back({message, wParam, lParam, fromSocket && !m_readLater ? readOne() : ""});
         });
     }
 
@@ -44,8 +44,8 @@ protected:
     std::string readOne()
     {
         std::uint16_t senderPort = 0;
-        std::string datagram = listener_.receive(senderPort, 0);
-        target_.socketRead(listener_.fd());
+        std::string datagram = m_listener.receive(senderPort, 0);
+        m_target.socketRead(m_listener.fd());
         return datagram;
     }
 
@@ -54,32 +54,32 @@ protected:
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        while (delivered_.size() < count && elapsed.elapsed() < boundMs) {
+        while (m_delivered.size() < count && elapsed.elapsed() < boundMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
     }
 
-    snmp::test::LoopbackPeer listener_;
-    snmp::test::LoopbackPeer sender_;
-    QtNotificationTarget target_;
-    std::vector<Delivered> delivered_;
-    bool readLater_ = false;
+    snmp::test::LoopbackPeer m_listener;
+    snmp::test::LoopbackPeer m_sender;
+    QtNotificationTarget m_target;
+    std::vector<Delivered> m_delivered;
+    bool m_readLater = false;
 };
 
 TEST_F(QtNotificationTargetTest, BurstOfDatagramsGivesOneMessageEach)
 {
-    ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
+    ASSERT_TRUE(m_target.watchSocket(m_listener.fd(), kTrapMessage));
     const std::vector<std::string> burst{"one", "two", "three"};
-    for (const std::string& text : burst) ASSERT_TRUE(sender_.sendTo(listener_.port(), text));
+    for (const std::string& text : burst) ASSERT_TRUE(m_sender.sendTo(m_listener.port(), text));
 
     runUntilDelivered(burst.size(), kArrivalBoundMs);
     runUntilDelivered(burst.size() + 1, kQuietBoundMs);
-    ASSERT_EQ(delivered_.size(), burst.size()) << "every message must have a datagram behind it";
+    ASSERT_EQ(m_delivered.size(), burst.size()) << "every message must have a datagram behind it";
     for (std::size_t i = 0; i < burst.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(delivered_[i].message, kTrapMessage);
-        EXPECT_EQ(delivered_[i].wParam, static_cast<std::uintptr_t>(listener_.fd()));
-        EXPECT_EQ(delivered_[i].datagram, burst[i]);
+        EXPECT_EQ(m_delivered[i].message, kTrapMessage);
+        EXPECT_EQ(m_delivered[i].wParam, static_cast<std::uintptr_t>(m_listener.fd()));
+        EXPECT_EQ(m_delivered[i].datagram, burst[i]);
     }
 }
 
@@ -88,50 +88,50 @@ TEST_F(QtNotificationTargetTest, BurstOfDatagramsGivesOneMessageEach)
 // taken for the answer to the next request.
 TEST_F(QtNotificationTargetTest, NoStaleMessageAfterWaitThenRead)
 {
-    readLater_ = true;
-    ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
-    ASSERT_TRUE(sender_.sendTo(listener_.port(), "answer"));
+    m_readLater = true;
+    ASSERT_TRUE(m_target.watchSocket(m_listener.fd(), kTrapMessage));
+    ASSERT_TRUE(m_sender.sendTo(m_listener.port(), "answer"));
     runUntilDelivered(1, kArrivalBoundMs);
-    ASSERT_EQ(delivered_.size(), 1u);
+    ASSERT_EQ(m_delivered.size(), 1u);
     runUntilDelivered(2, kQuietBoundMs);
-    EXPECT_EQ(delivered_.size(), 1u) << "the unread datagram was announced twice";
+    EXPECT_EQ(m_delivered.size(), 1u) << "the unread datagram was announced twice";
 
     EXPECT_EQ(readOne(), "answer");
     runUntilDelivered(2, kQuietBoundMs);
-    EXPECT_EQ(delivered_.size(), 1u) << "a message was left behind after the read";
+    EXPECT_EQ(m_delivered.size(), 1u) << "a message was left behind after the read";
 
-    ASSERT_TRUE(sender_.sendTo(listener_.port(), "next"));
+    ASSERT_TRUE(m_sender.sendTo(m_listener.port(), "next"));
     runUntilDelivered(2, kArrivalBoundMs);
-    ASSERT_EQ(delivered_.size(), 2u) << "the socket was not heard again after the read";
+    ASSERT_EQ(m_delivered.size(), 2u) << "the socket was not heard again after the read";
     EXPECT_EQ(readOne(), "next");
 }
 
 TEST_F(QtNotificationTargetTest, PostedMessageCarriesItsParameters)
 {
-    target_.postMessage(1031, 42, -7);
+    m_target.postMessage(1031, 42, -7);
     runUntilDelivered(1, kArrivalBoundMs);
-    ASSERT_EQ(delivered_.size(), 1u);
-    EXPECT_EQ(delivered_[0].message, 1031u);
-    EXPECT_EQ(delivered_[0].wParam, 42u);
-    EXPECT_EQ(delivered_[0].lParam, -7);
+    ASSERT_EQ(m_delivered.size(), 1u);
+    EXPECT_EQ(m_delivered[0].message, 1031u);
+    EXPECT_EQ(m_delivered[0].wParam, 42u);
+    EXPECT_EQ(m_delivered[0].lParam, -7);
 }
 
 TEST_F(QtNotificationTargetTest, MessagesOutsideTheUserEventRangeAreRefused)
 {
-    EXPECT_FALSE(target_.watchSocket(listener_.fd(), 999));
-    EXPECT_FALSE(target_.watchSocket(-1, kTrapMessage));
-    target_.postMessage(70000, 0, 0);
+    EXPECT_FALSE(m_target.watchSocket(m_listener.fd(), 999));
+    EXPECT_FALSE(m_target.watchSocket(-1, kTrapMessage));
+    m_target.postMessage(70000, 0, 0);
     runUntilDelivered(1, kQuietBoundMs);
-    EXPECT_TRUE(delivered_.empty());
+    EXPECT_TRUE(m_delivered.empty());
 }
 
 TEST_F(QtNotificationTargetTest, UnwatchedSocketStaysQuiet)
 {
-    ASSERT_TRUE(target_.watchSocket(listener_.fd(), kTrapMessage));
-    target_.unwatchSocket(listener_.fd());
-    ASSERT_TRUE(sender_.sendTo(listener_.port(), "unheard"));
+    ASSERT_TRUE(m_target.watchSocket(m_listener.fd(), kTrapMessage));
+    m_target.unwatchSocket(m_listener.fd());
+    ASSERT_TRUE(m_sender.sendTo(m_listener.port(), "unheard"));
     runUntilDelivered(1, kQuietBoundMs);
-    EXPECT_TRUE(delivered_.empty());
+    EXPECT_TRUE(m_delivered.empty());
 }
 
 }  // namespace

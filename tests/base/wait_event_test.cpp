@@ -26,10 +26,10 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&wait_, &CWaitEvent::ownerEnabled, [this](QObject* owner, bool enabled) {
-            ownerCalls_.push_back({owner, enabled});
+        QObject::connect(&m_wait, &CWaitEvent::ownerEnabled, [this](QObject* owner, bool enabled) {
+            m_ownerCalls.push_back({owner, enabled});
         });
-        QObject::connect(&wait_, &CWaitEvent::changed, [this] { ++changes_; });
+        QObject::connect(&m_wait, &CWaitEvent::changed, [this] { ++m_changes; });
     }
 
     struct OwnerCall {
@@ -38,85 +38,85 @@ protected:
         bool operator==(const OwnerCall&) const = default;
     };
 
-    CWaitEvent wait_;
-    QObject owner_;
-    std::vector<OwnerCall> ownerCalls_;
-    int changes_ = 0;
+    CWaitEvent m_wait;
+    QObject m_owner;
+    std::vector<OwnerCall> m_ownerCalls;
+    int m_changes = 0;
 };
 
 TEST_F(WaitEventTest, ShortPumpWithNothingAwaitedTimesOut)
 {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(wait_.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
+    EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
     EXPECT_GE(clock.elapsed(), kShortPumpMs);
     EXPECT_LT(clock.elapsed(), 300);
-    EXPECT_FALSE(wait_.isShown());
+    EXPECT_FALSE(m_wait.isShown());
 }
 
 TEST_F(WaitEventTest, AwaitedMessageEndsThePumpWithItsParameters)
 {
-    wait_.postMessage(kSessionMessage + 1, 1, 1);
-    EXPECT_EQ(wait_.PumpMessages(kSessionMessage, 30), CWaitEvent::kWaitTimedOut) << "another message is not awaited";
+    m_wait.postMessage(kSessionMessage + 1, 1, 1);
+    EXPECT_EQ(m_wait.PumpMessages(kSessionMessage, 30), CWaitEvent::kWaitTimedOut) << "another message is not awaited";
 
-    wait_.postMessage(kSessionMessage, 42, -7);
+    m_wait.postMessage(kSessionMessage, 42, -7);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(wait_.PumpMessages(kSessionMessage, kArrivalBoundMs), kSessionMessage);
+    EXPECT_EQ(m_wait.PumpMessages(kSessionMessage, kArrivalBoundMs), kSessionMessage);
     EXPECT_LT(clock.elapsed(), 500) << "the pump did not end on arrival";
-    EXPECT_EQ(wait_.arrivalWParam(), 42u);
-    EXPECT_EQ(wait_.arrivalLParam(), -7);
+    EXPECT_EQ(m_wait.arrivalWParam(), 42u);
+    EXPECT_EQ(m_wait.arrivalLParam(), -7);
 }
 
 TEST_F(WaitEventTest, CancelEndsThePumpAndTheDialogStaysUntilTheOutermostEnd)
 {
-    WaitScope scope(wait_, QStringLiteral("Working..."), &owner_, nullptr, false);
-    ASSERT_TRUE(wait_.isShown());
+    WaitScope scope(m_wait, QStringLiteral("Working..."), &m_owner, nullptr, false);
+    ASSERT_TRUE(m_wait.isShown());
     // As a click on Cancel: handled while the pump runs.
-    QTimer::singleShot(0, &wait_, &CWaitEvent::cancel);
+    QTimer::singleShot(0, &m_wait, &CWaitEvent::cancel);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(wait_.PumpMessages(kSessionMessage, kArrivalBoundMs), CWaitEvent::kWaitCancelled);
+    EXPECT_EQ(m_wait.PumpMessages(kSessionMessage, kArrivalBoundMs), CWaitEvent::kWaitCancelled);
     EXPECT_LT(clock.elapsed(), 500);
-    EXPECT_TRUE(wait_.isShown()) << "cancel alone does not take the dialog down";
-    EXPECT_EQ(wait_.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut) << "each pump starts uncancelled";
+    EXPECT_TRUE(m_wait.isShown()) << "cancel alone does not take the dialog down";
+    EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut) << "each pump starts uncancelled";
 }
 
 TEST_F(WaitEventTest, NestedWaitsEndOnlyAtTheOutermost)
 {
-    wait_.SetWaitText(QStringLiteral("Outer"));
-    wait_.BeginWait(&owner_, nullptr, false);
-    EXPECT_TRUE(wait_.isShown());
-    EXPECT_EQ(wait_.owner(), &owner_);
-    EXPECT_EQ(wait_.centreWindow(), &owner_) << "centred on the owner when no window is named";
-    wait_.BeginWait(nullptr, nullptr, true);
-    wait_.EndWait();
-    EXPECT_TRUE(wait_.isShown()) << "an inner end left the dialog up";
-    EXPECT_EQ(wait_.text(), "Outer");
-    EXPECT_EQ(ownerCalls_, (std::vector<OwnerCall>{{&owner_, false}})) << "disabled once, not enabled yet";
+    m_wait.SetWaitText(QStringLiteral("Outer"));
+    m_wait.BeginWait(&m_owner, nullptr, false);
+    EXPECT_TRUE(m_wait.isShown());
+    EXPECT_EQ(m_wait.owner(), &m_owner);
+    EXPECT_EQ(m_wait.centreWindow(), &m_owner) << "centred on the owner when no window is named";
+    m_wait.BeginWait(nullptr, nullptr, true);
+    m_wait.EndWait();
+    EXPECT_TRUE(m_wait.isShown()) << "an inner end left the dialog up";
+    EXPECT_EQ(m_wait.text(), "Outer");
+    EXPECT_EQ(m_ownerCalls, (std::vector<OwnerCall>{{&m_owner, false}})) << "disabled once, not enabled yet";
 
-    wait_.EndWait();
-    EXPECT_FALSE(wait_.isShown());
-    EXPECT_EQ(wait_.nesting(), 0);
-    EXPECT_EQ(ownerCalls_, (std::vector<OwnerCall>{{&owner_, false}, {&owner_, true}}));
-    EXPECT_EQ(wait_.owner(), nullptr);
-    EXPECT_EQ(wait_.text(), loadString(kStrPleaseWait));
-    EXPECT_TRUE(wait_.isFresh());
+    m_wait.EndWait();
+    EXPECT_FALSE(m_wait.isShown());
+    EXPECT_EQ(m_wait.nesting(), 0);
+    EXPECT_EQ(m_ownerCalls, (std::vector<OwnerCall>{{&m_owner, false}, {&m_owner, true}}));
+    EXPECT_EQ(m_wait.owner(), nullptr);
+    EXPECT_EQ(m_wait.text(), loadString(kStrPleaseWait));
+    EXPECT_TRUE(m_wait.isFresh());
 
-    wait_.EndWait();
-    EXPECT_EQ(wait_.nesting(), 0) << "an unmatched end is ignored";
+    m_wait.EndWait();
+    EXPECT_EQ(m_wait.nesting(), 0) << "an unmatched end is ignored";
 }
 
 TEST_F(WaitEventTest, DeferredWaitUsesTheMainWindowAsOwner)
 {
-    wait_.setMainWindow(&owner_);
+    m_wait.setMainWindow(&m_owner);
     {
-        WaitScope scope(wait_, kStrLoadingEvents);
-        EXPECT_FALSE(wait_.isShown());
-        EXPECT_EQ(wait_.text(), loadString(kStrLoadingEvents));
-        EXPECT_EQ(ownerCalls_, (std::vector<OwnerCall>{{&owner_, false}}));
+        WaitScope scope(m_wait, kStrLoadingEvents);
+        EXPECT_FALSE(m_wait.isShown());
+        EXPECT_EQ(m_wait.text(), loadString(kStrLoadingEvents));
+        EXPECT_EQ(m_ownerCalls, (std::vector<OwnerCall>{{&m_owner, false}}));
     }
-    EXPECT_EQ(ownerCalls_, (std::vector<OwnerCall>{{&owner_, false}, {&owner_, true}}));
+    EXPECT_EQ(m_ownerCalls, (std::vector<OwnerCall>{{&m_owner, false}, {&m_owner, true}}));
 }
 
 // A loop that pumps every few items: the dialog appears once more than 300 ms
@@ -125,42 +125,42 @@ TEST_F(WaitEventTest, DeferredWaitUsesTheMainWindowAsOwner)
 TEST_F(WaitEventTest, DeferredShowFollowsTheAccumulatedTime)
 {
     {
-        WaitScope shortLoop(wait_, QStringLiteral("Short"));
-        for (int pump = 0; pump < 5; ++pump) EXPECT_EQ(wait_.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
-        EXPECT_FALSE(wait_.isShown()) << "a short operation flashed the dialog";
+        WaitScope shortLoop(m_wait, QStringLiteral("Short"));
+        for (int pump = 0; pump < 5; ++pump) EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
+        EXPECT_FALSE(m_wait.isShown()) << "a short operation flashed the dialog";
     }
     {
-        WaitScope longLoop(wait_, QStringLiteral("Long"));
+        WaitScope longLoop(m_wait, QStringLiteral("Long"));
         int pumps = 0;
         constexpr int kPumpBound = 40;
-        while (!wait_.isShown() && pumps < kPumpBound) {
-            EXPECT_EQ(wait_.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
+        while (!m_wait.isShown() && pumps < kPumpBound) {
+            EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
             ++pumps;
             // Shown within a pump exactly when the time before it plus its own passed 300 ms.
-            EXPECT_EQ(wait_.isShown(), wait_.accumulatedMs() > CWaitEvent::kShowAfterMs + CWaitEvent::kPumpSurchargeMs)
-                << "after pump " << pumps << " with " << wait_.accumulatedMs() << " ms";
+            EXPECT_EQ(m_wait.isShown(), m_wait.accumulatedMs() > CWaitEvent::kShowAfterMs + CWaitEvent::kPumpSurchargeMs)
+                << "after pump " << pumps << " with " << m_wait.accumulatedMs() << " ms";
         }
-        ASSERT_TRUE(wait_.isShown());
+        ASSERT_TRUE(m_wait.isShown());
         EXPECT_GE(pumps, 10) << "shown before 300 ms of pumping";
-        EXPECT_EQ(wait_.nesting(), 1) << "the pump's own wait has ended";
-        EXPECT_EQ(wait_.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
-        EXPECT_TRUE(wait_.isShown()) << "stays up while the operation runs";
+        EXPECT_EQ(m_wait.nesting(), 1) << "the pump's own wait has ended";
+        EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
+        EXPECT_TRUE(m_wait.isShown()) << "stays up while the operation runs";
     }
-    EXPECT_FALSE(wait_.isShown());
+    EXPECT_FALSE(m_wait.isShown());
 }
 
 TEST_F(WaitEventTest, FreshOnlyTextsAndProgress)
 {
-    EXPECT_TRUE(wait_.isFresh());
-    wait_.SetWaitText(QStringLiteral("Session"), true);
-    EXPECT_EQ(wait_.text(), "Session") << "a fresh wait takes the first text";
-    wait_.SetWaitText(QStringLiteral("Later"), true);
-    EXPECT_EQ(wait_.text(), "Session") << "only-if-fresh keeps the text already set";
-    wait_.SetWaitText(QStringLiteral("Forced"));
-    EXPECT_EQ(wait_.text(), "Forced");
-    EXPECT_EQ(wait_.PumpMessages(0, 1), CWaitEvent::kWaitTimedOut);
-    EXPECT_EQ(wait_.text(), loadString(kStrPleaseWait)) << "a pump outside any wait keeps no text";
-    EXPECT_TRUE(wait_.isFresh());
+    EXPECT_TRUE(m_wait.isFresh());
+    m_wait.SetWaitText(QStringLiteral("Session"), true);
+    EXPECT_EQ(m_wait.text(), "Session") << "a fresh wait takes the first text";
+    m_wait.SetWaitText(QStringLiteral("Later"), true);
+    EXPECT_EQ(m_wait.text(), "Session") << "only-if-fresh keeps the text already set";
+    m_wait.SetWaitText(QStringLiteral("Forced"));
+    EXPECT_EQ(m_wait.text(), "Forced");
+    EXPECT_EQ(m_wait.PumpMessages(0, 1), CWaitEvent::kWaitTimedOut);
+    EXPECT_EQ(m_wait.text(), loadString(kStrPleaseWait)) << "a pump outside any wait keeps no text";
+    EXPECT_TRUE(m_wait.isFresh());
 
     struct ProgressCase {
         int set;
@@ -169,11 +169,11 @@ TEST_F(WaitEventTest, FreshOnlyTextsAndProgress)
     constexpr ProgressCase kProgress[] = {{50, 50}, {-5, 0}, {150, 100}, {100, 100}};
     for (const ProgressCase& row : kProgress) {
         SCOPED_TRACE(row.set);
-        const int before = changes_;
-        const int previous = wait_.percentage();
-        wait_.SetWaitProgress(row.set);
-        EXPECT_EQ(wait_.percentage(), row.stored);
-        EXPECT_EQ(changes_ - before, previous == row.stored ? 0 : 1) << "repainted only on a change";
+        const int before = m_changes;
+        const int previous = m_wait.percentage();
+        m_wait.SetWaitProgress(row.set);
+        EXPECT_EQ(m_wait.percentage(), row.stored);
+        EXPECT_EQ(m_changes - before, previous == row.stored ? 0 : 1) << "repainted only on a change";
     }
 }
 
@@ -184,23 +184,23 @@ TEST_F(WaitEventTest, SocketArrivalThenReadLeavesNoStaleMessage)
     const snmp::test::LoopbackPeer listener;
     const snmp::test::LoopbackPeer sender;
     ASSERT_TRUE(listener.bound());
-    ASSERT_TRUE(wait_.watchSocket(listener.fd(), kSessionMessage));
+    ASSERT_TRUE(m_wait.watchSocket(listener.fd(), kSessionMessage));
 
     for (const std::string answer : {"first answer", "second answer"}) {
         SCOPED_TRACE(answer);
         ASSERT_TRUE(sender.sendTo(listener.port(), answer));
-        ASSERT_EQ(wait_.PumpMessages(kSessionMessage, kArrivalBoundMs), kSessionMessage);
-        EXPECT_EQ(wait_.arrivalWParam(), static_cast<std::uintptr_t>(listener.fd()));
+        ASSERT_EQ(m_wait.PumpMessages(kSessionMessage, kArrivalBoundMs), kSessionMessage);
+        EXPECT_EQ(m_wait.arrivalWParam(), static_cast<std::uintptr_t>(listener.fd()));
         // Other work pumps before the owner reads, with the datagram still waiting.
-        EXPECT_EQ(wait_.PumpMessages(0, 20), CWaitEvent::kWaitTimedOut);
+        EXPECT_EQ(m_wait.PumpMessages(0, 20), CWaitEvent::kWaitTimedOut);
         std::uint16_t senderPort = 0;
         const std::string read = listener.receive(senderPort, 0);
-        wait_.socketRead(listener.fd());
+        m_wait.socketRead(listener.fd());
         EXPECT_EQ(read, answer);
-        EXPECT_EQ(wait_.PumpMessages(kSessionMessage, 100), CWaitEvent::kWaitTimedOut)
+        EXPECT_EQ(m_wait.PumpMessages(kSessionMessage, 100), CWaitEvent::kWaitTimedOut)
             << "a stale message would pass for the next answer";
     }
-    wait_.unwatchSocket(listener.fd());
+    m_wait.unwatchSocket(listener.fd());
 }
 
 }  // namespace

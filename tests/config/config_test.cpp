@@ -282,6 +282,31 @@ TEST_F(ConfigTest, EveryValueSurvivesSaveAndLoad)
     EXPECT_EQ(again.Devices[0], config.Devices[0]);
 }
 
+// A settings file written by hand is plain INI: its [General] section gives the
+// selection methods, and saving keeps that one section.
+TEST_F(ConfigTest, SelectionMethodsComeFromThePlainGeneralSection)
+{
+    const QString path = writeFile("plain.ini", "[General]\nLogSelectionMethod=1\nViewSelectionMethod=1\n"
+                                                "ReportSelectionMethod=1\n");
+    setSettingsFile(path);
+    const auto store = openSettingsStore();
+    CConfig config;
+    config.loadSettings(*store);
+    EXPECT_EQ(config.LogSelectionMethod, 1);
+    EXPECT_EQ(config.ViewSelectionMethod, 1);
+    EXPECT_EQ(config.ReportSelectionMethod, 1);
+
+    config.ViewSelectionMethod = 0;
+    config.save(*store);
+    store->sync();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_EQ(text.count("[General]"), 1) << text.constData();
+    EXPECT_FALSE(text.contains("[%General]")) << text.constData();
+    EXPECT_TRUE(text.contains("ViewSelectionMethod=0")) << text.constData();
+}
+
 TEST_F(ConfigTest, StoredTimesReadBackInTheUsersLocale)
 {
     const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));

@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,39 @@ TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
             EXPECT_EQ(error, "");
         }
     }
+}
+
+// A settings file written by hand is plain INI: its [General] section's view
+// selection method (by device address: the device shows port 2 only) hides the
+// offline trap of port 1 but still logs it, and the saved file keeps that one
+// [General] section.
+TEST_F(HeadlessTest, GeneralSectionOfAHandWrittenSettingsFileTakesEffect)
+{
+    writeSettings("1", "[General]\nMultipleInstance=1\nViewSelectionMethod=2\n"
+                       "[Devices]\nDevName1=127.0.0.1\nDevAddr1=127.0.0.1\nDevLog1=0\nDevDisplay1=2\n"
+                       "DevReport1=0\nDevNumPort1=4\n");
+    const TrapCase& offlinePort1 = trapCases()[4];
+    const TrapCase& paperOutNoPort = trapCases()[2];
+    const std::uint16_t port = snmp::test::freePort();
+    auto monitor = startMonitor(port);
+    ASSERT_TRUE(monitor->awaitError(kListening, kBound)) << monitor->error();
+    for (const TrapCase* trap : {&offlinePort1, &paperOutNoPort})
+        ASSERT_EQ(m_snmptrap.send(port, trap->version, trap->arguments), 0) << m_snmptrap.log();
+    ASSERT_TRUE(monitor->awaitOutputLines(2, kBound)) << monitor->output() << monitor->error();
+    EXPECT_EQ(monitor->terminate(kBound), 0) << monitor->error();
+    EXPECT_EQ(withoutTimes(monitor->outputLines()), (std::vector<std::string>{kStartLogging, paperOutNoPort.line}));
+
+    std::vector<std::string> logged;
+    ASSERT_EQ(dump({logs() / "Event1.log"}, logged), 0);
+    EXPECT_EQ(withoutTimes(logged),
+              (std::vector<std::string>{kStartLogging, offlinePort1.line, paperOutNoPort.line, kStopLogging}));
+
+    std::ifstream saved(settings());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(saved, line);) lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[General]"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[%General]"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ViewSelectionMethod=2"), 1);
 }
 
 }  // namespace

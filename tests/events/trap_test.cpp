@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include <memory>
 #include <vector>
 
 #include "events/trap.h"
@@ -103,30 +102,6 @@ TEST(TrapNoteTest, NewEventIsEmpty)
     EXPECT_EQ(event.portSet, 0u);
     EXPECT_TRUE(event.rawMessage.isEmpty());
     EXPECT_TRUE(event.device.isEmpty());
-}
-
-// Removal by pointer keeps the order of the others; ownership (and so deletion)
-// is the list's, which the sanitizer build checks for leaks.
-TEST(TrapListTest, RemovesByPointerInOrder)
-{
-    CTrapList list;
-    std::vector<const CTrap*> added;
-    for (int i = 0; i < 3; ++i) {
-        auto event = std::make_unique<CTrap>();
-        added.push_back(event.get());
-        list.append(std::move(event));
-    }
-    const CTrap outsider;
-    EXPECT_FALSE(list.remove(&outsider));
-    EXPECT_TRUE(list.remove(added[1]));
-    ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list.begin()->get(), added[0]);
-    EXPECT_EQ(std::next(list.begin())->get(), added[2]);
-
-    list.removeAll();
-    EXPECT_TRUE(list.isEmpty());
-    list.append(std::make_unique<CTrap>());
-    EXPECT_EQ(list.size(), 1);
 }
 
 }  // namespace

@@ -36,11 +36,12 @@ protected:
         LogTestBase::SetUp();
         m_wait = std::make_unique<CWaitEvent>();
         m_frame = std::make_unique<CMainFrame>(m_config, *m_wait);
-        m_view = m_frame->createActiveLogView();
+        auto view = m_frame->createActiveLogView();
+        m_view = view.get();
         m_doc = std::make_unique<CAlertDoc>(m_config, *m_wait);
         ASSERT_TRUE(m_doc->OnNewDocument());
         m_doc->SetPermanent(true);
-        m_frame->showActiveLogWindow(*m_view, *m_doc);
+        m_frame->showActiveLogWindow(std::move(view), *m_doc);
         m_tester = std::make_unique<QAbstractItemModelTester>(&m_view->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
         m_frame->resize(1000, 600);

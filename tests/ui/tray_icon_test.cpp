@@ -197,7 +197,7 @@ TEST_F(TrayIconTest, MenuCommandsInOrderAndDoubleClickOpens)
 
     commands.clear();
     EXPECT_TRUE(tray.OnTrayNotification(QSystemTrayIcon::DoubleClick));
-    EXPECT_EQ(commands, std::vector<int>{CTrapTrayIcon::kCmdOpen});
+    EXPECT_EQ(commands, std::vector<int>{kCmdTrayOpen});
     EXPECT_FALSE(tray.OnTrayNotification(QSystemTrayIcon::Trigger));
 }
 

@@ -1,0 +1,35 @@
+// The command numbers of the menus, the toolbar and the tray menu, each named
+// once: the tray menu's commands are the main frame's own.
+#pragma once
+
+namespace vexmon {
+
+enum Command : int {
+    kCmdStartMirandol = 101,
+    kCmdTrayOpen = 106,
+    kCmdPreferences = 111,
+    kCmdTrayExit = 112,
+    kCmdFind = 512,
+    kCmdDetails = 513,
+    kCmdReportWizard = 514,
+    kCmdWorkbook = 515,
+    kCmdClearEvent = 516,
+    kCmdClearAllEvents = 517,
+    kCmdLoadLogEvents = 518,
+    kCmdLogSettings = 701,
+    kCmdFilterSettings = 702,
+    kCmdClose = 712,
+    kCmdCloseAll = 713,
+    kCmdFirstReport = 1000,
+    kCmdOpen = 57601,
+    kCmdSaveAs = 57604,
+    kCmdPrint = 57607,
+    kCmdPrintPreview = 57609,
+    kCmdAbout = 57664,
+    kCmdExit = 57665,
+    kCmdHelpTopics = 57667,
+};
+// The Report menu's commands, one per report definition, from kCmdFirstReport.
+inline constexpr int kMostReports = 50;
+
+}  // namespace vexmon
