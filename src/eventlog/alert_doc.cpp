@@ -16,11 +16,14 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"
+#include "snmp/posix_socket.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
 namespace {
+
+using snmp::retryOnEintr;
 
 // Loading and Save As let the progress dialog run after every 10th row, for up
 // to 10 ms, and show the count after every 100th.
@@ -55,15 +58,12 @@ public:
     // save aimed at the active log's own file is refused instead of emptying it.
     int create(const QString& path)
     {
-        do {
-            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        } while (m_fd < 0 && errno == EINTR);
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = retryOnEintr([&name] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
         if (m_fd < 0) return fileCauseOfOpen(errno, path);
-        int locked = -1;
-        do {
-            locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
+        if (retryOnEintr([this] { return ::flock(m_fd, LOCK_EX | LOCK_NB); }) != 0) {
+            return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
+        }
         // Only a regular file has a length to cut (a device such as a printer port has none).
         struct stat status {};
         if (::fstat(m_fd, &status) != 0) return fileCauseFromErrno(errno);
@@ -93,12 +93,10 @@ private:
     {
         qsizetype done = 0;
         while (done < m_buffer.size()) {
-            const ssize_t written =
-                ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return fileCauseFromErrno(errno);
-            }
+            const ssize_t written = retryOnEintr([this, done] {
+                return ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
+            });
+            if (written < 0) return fileCauseFromErrno(errno);
             done += written;
         }
         m_buffer.clear();

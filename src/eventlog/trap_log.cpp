@@ -385,20 +385,10 @@ int CTrapLog::DropOldestBlock()
     // event or note ends the walk like the end-of-block marker.
     qint32 counted = 0;
     int offset = 0;
-    while (offset + 2 <= got) {
-        const quint16 type = get16(data.data() + offset);
-        int length = 0;
-        if (type == static_cast<quint16>(LogRecordType::Event) && offset + 4 <= got) {
-            length = get16(data.data() + offset + kEventLength);
-            if (length < kMinEventRecord || length > kMaxEventRecord) break;
-        } else if (noteKindOfType(type)) {
-            length = kNoteRecordSize;
-        } else {
-            break;
-        }
-        if (offset + length > got) break;
+    RecordView record;
+    while (decodeRecord(data.data() + offset, got - offset, record) == 0) {
         ++counted;
-        offset += length;
+        offset += record.length;
     }
 
     BlockHeader successor;

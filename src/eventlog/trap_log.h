@@ -9,7 +9,7 @@
 //
 //   CTrapLog saved;                              // any log, for reading
 //   if (saved.Open(path, true) == 0)
-//       const LogReadResult read = readLogEvents(saved, decoder, session, -1, take);   // log_reader.h
+//       const LogReadResult read = readLogEvents(saved, decoder, session, kWholeLog, take);   // log_reader.h
 #pragma once
 
 #include <QDateTime>
