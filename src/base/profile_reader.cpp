@@ -1,7 +1,13 @@
 #include "base/profile_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <limits>
+
+#include "snmp/posix_socket.h"
 
 namespace vexmon {
 
@@ -39,8 +45,24 @@ ProfileLine makeProfileLine(const QString& trimmedLine) {
 bool ProfileReader::open(const QString& path) {
     m_sections.clear();
     m_index.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read. It is opened without blocking and looked at
+    // first: a FIFO or a device named as a definition file reads as missing
+    // instead of blocking the program for good.
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd =
+        snmp::retryOnEintr([&encoded] { return ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return false;
     QString content = QString::fromUtf8(file.readAll());
     if (content.startsWith(QChar(0xFEFF)))

@@ -100,6 +100,9 @@ constexpr std::array kStrings{
     Entry{kStrOpenLogFileError, "Unable to open event log file."},
     Entry{kStrRollLogError,
           "Unable to roll to the next event log. Would you like to skip to the next sequential log file?"},
+    Entry{kStrLogEventsSkipped,
+          "Events skipped in %s because they could not be decoded: %d. Check the event definitions in the "
+          "trapdef.ini file."},
     Entry{kStrStartPastEnd, "The start time is past the end time, therefore, no events will pass this filter."},
     Entry{kStrTooManyReports,
           "The maximum number of report definitions has been exceeded. The report definition file can contain up "

@@ -107,6 +107,7 @@ enum StringId : int {
     kStrReadLogError = 2510,
     kStrOpenLogFileError = 2511,
     kStrRollLogError = 2512,
+    kStrLogEventsSkipped = 2513,
 
     // Filter, find, report and device messages.
     kStrStartPastEnd = 2601,

@@ -14,16 +14,25 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "events/trap.h"
+#include "events/trap_msg.h"
 #include "filters/event_filter.h"
+#include "snmp/posix_socket.h"
+#include "snmp/snmp_session.h"
+#include "snmp/snmpapi.h"
 
 namespace vexmon {
 namespace {
 
-// Save As lets the progress dialog run after every 10th row, for up to 10 ms,
-// and shows the count after every 100th.
+using snmp::retryOnEintr;
+
+// Loading and Save As let the progress dialog run after every 10th row, for up
+// to 10 ms, and show the count after every 100th.
 constexpr int kPumpEveryRows = 10;
 constexpr int kPumpLimitMs = 10;
 constexpr int kCountEveryRows = 100;
+
+// The engine session a load decodes stored messages on, closed when the load ends.
+using LoadSession = snmp::EngineHandle<SnmpClose>;
 
 // The string table keeps the C placeholders of its texts ("%s", "%d").
 QString fillPlaceholder(int stringId, const QString& value)
@@ -49,15 +58,12 @@ public:
     // save aimed at the active log's own file is refused instead of emptying it.
     int create(const QString& path)
     {
-        do {
-            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        } while (m_fd < 0 && errno == EINTR);
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = retryOnEintr([&name] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
         if (m_fd < 0) return fileCauseOfOpen(errno, path);
-        int locked = -1;
-        do {
-            locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
+        if (retryOnEintr([this] { return ::flock(m_fd, LOCK_EX | LOCK_NB); }) != 0) {
+            return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
+        }
         // Only a regular file has a length to cut (a device such as a printer port has none).
         struct stat status {};
         if (::fstat(m_fd, &status) != 0) return fileCauseFromErrno(errno);
@@ -87,12 +93,10 @@ private:
     {
         qsizetype done = 0;
         while (done < m_buffer.size()) {
-            const ssize_t written =
-                ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return fileCauseFromErrno(errno);
-            }
+            const ssize_t written = retryOnEintr([this, done] {
+                return ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
+            });
+            if (written < 0) return fileCauseFromErrno(errno);
             done += written;
         }
         m_buffer.clear();
@@ -172,6 +176,38 @@ void CAlertDoc::TrimCache()
     while (m_liveList.size() > limit) {
         if (m_view != nullptr) m_view->removeEvent(*m_liveList.front());
         m_liveList.pop_front();
+    }
+}
+
+LogReadResult CAlertDoc::LoadLogEvents()
+{
+    deleteAllEvents();
+    // The record count at the start is a firm end even if the active log rolls meanwhile.
+    const int records = m_permanent ? m_log.GetEventCount() : kWholeLog;
+    CTrapMsg decoder(m_config);
+    const LoadSession session(SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage));
+    int count = 0;
+    const LogReadResult read =
+        readLogEvents(m_log, decoder, session.get(), records, [this, &count](std::unique_ptr<CTrap> event) {
+            AddToList(std::move(event), false);
+            ++count;
+            if (count % kPumpEveryRows == 0 && m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) {
+                return false;
+            }
+            if (count % kCountEveryRows == 0) {
+                m_wait.SetWaitText(fillPlaceholder(kStrLoadingEvents, QString::number(count)));
+            }
+            return true;
+        });
+    reportLogRead(read, m_log.GetFilePath());
+    return read;
+}
+
+void CAlertDoc::RefillView()
+{
+    if (m_view == nullptr) return;
+    for (const auto& event : m_liveList) {
+        if (PassesViewFilter(m_config, *event)) m_view->InsertEvent(*event, false);
     }
 }
 

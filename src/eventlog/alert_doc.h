@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "eventlog/log_reader.h"
 #include "eventlog/log_rolling.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
@@ -64,6 +65,16 @@ public:
     // Caches the event (dropping the oldest beyond "CacheLimit") and shows it when
     // the view filter passes it. live: an arriving event rather than a loaded one.
     bool AddToList(std::unique_ptr<CTrap> event, bool live);
+
+    // Reads the log into the cache, from its first record, through readLogEvents:
+    // the view's rows follow. The active log stops at its record count at the
+    // start: later events come in through the arrival path. Progress goes to the
+    // wait object, whose cancel ends the load with what was read; damage and
+    // skipped records are shown once at the end (2510, 2513).
+    LogReadResult LoadLogEvents();
+    // Gives the view, oldest first as loaded rows, every cached event that the
+    // view filter passes.
+    void RefillView();
 
     // Opens the active log; a failed open offers one roll (2503). False when the
     // program cannot start with this log.

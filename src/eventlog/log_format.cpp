@@ -3,7 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "base/clock.h"
+#include "base/string_table.h"
+#include "events/trap.h"
 
 namespace vexmon {
 
@@ -42,5 +48,196 @@ int fileCauseOfOpen(int error, const QString& path)
     if (error == ENOENT && !QFileInfo(path).absoluteDir().exists()) return kFileBadPath;
     return fileCauseFromErrno(error);
 }
+
+namespace logformat {
+
+void put16(char* at, quint16 value)
+{
+    at[0] = static_cast<char>(value & 0xFF);
+    at[1] = static_cast<char>(value >> 8);
+}
+
+void put32(char* at, qint32 value)
+{
+    const auto bits = static_cast<quint32>(value);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+quint16 get16(const char* at)
+{
+    return static_cast<quint16>(static_cast<quint8>(at[0]) | (static_cast<quint8>(at[1]) << 8));
+}
+
+qint32 get32(const char* at)
+{
+    quint32 bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<quint32>(static_cast<quint8>(at[i])) << (8 * i);
+    return static_cast<qint32>(bits);
+}
+
+void putTime(char* at, const QDateTime& time)
+{
+    const QDate date = time.date();
+    const QTime ofDay = time.time();
+    const std::array<int, 8> words{date.year(),   date.month(),   date.dayOfWeek() % 7, date.day(),
+                                   ofDay.hour(),  ofDay.minute(), ofDay.second(),       ofDay.msec()};
+    for (std::size_t i = 0; i < words.size(); ++i) put16(at + 2 * i, static_cast<quint16>(words[i]));
+}
+
+QDateTime getTime(const char* at)
+{
+    const QDate date(get16(at), get16(at + 2), get16(at + 6));
+    const QTime ofDay(get16(at + 8), get16(at + 10), get16(at + 12), get16(at + 14));
+    return Clock::fromLocal(date, ofDay);
+}
+
+namespace {
+
+const QByteArray& magic()
+{
+    static const QByteArray text = loadString(kStrLogMagic).toLatin1().left(kMagicLength);
+    return text;
+}
+
+}  // namespace
+
+HeaderBytes encodeHeader(const LogHeader& header)
+{
+    HeaderBytes bytes{};
+    std::memcpy(bytes.data(), magic().constData(), kMagicLength);
+    put16(bytes.data() + kHeaderVersion, kVersion);
+    putTime(bytes.data() + kHeaderCreated, header.created);
+    put32(bytes.data() + kHeaderLastRecord, header.lastRecord);
+    put32(bytes.data() + kHeaderEndOffset, header.endOffset);
+    put32(bytes.data() + kHeaderFirstBlock, header.firstBlock);
+    put32(bytes.data() + kHeaderCurrentBlock, header.currentBlock);
+    put32(bytes.data() + kHeaderBlockCount, header.blockCount);
+    put32(bytes.data() + kHeaderRecordCount, header.recordCount);
+    return bytes;
+}
+
+int decodeHeader(const char* bytes, int length, LogHeader& header)
+{
+    if (length < kHeaderSize || std::memcmp(bytes, magic().constData(), kMagicLength) != 0) return kLogNotALog;
+    if (get16(bytes + kHeaderVersion) != kVersion) return kLogBadVersion;
+    header.created = getTime(bytes + kHeaderCreated);
+    header.lastRecord = get32(bytes + kHeaderLastRecord);
+    header.endOffset = get32(bytes + kHeaderEndOffset);
+    header.firstBlock = get32(bytes + kHeaderFirstBlock);
+    header.currentBlock = get32(bytes + kHeaderCurrentBlock);
+    header.blockCount = get32(bytes + kHeaderBlockCount);
+    header.recordCount = get32(bytes + kHeaderRecordCount);
+    return 0;
+}
+
+BlockHeaderBytes encodeBlockHeader(const BlockHeader& header)
+{
+    BlockHeaderBytes bytes{};
+    put32(bytes.data() + kBlockPrevious, header.previous);
+    put32(bytes.data() + kBlockNext, header.next);
+    putTime(bytes.data() + kBlockTime, header.time);
+    return bytes;
+}
+
+BlockHeader decodeBlockHeader(const char* bytes)
+{
+    return {get32(bytes + kBlockPrevious), get32(bytes + kBlockNext), getTime(bytes + kBlockTime)};
+}
+
+EndMarkerBytes endMarker()
+{
+    EndMarkerBytes bytes{};
+    put16(bytes.data(), static_cast<quint16>(LogRecordType::EndOfBlock));
+    return bytes;
+}
+
+NoteBytes encodeNote(LogRecordType type, const QDateTime& time)
+{
+    NoteBytes bytes{};
+    put16(bytes.data(), static_cast<quint16>(type));
+    putTime(bytes.data() + 2, time);
+    return bytes;
+}
+
+std::optional<NoteKind> noteKindOfType(quint16 type)
+{
+    switch (static_cast<LogRecordType>(type)) {
+    case LogRecordType::StartLogging: return NoteKind::StartLogging;
+    case LogRecordType::StopLogging: return NoteKind::StopLogging;
+    case LogRecordType::LogRolled: return NoteKind::LogRolled;
+    default: return std::nullopt;
+    }
+}
+
+int encodeEvent(const QByteArray& name, const QByteArray& address, const QByteArray& message, const QDateTime& time,
+                char* out)
+{
+    const qsizetype length = name.size() + address.size() + message.size() + kMinEventRecord;
+    if (length > kMaxEventRecord) return 0;
+    char* at = out;
+    put16(at, static_cast<quint16>(LogRecordType::Event));
+    put16(at + kEventLength, static_cast<quint16>(length));
+    putTime(at + kEventTime, time);
+    put16(at + kEventNameLength, static_cast<quint16>(name.size()));
+    at += kEventName;
+    std::memcpy(at, name.constData(), static_cast<std::size_t>(name.size()));
+    at += name.size();
+    put16(at, static_cast<quint16>(address.size()));
+    at += 2;
+    std::memcpy(at, address.constData(), static_cast<std::size_t>(address.size()));
+    at += address.size();
+    std::memcpy(at, message.constData(), static_cast<std::size_t>(message.size()));
+    put16(out + length - 2, static_cast<quint16>(length));
+    return static_cast<int>(length);
+}
+
+int decodeRecord(const char* bytes, int got, RecordView& record)
+{
+    if (got < 2) return kLogDecodeError;
+    record = RecordView{};
+    record.type = get16(bytes);
+    if (noteKindOfType(record.type)) {
+        if (got < kNoteRecordSize) return kLogDecodeError;
+        record.length = kNoteRecordSize;
+        record.time = getTime(bytes + 2);
+        return 0;
+    }
+    if (got < 4) return kLogDecodeError;
+    const int length = std::min<int>(get16(bytes + kEventLength), kMaxEventRecord);
+    // Shorter than stated: the record crosses the block's end or the file's.
+    if (length < kMinEventRecord || length > got) return kLogDecodeError;
+    if (get16(bytes + length - 2) != length || record.type != static_cast<quint16>(LogRecordType::Event)) {
+        return kLogDecodeError;
+    }
+    const int nameLength = get16(bytes + kEventNameLength);
+    if (nameLength > kMaxDeviceName || kMinEventRecord + nameLength > length) return kLogDecodeError;
+    const char* address = bytes + kEventName + nameLength;
+    const int addressLength = get16(address);
+    if (addressLength > kMaxAddressText || kMinEventRecord + nameLength + addressLength > length) {
+        return kLogDecodeError;
+    }
+    record.length = length;
+    record.time = getTime(bytes + kEventTime);
+    record.name = bytes + kEventName;
+    record.nameLength = nameLength;
+    record.address = address + 2;
+    record.addressLength = addressLength;
+    record.message = address + 2 + addressLength;
+    record.messageLength = length - kMinEventRecord - nameLength - addressLength;
+    return 0;
+}
+
+QString RepeatedText::text(const char* bytes, int length)
+{
+    if (!m_made || length != m_bytes.size() ||
+        std::memcmp(bytes, m_bytes.constData(), static_cast<std::size_t>(length)) != 0) {
+        m_made = true;
+        m_bytes = QByteArray(bytes, length);
+        m_text = QString::fromUtf8(bytes, length);
+    }
+    return m_text;
+}
+
+}  // namespace logformat
 
 }  // namespace vexmon

@@ -6,13 +6,19 @@
 //   n * 8192      block n: 24-byte block header, then 8168 bytes of records
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vexmon {
+
+enum class NoteKind : int;
 
 // The first word of every record in a block's data area.
 enum class LogRecordType : quint16 {
@@ -98,10 +104,97 @@ enum LogResult : int {
     kLogDecodeError = 105,  // a record, or the chain leading to it, failed its checks
 };
 
+// Results that end a read of a log: the file's causes and the log's own codes. Any
+// other failure of a read is the decoding of one stored message.
+constexpr bool isLogDamage(int result)
+{
+    return (result >= kFileGeneric && result <= kFileEndOfFile) || (result >= kLogFull && result <= kLogDecodeError);
+}
+
 // The file-system cause of a POSIX error number.
 int fileCauseFromErrno(int error);
 // The cause of a failed open of path: as above, except that a missing folder is a bad
 // path (3) rather than a missing file (2), which the error box passes over in silence.
 int fileCauseOfOpen(int error, const QString& path);
+
+namespace logformat {
+
+// The byte codec of headers and records. Every number read here is taken as
+// stored; the readers check it before any arithmetic on it.
+void put16(char* at, quint16 value);
+void put32(char* at, qint32 value);
+quint16 get16(const char* at);
+qint32 get32(const char* at);
+// A SYSTEMTIME: year, month, day of week (0 = Sunday), day, hour, minute, second, milliseconds.
+void putTime(char* at, const QDateTime& time);
+// The local time a stored SYSTEMTIME names; an impossible one gives an invalid
+// date-time (the day of week is not read back).
+QDateTime getTime(const char* at);
+
+// The file header's chain state.
+struct LogHeader {
+    QDateTime created;
+    qint32 lastRecord = -1;  // offset of the newest record in the current block; -1: none there
+    qint32 endOffset = -1;   // where the next record goes in the current block
+    qint32 firstBlock = -1;
+    qint32 currentBlock = -1;
+    qint32 blockCount = -1;
+    qint32 recordCount = 0;
+};
+using HeaderBytes = std::array<char, kHeaderSize>;
+HeaderBytes encodeHeader(const LogHeader& header);
+// 0, kLogNotALog (too short, another magic) or kLogBadVersion; the chain state is
+// not checked here.
+int decodeHeader(const char* bytes, int length, LogHeader& header);
+
+struct BlockHeader {
+    qint32 previous = -1;
+    qint32 next = -1;
+    QDateTime time;  // when the block was started or closed
+};
+using BlockHeaderBytes = std::array<char, kBlockHeaderSize>;
+BlockHeaderBytes encodeBlockHeader(const BlockHeader& header);
+BlockHeader decodeBlockHeader(const char* bytes);
+
+using EndMarkerBytes = std::array<char, kEndMarkerSize>;
+EndMarkerBytes endMarker();
+using NoteBytes = std::array<char, kNoteRecordSize>;
+NoteBytes encodeNote(LogRecordType type, const QDateTime& time);
+// The note kind of a record type, none for an event or a marker.
+std::optional<NoteKind> noteKindOfType(quint16 type);
+// An event record into `out` (room for kMaxEventRecord bytes); its length, or 0
+// when it would be longer than kMaxEventRecord.
+int encodeEvent(const QByteArray& name, const QByteArray& address, const QByteArray& message, const QDateTime& time,
+                char* out);
+
+// One record as it lies in `got` bytes read at its start: the fields point into them.
+struct RecordView {
+    quint16 type = 0;
+    int length = 0;
+    QDateTime time;
+    const char* name = nullptr;
+    int nameLength = 0;
+    const char* address = nullptr;
+    int addressLength = 0;
+    const char* message = nullptr;
+    int messageLength = 0;
+};
+// 0, or kLogDecodeError when the bytes hold no whole note or event record: an
+// unknown type, lengths that disagree or exceed their limits, a record cut short.
+int decodeRecord(const char* bytes, int got, RecordView& record);
+
+// The text of a record's UTF-8 field. A log's events come from a few devices, so
+// the last text is kept and given again while the field's octets repeat.
+class RepeatedText {
+public:
+    QString text(const char* bytes, int length);
+
+private:
+    bool m_made = false;
+    QByteArray m_bytes;
+    QString m_text;
+};
+
+}  // namespace logformat
 
 }  // namespace vexmon

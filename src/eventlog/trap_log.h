@@ -9,16 +9,16 @@
 //
 //   CTrapLog saved;                              // any log, for reading
 //   if (saved.Open(path, true) == 0)
-//       for (LogPosition pos = saved.GetFirstPosition(); !pos.isEnd();)
-//           if (saved.ReadEvent(pos, event, decoder, session) != 0) break;   // report it
+//       const LogReadResult read = readLogEvents(saved, decoder, session, kWholeLog, take);   // log_reader.h
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 
-#include <memory>
+#include <array>
 #include <optional>
 
+#include "eventlog/log_file.h"
 #include "eventlog/log_format.h"
 #include "snmp/snmpapi.h"
 
@@ -30,17 +30,27 @@ class CTrapMsg;
 
 // A record's place: block index and offset in that block's data area; block -1
 // once there are no more records. blocksWalked counts the chain links a reader
-// followed from the first block, so that a chain that loops ends with 105.
+// followed from the first block, so that a chain that loops ends with 105;
+// recordsBefore counts the records in front of this one, which at the walk's end
+// must add up to the header's record count.
 struct LogPosition {
     qint32 block = -1;
     qint32 offset = -1;
     qint32 blocksWalked = 0;
+    qint32 recordsBefore = 0;
+
+    // Where a walk goes once it found that the chain or the count does not add
+    // up: reading there gives 105.
+    static LogPosition broken() { return {kBrokenBlock, 0, 0, 0}; }
 
     bool isEnd() const { return block == -1; }
     friend bool operator==(const LogPosition& a, const LogPosition& b)
     {
         return a.block == b.block && a.offset == b.offset;
     }
+
+private:
+    static constexpr qint32 kBrokenBlock = -2;
 };
 
 // The owner of the active log: the log hands it the rolls that the period and
@@ -90,7 +100,11 @@ public:
     LogPosition GetLastPosition() const;
     // Reads the record at the position into the event and moves the position on.
     // Stored messages are decoded on the given engine session (the receiver's).
-    // On failure the position is left as it was.
+    // A whole record whose message no longer decodes (its definition is gone, its
+    // octets are no trap) gives the decoder's code with the position moved past
+    // it, so that a reader can skip it. Damage (isLogDamage: a record or chain
+    // that fails its checks, a file failure) leaves the position as it was.
+    // Loading a log goes through readLogEvents (log_reader.h).
     int ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
 
     // Closes the log for good and creates the next file of the numbered series,
@@ -110,7 +124,6 @@ public:
     QString GetFileName() const;
     QString GetFilePath() const { return m_path; }
 
-    QDateTime GetCreatedTime() const { return m_created; }
     qint32 GetBlockCount() const { return m_blockCount; }
     qint32 GetFirstBlock() const { return m_firstBlock; }
     qint32 GetCurrentBlock() const { return m_currentBlock; }
@@ -119,21 +132,28 @@ public:
     static QString NumberedLogPath(const CConfig& config, int number);
 
 private:
-    class File;
     enum class BlockChoice { Append, Reuse, Roll };
+    // One read at a record: the record and the word behind it.
+    using RecordBytes = std::array<char, logformat::kMaxEventRecord + logformat::kEndMarkerSize>;
 
     int writeRecord(const char* bytes, int length, const QDateTime& recordTime);
     int writeHeader();
     int readHeader();
-    int readBlockHeader(qint32 block, qint32& previous, qint32& next, QDateTime* time);
-    int writeBlockHeader(qint32 block, qint32 previous, qint32 next, const QDateTime& time);
+    int readAt(qint64 offset, char* buffer, int length, int& got);
+    int readBlockHeader(qint32 block, logformat::BlockHeader& header);
+    int writeBlockHeader(qint32 block, const logformat::BlockHeader& header);
+    int readRecordAt(const LogPosition& position, RecordBytes& bytes, int& got, logformat::RecordView& record);
+    int nextPosition(const LogPosition& position, const logformat::RecordView& record, const RecordBytes& bytes,
+                     int got, LogPosition& next);
+    int decodeEvent(const logformat::RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
     int linkBlock(qint32 block);
     int checkPeriod(const QDateTime& recordTime);
     int chooseNextBlock(BlockChoice& choice);
     int closeForRoll();
     void resetFields();
 
-    std::unique_ptr<File> m_file;
+    LogFile m_file;
+    LogReadWindow m_window;  // read-only logs only
     QString m_path;
     bool m_readOnly = false;
     bool m_valid = false;
@@ -148,6 +168,10 @@ private:
 
     const CConfig* m_config = nullptr;
     LogRollHandler* m_rollHandler = nullptr;
+
+    // The last device name and address read, given again while they repeat.
+    logformat::RepeatedText m_names;
+    logformat::RepeatedText m_addresses;
 };
 
 }  // namespace vexmon

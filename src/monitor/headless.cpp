@@ -64,11 +64,16 @@ QString eventLine(const CTrap& event)
 
 HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out) {}
 
-void HeadlessView::InsertEvent(const CTrap& event, bool)
+void printEventLine(const CTrap& event, std::FILE* out)
 {
     const QByteArray line = eventLine(event).toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_out);
-    std::fputc('\n', m_out);
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
+    std::fputc('\n', out);
+}
+
+void HeadlessView::InsertEvent(const CTrap& event, bool)
+{
+    printEventLine(event, m_out);
     m_rows.push_back(&event);
 }
 

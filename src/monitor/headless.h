@@ -24,6 +24,8 @@ struct TransportOverrides;
 // The five texts of an event, tab-separated, on one line: tabs and line breaks
 // inside a text (a device's octet string may carry them) become spaces.
 QString eventLine(const CTrap& event);
+// The event's line, UTF-8, with its newline; the headless list and `vexmon dump` print through it.
+void printEventLine(const CTrap& event, std::FILE* out);
 
 // The event list of the headless monitor: each event it is given is printed at
 // once; its rows are the newest "EventLimit" of them, as a window's list.

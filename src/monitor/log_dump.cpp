@@ -3,6 +3,7 @@
 #include "base/error_box.h"
 #include "monitor/headless.h"
 #include "base/string_table.h"
+#include "eventlog/log_reader.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
@@ -37,46 +38,28 @@ private:
     HSNMP_SESSION m_session = 0;
 };
 
-// The session layer's codes (3073 to 3335) have their own texts; the rest are
-// the log's causes.
-constexpr int kFirstSessionCode = 3073;
-
-ErrorCategory categoryOf(int result)
-{
-    return result >= kFirstSessionCode ? ErrorCategory::Snmp : ErrorCategory::FileSystem;
-}
-
-void printLine(const CTrap& event, std::FILE* out)
-{
-    const QByteArray line = eventLine(event).toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
-    std::fputc('\n', out);
-}
-
-// 0, or 1 after reporting why the file could not be read to its end.
+// 0, or 1 after reporting why the file could not be read to its end. Records
+// skipped because their message no longer decodes are counted on standard error
+// and leave the status 0: the file itself is sound.
 int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FILE* out)
 {
     CTrapLog log;
     if (const int result = log.Open(path, true); result != 0) {
         // The box passes over a missing file in silence; the command line must not.
         if (ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
-                         categoryOf(result), path, MB_OK | MB_ICONWARNING) == IDNONE) {
+                         ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING) == IDNONE) {
             std::fprintf(stderr, "vexmon: %s: the file does not exist\n", path.toLocal8Bit().constData());
         }
         return 1;
     }
     CTrapMsg decoder(config);
-    for (LogPosition position = log.GetFirstPosition(); !position.isEnd();) {
-        CTrap event;
-        if (const int result = log.ReadEvent(position, event, decoder, session); result != 0) {
-            std::fflush(out);
-            ShowErrorBox(kStrReadLogError, ErrorCategory::Program, static_cast<unsigned>(result), categoryOf(result),
-                         path, MB_OK | MB_ICONWARNING);
-            return 1;
-        }
-        printLine(event, out);
-    }
-    return 0;
+    const LogReadResult read = readLogEvents(log, decoder, session, kWholeLog, [out](std::unique_ptr<CTrap> event) {
+        printEventLine(*event, out);
+        return true;
+    });
+    std::fflush(out);
+    reportLogRead(read, path);
+    return read.result == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ namespace vexmon {
 class CConfig;
 
 // 0 when every file was read to its end. A file that cannot be opened, or a
-// record that cannot be read, is reported through the error box (standard
-// error when headless) after the lines read so far; the next file follows and
-// the result is 1.
+// damaged record or chain, is reported through the error box (standard error
+// when headless) after the lines read so far; the next file follows and the
+// result is 1. Records whose message no longer decodes are skipped, and their
+// number is reported once per file.
 int dumpLogs(CConfig& config, const QStringList& paths, std::FILE* out);
 
 }  // namespace vexmon

@@ -18,10 +18,6 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "events/trap.h"
-#include "events/trap_msg.h"
-#include "filters/event_filter.h"
-#include "snmp/snmp_session.h"
-#include "snmp/snmpapi.h"
 #include "ui/icons.h"
 
 namespace vexmon {
@@ -48,19 +44,10 @@ constexpr double kDefaultWidthCharPixels = 6.0;
 QDateTime widestDateTime() { return {QDate(2000, 12, 28), QTime(20, 58, 58)}; }
 constexpr int kDateTimeMargin = 16;  // also the margin of the severity column
 
-// A load lets the progress dialog run after every 10th event, for up to 10 ms,
-// and shows the count after every 100th.
-constexpr int kPumpEveryEvents = 10;
-constexpr int kPumpLimitMs = 10;
-constexpr int kCountEveryEvents = 100;
-
 QString loadingText(int count)
 {
     return loadString(kStrLoadingEvents).replace(QLatin1String("%d"), QString::number(count));
 }
-
-// The engine session a load decodes stored messages on, closed when the load ends.
-using LoadSession = snmp::EngineHandle<SnmpClose>;
 
 }  // namespace
 
@@ -224,32 +211,9 @@ void CAlertView::LoadLogEvents()
     if (m_document == nullptr) return;
     holdRedraw(true);
     m_model.clear();
-    m_document->deleteAllEvents();
-
-    WaitScope progress(m_wait, loadingText(0), window());
-    CTrapLog& log = m_document->log();
-    // Events logged while this runs reach the list through the arrival path;
-    // the record count at the start is a firm end even if the log rolls.
-    const bool active = isActiveLog();
-    const int recordsAtStart = log.GetEventCount();
-    CTrapMsg decoder(m_config);
-    LoadSession session(SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage));
-    LogPosition position = log.GetFirstPosition();
-    int count = 0;
-    while (!position.isEnd() && !(active && count >= recordsAtStart)) {
-        auto event = std::make_unique<CTrap>();
-        if (const int result = log.ReadEvent(position, *event, decoder, session.get()); result != 0) {
-            ShowErrorBox(kStrReadLogError, ErrorCategory::Program, static_cast<unsigned>(result),
-                         ErrorCategory::FileSystem, log.GetFilePath(), MB_OK | MB_ICONWARNING);
-            holdRedraw(false);
-            return;
-        }
-        m_document->AddToList(std::move(event), false);
-        ++count;
-        if (count % kPumpEveryEvents == 0 && m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) {
-            break;
-        }
-        if (count % kCountEveryEvents == 0) m_wait.SetWaitText(loadingText(count));
+    {
+        WaitScope progress(m_wait, loadingText(0), window());
+        m_document->LoadLogEvents();
     }
     sortList();
     holdRedraw(false);
@@ -277,9 +241,7 @@ void CAlertView::RefillList()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model.clear();
     holdRedraw(true);
-    for (const auto& event : m_document->liveList()) {
-        if (PassesViewFilter(m_config, *event)) m_model.insertEvent(*event, false);
-    }
+    m_document->RefillView();
     sortList();
     TrimView(true);
     holdRedraw(false);

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <climits>
 
+#include "base/fifo_test_support.h"
 #include "base/profile_reader.h"
 #include "definitions/definition_test_support.h"
 
@@ -56,6 +57,21 @@ TEST_F(ProfileReaderTest, MissingFileReadsAsEmpty) {
     ProfileReader file;
     EXPECT_FALSE(file.open(missingPath()));
     EXPECT_TRUE(file.sectionNames().isEmpty());
+}
+
+// A definition file that is no regular file would block a read for good: it
+// reads as missing, which the loaders report as definitions that did not load.
+TEST_F(ProfileReaderTest, WhatIsNotARegularFileReadsAsMissing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("trapdef.ini");
+    ASSERT_TRUE(testing::makeFifo(fifo));
+    for (const QString& path : {fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        ProfileReader file;
+        EXPECT_FALSE(testing::withoutHanging(fifo, [&file, &path] { return file.open(path); }));
+        EXPECT_TRUE(file.sectionNames().isEmpty());
+    }
 }
 
 TEST_F(ProfileReaderTest, SectionListStopsBeforeTheNameTheBufferWouldCut) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <QtEndian>
 
@@ -267,8 +268,9 @@ TEST_F(HeadlessTest, HeldPortIsReportedAndTheMonitorRunsOn)
     EXPECT_EQ(withoutTimes(logged), (std::vector<std::string>{kStartLogging, kStopLogging}));
 }
 
-// A foreign file and a cut-off log: the error box text on standard error, a
-// failing status, and the rows that could be read (the next file still follows).
+// A foreign file, a cut-off log, a log whose chain does not add up and a FIFO:
+// the error box text on standard error, a failing status, and the rows that
+// could be read (the next file still follows).
 TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
 {
     runOnce({trapCases().front()});
@@ -280,6 +282,23 @@ TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
     const fs::path damaged = m_dir.path() / "damaged.log";
     fs::copy_file(good, damaged);
     fs::resize_file(damaged, fs::file_size(good) - 4);
+
+    // The second record's type word made an end-of-block marker: the block ends
+    // early, and the chain says no block follows.
+    const fs::path shortened = m_dir.path() / "shortened.log";
+    fs::copy_file(good, shortened);
+    {
+        constexpr std::streamoff kFirstRecord = 52 + 24;
+        constexpr std::streamoff kNoteSize = 18;
+        std::fstream file(shortened, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(kFirstRecord + kNoteSize);
+        file.write("\x03\x00", 2);
+        ASSERT_TRUE(file.good());
+    }
+
+    // Nothing writes to it: a read that blocked would end only at the bound.
+    const fs::path fifo = m_dir.path() / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -294,6 +313,10 @@ TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
         {"a foreign file, then a good log", {foreign, good}, 1, {kStartLogging, linkDown, kStopLogging},
          "Unable to open event log file."},
         {"a damaged log", {damaged}, 1, {kStartLogging, linkDown}, "Unable to read event log."},
+        {"a chain that ends early", {shortened}, 1, {kStartLogging},
+         "Unable to decode an event that was retrieved from the event log."},
+        {"a FIFO, then a good log", {fifo, good}, 1, {kStartLogging, linkDown, kStopLogging},
+         "The file could not be accessed."},
         {"a missing file", {m_dir.path() / "none.log"}, 1, {}, "none.log: the file does not exist"},
     };
     for (const Case& c : cases) {

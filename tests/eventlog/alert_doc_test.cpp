@@ -372,6 +372,57 @@ TEST_F(AlertDocTest, OpeningASavedLogThatIsNotALogIsReported)
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("The file is not a valid event log.")));
 }
 
+// The active log whose chain reads as damaged at start-up: its events up to the
+// damage are loaded, the damage is shown once, and nothing stored is touched;
+// events go on being appended behind what was there. A header that is no log's
+// is not opened at all: the roll leaves the file as it was.
+TEST_F(AlertDocTest, AnActiveLogThatReadsAsDamagedKeepsItsData)
+{
+    m_config.LogFileDirectory = m_dir.path();
+    setLogFileNumber(1);
+    const QString file = path(QStringLiteral("Event1.log"));
+    {
+        CTrapLog log;
+        ASSERT_EQ(log.Create(file), 0);
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(log.WriteEvent(event(Clock::now(), QStringLiteral("PS"), QStringLiteral("192.0.2.7"),
+                                           testing::paperOutTrap(i, std::string(1000, 'p')))),
+                      0);
+        }
+        ASSERT_EQ(log.GetBlockCount(), 2);
+    }
+    QByteArray damaged = testing::readFile(file);
+    testing::setLe32(damaged, logformat::blockStart(0) + logformat::kBlockNext, -1);
+    testing::writeFile(file, damaged);
+
+    testing::ScriptedPresenter presenter;
+    m_doc->SetPermanent(true);
+    openActiveLog();
+    const LogReadResult read = m_doc->LoadLogEvents();
+    EXPECT_EQ(read.result, kLogDecodeError);
+    EXPECT_EQ(read.read, 7);
+    EXPECT_EQ(m_doc->liveList().size(), 7u);
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to read event log.")));
+    EXPECT_EQ(testing::readFile(file), damaged);
+
+    m_doc->AddEvent(networkEvent(QStringLiteral("later")));
+    const QByteArray after = testing::readFile(file);
+    EXPECT_EQ(after.mid(logformat::kHeaderSize, damaged.size() - logformat::kHeaderSize),
+              damaged.mid(logformat::kHeaderSize));
+    EXPECT_GT(after.size(), damaged.size());
+    m_doc.reset();
+
+    const QByteArray foreign(200, 'x');
+    testing::writeFile(file, foreign);
+    setLogFileNumber(1);
+    m_doc = std::make_unique<CAlertDoc>(m_config, *m_wait);
+    testing::ScriptedPresenter rollPresenter({IDYES});
+    openActiveLog();
+    EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event2.log"));
+    EXPECT_EQ(testing::readFile(file), foreign);
+}
+
 class SaveAsTest : public AlertDocTest {
 protected:
     void SetUp() override

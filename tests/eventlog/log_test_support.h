@@ -17,6 +17,7 @@
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
+#include "eventlog/log_reader.h"
 #include "eventlog/trap_log.h"
 #include "snmp/engine_test_support.h"
 #include "snmp/snmp_session.h"
@@ -37,10 +38,12 @@ inline QByteArray paperOutTrap(int port, const std::string& padding = "Tray 2")
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// What a walk over a log gave: the events in order and how it ended.
+// What a walk over a log gave: the events in order, how it ended and, for a
+// load, how many records it skipped.
 struct LogWalk {
     std::vector<CTrap> events;
     int result = 0;
+    int skipped = 0;
 };
 
 inline QByteArray readFile(const QString& path)
@@ -115,7 +118,25 @@ protected:
         return built;
     }
 
-    // Every record from the first position on; a walk that would not end fails.
+    // The log as dump and the windows load it.
+    LogWalk load(CTrapLog& log)
+    {
+        LogWalk loaded;
+        CTrapMsg decoder(m_config);
+        const LogReadResult read =
+            readLogEvents(log, decoder, m_session, kWholeLog, [&loaded](std::unique_ptr<CTrap> event) {
+                loaded.events.push_back(std::move(*event));
+                return true;
+            });
+        EXPECT_EQ(read.read, static_cast<int>(loaded.events.size()));
+        loaded.result = read.result;
+        loaded.skipped = read.skipped;
+        return loaded;
+    }
+
+    // Every record from the first position on, up to the first failure; a walk
+    // that would not end fails. Damage leaves the position where it was; a
+    // message that no longer decodes moves it on.
     LogWalk walk(CTrapLog& log)
     {
         constexpr int kMostSteps = 200000;
@@ -131,7 +152,11 @@ protected:
             const LogPosition before = position;
             walked.result = log.ReadEvent(position, read, decoder, m_session);
             if (walked.result != 0) {
-                EXPECT_EQ(position, before) << "a failed read moved the position";
+                if (isLogDamage(walked.result)) {
+                    EXPECT_EQ(position, before) << "a failed read moved the position";
+                } else {
+                    EXPECT_NE(position, before) << "a record that did not decode was not passed";
+                }
                 break;
             }
             walked.events.push_back(std::move(read));

@@ -6,9 +6,9 @@
 #include <optional>
 #include <random>
 
+#include "base/fifo_test_support.h"
 #include "eventlog/log_format.h"
 #include "eventlog/log_test_support.h"
-#include "snmp/snmp_results.h"
 
 namespace vexmon {
 namespace {
@@ -315,6 +315,12 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
     }
 
     writeFile(path(QStringLiteral("plain")), "x");
+    const QString fifo = path(QStringLiteral("fifo.log"));
+    ASSERT_TRUE(testing::makeFifo(fifo));
+    // A header whose last-record offset is near the largest 32-bit value, in a file of the header alone.
+    writeFile(path(QStringLiteral("far.log")),
+              QByteArray::fromHex("4b5652547261704c6f670300ea070c00020001000a00000000000000ffffff7f"
+                                  "0000000000000000000000000100000000000000"));
     struct Open {
         const char* name;
         QString file;
@@ -327,16 +333,21 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
         {"a file as directory", path(QStringLiteral("plain/Event1.log")), true, kFileBadPath},
         {"a directory for writing", m_dir.path(), false, kFileAccessDenied},
         {"a one-byte file", path(QStringLiteral("plain")), true, kLogNotALog},
+        {"a FIFO", fifo, true, kFileAccessDenied},
+        {"a FIFO for writing", fifo, false, kFileAccessDenied},
+        {"a directory", m_dir.path(), true, kFileAccessDenied},
+        {"last record near the largest offset", path(QStringLiteral("far.log")), true, kLogNotALog},
     };
     for (const Open& o : opens) {
         SCOPED_TRACE(o.name);
         CTrapLog log;
-        EXPECT_EQ(log.Open(o.file, o.readOnly), o.result);
+        EXPECT_EQ(testing::withoutHanging(o.file, [&log, &o] { return log.Open(o.file, o.readOnly); }), o.result);
         EXPECT_FALSE(log.IsValid());
         EXPECT_EQ(log.GetFilePath(), o.file);
     }
     CTrapLog log;
     EXPECT_EQ(log.Create(path(QStringLiteral("none/Event1.log"))), kFileBadPath);
+    EXPECT_EQ(testing::withoutHanging(fifo, [&log, &fifo] { return log.Create(fifo); }), kFileAccessDenied);
 }
 
 // A log of three blocks whose records all decode: 7 in block 0, 7 in block 1, 3 in block 2.
@@ -376,66 +387,106 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
         int open;
         int read;
         std::size_t events;  // read before the failure
+        int skipped;         // records whose message did not decode
     };
     const std::vector<Case> cases{
-        {"intact", [](QByteArray&, const DamagedLogTest&) {}, 0, 0, 17},
-        {"another magic, version 3", [](QByteArray& b, const DamagedLogTest&) { b[0] = 'k'; }, kLogNotALog, 0, 0},
+        {"intact", [](QByteArray&, const DamagedLogTest&) {}, 0, 0, 17, 0},
+        {"another magic, version 3", [](QByteArray& b, const DamagedLogTest&) { b[0] = 'k'; }, kLogNotALog, 0, 0, 0},
         {"version 2", [](QByteArray& b, const DamagedLogTest&) { setLe16(b, kHeaderVersion, 2); }, kLogBadVersion, 0,
-         0},
-        {"shorter than a header", [](QByteArray& b, const DamagedLogTest&) { b.truncate(40); }, kLogNotALog, 0, 0},
-        {"empty file", [](QByteArray& b, const DamagedLogTest&) { b.clear(); }, kLogNotALog, 0, 0},
+         0, 0},
+        {"shorter than a header", [](QByteArray& b, const DamagedLogTest&) { b.truncate(40); }, kLogNotALog, 0, 0, 0},
+        {"empty file", [](QByteArray& b, const DamagedLogTest&) { b.clear(); }, kLogNotALog, 0, 0, 0},
         {"block count beyond the file",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 50); }, kLogNotALog, 0, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 50); }, kLogNotALog, 0, 0, 0},
         {"block count 0", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 0); },
-         kLogNotALog, 0, 0},
+         kLogNotALog, 0, 0, 0},
         {"first block outside", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderFirstBlock, 7); },
-         kLogNotALog, 0, 0},
+         kLogNotALog, 0, 0, 0},
         {"current block negative",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderCurrentBlock, -2); }, kLogNotALog, 0, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderCurrentBlock, -2); }, kLogNotALog, 0, 0, 0},
         {"last record behind the end offset",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 9000); }, kLogNotALog, 0, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 9000); }, kLogNotALog, 0, 0, 0},
         {"negative record count",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, -1); }, kLogNotALog, 0, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, -1); }, kLogNotALog, 0, 0, 0},
         {"cut inside block 1: block 2 is gone",
-         [](QByteArray& b, const DamagedLogTest&) { b.truncate(kBlockSize + 3000); }, kLogNotALog, 0, 0},
+         [](QByteArray& b, const DamagedLogTest&) { b.truncate(kBlockSize + 3000); }, kLogNotALog, 0, 0, 0},
         {"cut inside the current block",
-         [](QByteArray& b, const DamagedLogTest& t) { b.truncate(t.record(2, 1) + 100); }, 0, kLogDecodeError, 15},
+         [](QByteArray& b, const DamagedLogTest& t) { b.truncate(t.record(2, 1) + 100); }, 0, kLogDecodeError, 15, 0},
         {"linked new block whose first record was never written",
          [](QByteArray& b, const DamagedLogTest&) {
              setLe32(b, kHeaderLastRecord, -1);
              setLe32(b, kHeaderEndOffset, 0);
+             setLe32(b, kHeaderRecordCount, 14);  // the count of before the record, as the writer left it
          },
-         0, 0, 14},
+         0, 0, 14, 0},
         {"next block outside the chain",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 9); }, 0, kLogDecodeError,
-         7},
+         7, 0},
         {"next block is the block itself",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(1) + kBlockNext, 1); }, 0, kLogDecodeError,
-         14},
-        {"chain that loops",
+         14, 0},
+        {"chain that loops back: block 0 has no predecessor",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(1) + kBlockNext, 0); }, 0, kLogDecodeError,
-         21},
+         14, 0},
         {"length word 25", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 25); }, 0,
-         kLogDecodeError, 1},
+         kLogDecodeError, 1, 0},
         {"length word above 1558 read as 1558",
-         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 1600); }, 0, kLogDecodeError, 1},
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 1600); }, 0, kLogDecodeError, 1, 0},
         {"record crossing its block's end",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 6) + 2, kMaxEventRecord); }, 0,
-         kLogDecodeError, 6},
+         kLogDecodeError, 6, 0},
         {"trailing length differs",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(1, 2) + t.m_length - 2, 27); }, 0,
-         kLogDecodeError, 9},
+         kLogDecodeError, 9, 0},
         {"name length 65",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 3) + kEventNameLength, 65); }, 0,
-         kLogDecodeError, 3},
+         kLogDecodeError, 3, 0},
         {"address length 33",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 3) + kEventName + 14, 33); }, 0,
-         kLogDecodeError, 3},
+         kLogDecodeError, 3, 0},
         {"unknown record type", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 2), 5); }, 0,
-         kLogDecodeError, 2},
-        {"message that is not SNMP",
-         [](QByteArray& b, const DamagedLogTest& t) { b[t.record(0, 4) + kEventName + 14 + 2 + 9] = '\x01'; }, 0,
-         snmp::kSnmpPduDataError, 4},
+         kLogDecodeError, 2, 0},
+        {"message that is not SNMP: skipped",
+         [](QByteArray& b, const DamagedLogTest& t) { b[t.record(0, 4) + kEventName + 14 + 2 + 9] = '\x01'; }, 0, 0,
+         16, 1},
+        {"last record near the largest 32-bit offset",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 0x7FFFFFFF); }, kLogNotALog, 0, 0,
+         0},
+        {"record count beyond what the blocks hold",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, 0x7FFFFFF0); }, kLogNotALog, 0, 0,
+         0},
+        {"record count one more than the chain holds",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, 18); }, 0, kLogDecodeError, 17, 0},
+        {"record count one less than the chain holds",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, 16); }, 0, kLogDecodeError, 17, 0},
+        {"a record's type word made an end-of-block marker",
+         [](QByteArray& b, const DamagedLogTest& t) {
+             setLe16(b, t.record(0, 2), static_cast<quint16>(LogRecordType::EndOfBlock));
+         },
+         0, kLogDecodeError, 12, 0},
+        {"the current block's type word made a marker",
+         [](QByteArray& b, const DamagedLogTest& t) {
+             setLe16(b, t.record(2, 1), static_cast<quint16>(LogRecordType::EndOfBlock));
+         },
+         0, kLogDecodeError, 15, 0},
+        {"next link -1 too early",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(1) + kBlockNext, -1); }, 0, kLogDecodeError,
+         14, 0},
+        {"next link skips a block",
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 2); }, 0, kLogDecodeError,
+         7, 0},
+        {"block 1 copied over block 2",
+         [](QByteArray& b, const DamagedLogTest&) {
+             const QByteArray block1 = b.mid(kBlockSize, kBlockSize);
+             b = b.left(2 * kBlockSize) + block1;
+         },
+         0, kLogDecodeError, 14, 0},
+        {"block 2 copied over block 1",
+         [](QByteArray& b, const DamagedLogTest&) {
+             const QByteArray block2 = b.mid(2 * kBlockSize);
+             b.replace(kBlockSize, block2.size(), block2);
+         },
+         0, kLogDecodeError, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,10 +497,64 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
             CTrapLog log;
             ASSERT_EQ(log.Open(m_file, readOnly), c.open);
             if (c.open != 0) continue;
-            const testing::LogWalk walked = walk(log);
-            EXPECT_EQ(walked.result, c.read);
-            EXPECT_EQ(walked.events.size(), c.events);
+            const testing::LogWalk loaded = load(log);
+            EXPECT_EQ(loaded.result, c.read);
+            EXPECT_EQ(loaded.events.size(), c.events);
+            EXPECT_EQ(loaded.skipped, c.skipped);
         }
+    }
+}
+
+// The definitions changed after the log was written: records of a trap that lost
+// its definition are skipped and counted, in every block, and the records after
+// them still read; the count is shown once, with the damage that ended a walk.
+TEST_F(DamagedLogTest, SkipsRecordsWhoseDefinitionIsGone)
+{
+    namespace ber = snmp::test;
+    const ber::Bytes coldStart = ber::message(ber::v1TrapPdu(0, 0, ber::bindings({})));
+    const QByteArray restart(reinterpret_cast<const char*>(coldStart.data()), static_cast<qsizetype>(coldStart.size()));
+    {
+        CTrapLog log;
+        ASSERT_EQ(log.Open(m_file, false), 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(log.WriteEvent(event(at(9, 0, i), QStringLiteral("PS"),
+                                                                   QStringLiteral("192.0.2.8"), restart)),
+                                              0);
+        ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging, at(9, 1, 0)), 0);
+    }
+    const QString withoutPaperOut = path(QStringLiteral("changed.ini"));
+    writeFile(withoutPaperOut, "[Cold Start]\ncategory = Network\ntrapoid = 1.3.6.1.6.3.1.1.5.1\ndisplay = Restart\n");
+    ASSERT_TRUE(m_config.TrapDefs.load(withoutPaperOut, m_config.TrapEnums));
+
+    const QByteArray changed = readFile(m_file);
+    struct Case {
+        const char* name;
+        qsizetype cut;  // the file's length; 0: whole
+        int result;
+        std::size_t events;
+        int skipped;
+        std::size_t boxes;
+    };
+    const std::vector<Case> cases{
+        {"whole", 0, 0, 4, 17, 1},
+        {"cut inside the last record", changed.size() - 4, kLogDecodeError, 3, 17, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_file, c.cut == 0 ? changed : changed.left(c.cut));
+        CTrapLog log;
+        ASSERT_EQ(log.Open(m_file, true), 0);
+        const testing::LogWalk loaded = load(log);
+        EXPECT_EQ(loaded.result, c.result);
+        EXPECT_EQ(loaded.skipped, c.skipped);
+        ASSERT_EQ(loaded.events.size(), c.events);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loaded.events[i].description, QStringLiteral("Restart"));
+
+        m_presenter.boxes.clear();
+        reportLogRead({loaded.result, static_cast<int>(loaded.events.size()), loaded.skipped}, m_file);
+        ASSERT_EQ(m_presenter.boxes.size(), c.boxes);
+        EXPECT_TRUE(m_presenter.boxes.back().text.startsWith(QStringLiteral("Events skipped in ") + m_file +
+                                                             QStringLiteral(" because they could not be decoded: 17.")))
+            << m_presenter.boxes.back().text.toStdString();
     }
 }
 

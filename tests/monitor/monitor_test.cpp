@@ -16,6 +16,9 @@
 #include "monitor/log_dump.h"
 #include "monitor/monitor.h"
 #include "base/settings_store.h"
+#include "definitions/definition_test_support.h"
+#include "eventlog/trap_log.h"
+#include "events/trap.h"
 #include "snmp/engine_test_support.h"
 #include "snmp/loopback_peer.h"
 
@@ -184,6 +187,65 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
     std::vector<std::string> logged = start;
     logged.push_back("Vexmon\tStop Logging\tNote\t\n");
     EXPECT_EQ(lines(dumped), logged);
+
+    setDataDirectory(QString());
+    setSettingsFile(QString());
+}
+
+// A log written before trapdef.ini lost a definition: `dump` prints every record
+// that still decodes, in order, counts the others once and ends with status 0.
+TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
+{
+    testing::ensureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setSettingsFile(dir.filePath(QStringLiteral("vexmon.ini")));
+    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    namespace ber = snmp::test;
+    const auto stored = [](const ber::Bytes& pdu) {
+        const ber::Bytes bytes = ber::message(pdu);
+        CTrap event;
+        event.timeStamp = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
+        event.device = QStringLiteral("PS");
+        event.address = QStringLiteral("127.0.0.1");
+        event.rawMessage = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return event;
+    };
+    const CTrap undefined = stored(ber::v1TrapPdu(6, 12, ber::bindings({})));
+    const CTrap paperOut = stored(ber::v1TrapPdu(
+        6, 1, ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
+                             ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+    const QString file = dir.filePath(QStringLiteral("changed.log"));
+    {
+        CTrapLog log;
+        ASSERT_EQ(log.Create(file), 0);
+        ASSERT_EQ(log.WriteNote(LogRecordType::StartLogging), 0);
+        for (const CTrap* event : {&undefined, &paperOut, &undefined, &undefined, &paperOut}) {
+            ASSERT_EQ(log.WriteEvent(*event), 0);
+        }
+        ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging), 0);
+    }
+
+    testing::RecordingPresenter presenter;
+    CConfig definitions;
+    ASSERT_EQ(definitions.load(), 1);
+    std::FILE* dumped = std::tmpfile();
+    ASSERT_NE(dumped, nullptr);
+    EXPECT_EQ(dumpLogs(definitions, {file}, dumped), 0);
+    std::rewind(dumped);
+    std::vector<std::string> lines;
+    char line[1024];
+    while (std::fgets(line, sizeof line, dumped) != nullptr) {
+        const std::string text(line);
+        lines.push_back(text.substr(text.find('\t') + 1));
+    }
+    std::fclose(dumped);
+    const std::string shown = "PS\tPaper out on port 2 (LPT2)\tUrgent\t127.0.0.1\n";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Vexmon\tStart Logging\tNote\t\n", shown, shown,
+                                               "Vexmon\tStop Logging\tNote\t\n"}));
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("could not be decoded: 3.")))
+        << presenter.boxes[0].text.toStdString();
 
     setDataDirectory(QString());
     setSettingsFile(QString());
