@@ -132,7 +132,7 @@ QString ChooseLocalIpAddress(const std::vector<LocalInterface>& interfaces)
 }
 
 NetworkEnvironment::NetworkEnvironment(NetWareLibrary& netware, NetworkPlatform platform)
-    : netware_(netware), platform_(std::move(platform))
+    : m_netware(netware), m_platform(std::move(platform))
 {
 }
 
@@ -140,18 +140,18 @@ NetworkEnvironment::~NetworkEnvironment() { Shutdown(); }
 
 int NetworkEnvironment::Detect()
 {
-    if ((flags_ & kNetDetecting) != 0) return 1;
-    flags_ |= kNetDetecting;
+    if ((m_flags & kNetDetecting) != 0) return 1;
+    m_flags |= kNetDetecting;
     if (!startSocketsLayer() || !findProtocols()) return 1;
 
-    if ((flags_ & kNetUdp) != 0) localIpAddress_ = ChooseLocalIpAddress(platform_.localInterfaces());
-    if (netware_.Open() == kNwClientPresent) flags_ |= kNetNetWareClient;
+    if ((m_flags & kNetUdp) != 0) m_localIpAddress = ChooseLocalIpAddress(m_platform.localInterfaces());
+    if (m_netware.Open() == kNwClientPresent) m_flags |= kNetNetWareClient;
     return startSnmpEngine() ? 0 : 1;
 }
 
 bool NetworkEnvironment::startSocketsLayer()
 {
-    const SocketsLayer layer = platform_.startSockets();
+    const SocketsLayer layer = m_platform.startSockets();
     if (layer.error != 0) {
         reportSocketError(kStrWinsockInit, layer.error);
         return false;
@@ -170,11 +170,11 @@ bool NetworkEnvironment::startSocketsLayer()
 bool NetworkEnvironment::findProtocols()
 {
     for (const Protocol& protocol : kProtocols) {
-        const int error = platform_.probeSocket(protocol.family, protocol.type);
+        const int error = m_platform.probeSocket(protocol.family, protocol.type);
         if (error == 0) {
-            flags_ |= protocol.flag;
+            m_flags |= protocol.flag;
         } else if (!meansAbsent(error)) {
-            lastSocketError_ = error;
+            m_lastSocketError = error;
             return false;
         }
     }
@@ -188,16 +188,16 @@ bool NetworkEnvironment::startSnmpEngine()
     smiUINT32 level = 0;
     smiUINT32 translateMode = 0;
     smiUINT32 retransmitMode = 0;
-    if (platform_.snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
+    if (m_platform.snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
         report(kStrWinSnmpInit);
         return false;
     }
-    engineStarted_ = true;
+    m_engineStarted = true;
     if (major < kSnmpMajorRequired || (major == kSnmpMajorRequired && minor < kSnmpMinorRequired)) {
         report(kStrWinSnmpVersion);
         return false;
     }
-    if (platform_.snmpSetTranslateMode(kSnmpUntranslatedV1) == SNMPAPI_FAILURE) {
+    if (m_platform.snmpSetTranslateMode(kSnmpUntranslatedV1) == SNMPAPI_FAILURE) {
         report(kStrWinSnmpTranslateMode);
         return false;
     }
@@ -207,8 +207,8 @@ bool NetworkEnvironment::startSnmpEngine()
 void NetworkEnvironment::Shutdown()
 {
     // The sockets layer of Linux has nothing to end; the engine does.
-    if (!std::exchange(engineStarted_, false)) return;
-    platform_.snmpCleanup();
+    if (!std::exchange(m_engineStarted, false)) return;
+    m_platform.snmpCleanup();
 }
 
 UdpSocket::~UdpSocket() { CloseUdpSocket(*this); }
@@ -217,7 +217,7 @@ std::uint16_t UdpSocket::LocalPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (!IsOpen() || ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+    if (!IsOpen() || ::getsockname(m_socket.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
     return ntohs(local.sin_port);
 }
 
@@ -248,8 +248,8 @@ int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multi
         report(kStrSocketAsyncSelect);
         return 1;
     }
-    socket.socket_ = std::move(opened);
-    socket.window_ = window;
+    socket.m_socket = std::move(opened);
+    socket.m_window = window;
     return 0;
 }
 
@@ -281,7 +281,7 @@ int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, 
                           reinterpret_cast<sockaddr*>(&from), &fromLength);
     });
     // As with an asynchronous select, the socket is announced again after a read.
-    if (socket.window_ != nullptr) socket.window_->socketRead(socket.Descriptor());
+    if (socket.m_window != nullptr) socket.m_window->socketRead(socket.Descriptor());
     if (length < 0 || length > size) return -1;
     sender = dottedText(from.sin_addr);
     return static_cast<int>(length);
@@ -291,9 +291,9 @@ void CloseUdpSocket(UdpSocket& socket)
 {
     if (!socket.IsOpen()) return;
     // A descriptor number reused later must not inherit this socket's watch.
-    if (socket.window_ != nullptr) socket.window_->unwatchSocket(socket.Descriptor());
-    socket.window_ = nullptr;
-    socket.socket_ = snmp::Socket();
+    if (socket.m_window != nullptr) socket.m_window->unwatchSocket(socket.Descriptor());
+    socket.m_window = nullptr;
+    socket.m_socket = snmp::Socket();
 }
 
 }  // namespace vexmon

@@ -32,8 +32,8 @@ public:
     static constexpr int kNone = -1;
 
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
-    Socket(Socket&& other) noexcept : fd_(other.release()) {}
+    explicit Socket(int fd) : m_fd(fd) {}
+    Socket(Socket&& other) noexcept : m_fd(other.release()) {}
     Socket& operator=(Socket&& other) noexcept
     {
         Socket(std::move(other)).swap(*this);
@@ -45,19 +45,19 @@ public:
     {
         // Don't retry close on EINTR: the descriptor is released either way on
         // Linux, and a retry could close one another thread just opened.
-        if (fd_ != kNone) ::close(fd_);
+        if (m_fd != kNone) ::close(m_fd);
     }
 
     // Non-blocking: every reader here polls or is told of data first.
     static Socket udp() { return Socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
 
-    bool valid() const { return fd_ != kNone; }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, kNone); }
-    void swap(Socket& other) noexcept { std::swap(fd_, other.fd_); }
+    bool valid() const { return m_fd != kNone; }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, kNone); }
+    void swap(Socket& other) noexcept { std::swap(m_fd, other.m_fd); }
 
 private:
-    int fd_ = kNone;
+    int m_fd = kNone;
 };
 
 }  // namespace snmp

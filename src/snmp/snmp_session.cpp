@@ -88,19 +88,19 @@ int errorStatusResult(int errorStatus)
 
 bool SnmpSession::engineOk(SNMPAPI_STATUS result)
 {
-    lastResult_ = result == SNMPAPI_FAILURE ? SnmpGetLastError(0) : SNMPAPI_SUCCESS;
+    m_lastResult = result == SNMPAPI_FAILURE ? SnmpGetLastError(0) : SNMPAPI_SUCCESS;
     return result != SNMPAPI_FAILURE;
 }
 
 int SnmpSession::open(SnmpTarget& target)
 {
     close();
-    timeout_ = kDefaultTimeout;
-    retries_ = kDefaultRetries;
-    target_ = &target;
+    m_timeout = kDefaultTimeout;
+    m_retries = kDefaultRetries;
+    m_target = &target;
     if (target.window == nullptr) return kSnmpObjectError;
-    session_ = SnmpOpen(target.window, kNotificationMessage);
-    if (!engineOk(session_)) return kSnmpObjectError;
+    m_session = SnmpOpen(target.window, kNotificationMessage);
+    if (!engineOk(m_session)) return kSnmpObjectError;
     if (!engineOk(SnmpSetTranslateMode(kUntranslatedV1))) {
         close();
         return kSnmpObjectError;
@@ -111,13 +111,13 @@ int SnmpSession::open(SnmpTarget& target)
 
 void SnmpSession::close()
 {
-    context_.reset();
-    if (session_ != 0) engineOk(SnmpClose(std::exchange(session_, 0)));
+    m_context.reset();
+    if (m_session != 0) engineOk(SnmpClose(std::exchange(m_session, 0)));
 }
 
-void SnmpSession::setTimeout(int tenMilliseconds) { timeout_ = std::max(tenMilliseconds, 0); }
+void SnmpSession::setTimeout(int tenMilliseconds) { m_timeout = std::max(tenMilliseconds, 0); }
 
-void SnmpSession::setRetries(int retries) { retries_ = std::max(retries, 0); }
+void SnmpSession::setRetries(int retries) { m_retries = std::max(retries, 0); }
 
 bool SnmpSession::setRetransmitMode(smiUINT32 mode) { return engineOk(SnmpSetRetransmitMode(mode)); }
 
@@ -130,12 +130,12 @@ smiUINT32 SnmpSession::retransmitMode() const
 
 void SnmpSession::setCommunity(std::string_view community)
 {
-    context_.reset();
-    if (session_ == 0) return;
+    m_context.reset();
+    if (m_session == 0) return;
     const smiOCTETS octets{static_cast<smiUINT32>(community.size()),
                            reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
-    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &octets);
-    if (engineOk(context)) context_ = SnmpContextRef(context);
+    const HSNMP_CONTEXT context = SnmpStrToContext(m_session, &octets);
+    if (engineOk(context)) m_context = SnmpContextRef(context);
 }
 
 int SnmpSession::get(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
@@ -155,29 +155,29 @@ int SnmpSession::set(std::span<SnmpVarBind> bindings, int& errorStatus, int& err
 
 int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
 {
-    if (target_ == nullptr) return kSnmpContextError;
+    if (m_target == nullptr) return kSnmpContextError;
     const bool isSet = pduType == SNMP_PDU_SET;
-    setCommunity(fieldText(isSet ? target_->writeCommunity : target_->readCommunity));
-    if (!context_.made()) return kSnmpContextError;
-    if (bindings.empty() || target_->address[0] == '\0') return kSnmpInvalidParameter;
-    SessionWindow* const window = target_->window;
+    setCommunity(fieldText(isSet ? m_target->writeCommunity : m_target->readCommunity));
+    if (!m_context.made()) return kSnmpContextError;
+    if (bindings.empty() || m_target->address[0] == '\0') return kSnmpInvalidParameter;
+    SessionWindow* const window = m_target->window;
     if (window == nullptr) return kSnmpObjectError;
 
-    const SnmpEntityRef destination(session_, target_->address);
-    if (!engineOk(destination.get()) || !engineOk(SnmpSetTimeout(destination.get(), timeout_))) {
+    const SnmpEntityRef destination(m_session, m_target->address);
+    if (!engineOk(destination.get()) || !engineOk(SnmpSetTimeout(destination.get(), m_timeout))) {
         return kSnmpEntityError;
     }
-    const SnmpVblRef vbl(session_, bindings);
+    const SnmpVblRef vbl(m_session, bindings);
     if (!engineOk(vbl.get())) return kSnmpVblError;
-    const SnmpPduRef pdu(session_, pduType, vbl.get());
+    const SnmpPduRef pdu(m_session, pduType, vbl.get());
     if (!engineOk(pdu.get())) return kSnmpPduError;
 
     // Sent again only when a wait ran out; an answer or a cancel ends the loop.
     std::uint32_t waited = SessionWindow::kWaitTimedOut;
-    for (int attempt = 0; attempt <= retries_ && waited == SessionWindow::kWaitTimedOut; ++attempt) {
-        if (!engineOk(SnmpSendMsg(session_, 0, destination.get(), context_.get(), pdu.get()))) return kSnmpSendError;
+    for (int attempt = 0; attempt <= m_retries && waited == SessionWindow::kWaitTimedOut; ++attempt) {
+        if (!engineOk(SnmpSendMsg(m_session, 0, destination.get(), m_context.get(), pdu.get()))) return kSnmpSendError;
         window->setWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
-        waited = window->pumpMessages(kNotificationMessage, timeout_ * kMillisecondsPerTimeoutUnit);
+        waited = window->pumpMessages(kNotificationMessage, m_timeout * kMillisecondsPerTimeoutUnit);
     }
     if (waited == SessionWindow::kWaitTimedOut) return kSnmpTimedOut;
     if (waited == SessionWindow::kWaitCancelled) return kSnmpCancelled;
@@ -192,7 +192,7 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
         SnmpEntityRef source;
         SnmpEntityRef destination;
         SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
+        if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
             return kSnmpReceiveError;
         }
     }
@@ -243,14 +243,14 @@ int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 {
     const int result = copyReceivedBindings(vbl, bindings);
-    if (result != kSnmpOk) lastResult_ = SnmpGetLastError(0);
+    if (result != kSnmpOk) m_lastResult = SnmpGetLastError(0);
     return result;
 }
 
 int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
 {
     const smiUINT32 on = state == 1 ? 1 : 0;
-    return engineOk(SnmpRegister(session_, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
+    return engineOk(SnmpRegister(m_session, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
 }
 
 int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count,
@@ -261,7 +261,7 @@ int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_
         SnmpEntityRef source;
         SnmpEntityRef destination;
         SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
+        if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
             return kNothingReceived;
         }
         std::array<char, kSenderTextRoom> address{};

@@ -25,28 +25,28 @@ protected:
     {
         SnmpCleanup();
         ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
-        session_ = SnmpOpen(nullptr, kSessionMessage);
-        ASSERT_EQ(session_, 1u);
+        m_session = SnmpOpen(nullptr, kSessionMessage);
+        ASSERT_EQ(m_session, 1u);
     }
     void TearDown() override { SnmpCleanup(); }
 
-    HSNMP_SESSION session_ = 0;
+    HSNMP_SESSION m_session = 0;
 };
 
 // An OID whose arcs live in the object.
 class Oid {
 public:
-    Oid(std::initializer_list<smiUINT32> arcs) : arcs_(arcs) {}
-    explicit Oid(std::vector<smiUINT32> arcs) : arcs_(std::move(arcs)) {}
+    Oid(std::initializer_list<smiUINT32> arcs) : m_arcs(arcs) {}
+    explicit Oid(std::vector<smiUINT32> arcs) : m_arcs(std::move(arcs)) {}
     const smiOID* get()
     {
-        oid_ = {static_cast<smiUINT32>(arcs_.size()), arcs_.data()};
-        return &oid_;
+        m_oid = {static_cast<smiUINT32>(m_arcs.size()), m_arcs.data()};
+        return &m_oid;
     }
 
 private:
-    std::vector<smiUINT32> arcs_;
-    smiOID oid_{};
+    std::vector<smiUINT32> m_arcs;
+    smiOID m_oid{};
 };
 
 inline std::string oidText(const smiOID& oid)
