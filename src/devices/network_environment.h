@@ -27,7 +27,7 @@
 
 #include "devices/netware_access.h"
 #include "snmp/notification_target.h"
-#include "snmp/posix_socket.h"
+#include "snmp/udp_socket.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
