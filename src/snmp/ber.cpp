@@ -206,8 +206,7 @@ int BerEncoder::writeOctets(const smiOCTETS& value) {
 int BerEncoder::writeBits(const smiOCTETS& value) {
     if (m_error != 0) return 0;
     const std::size_t tail = value.len % 8;
-    const std::size_t octets = value.len / 8 + (tail != 0 ? 1 : 0);
-    return putOctets(value.ptr, octets) && put(static_cast<smiBYTE>((8 - tail) % 8));
+    return putOctets(value.ptr, bitStringOctets(value.len)) && put(static_cast<smiBYTE>((8 - tail) % 8));
 }
 
 // oid ::= subid(40 × arc1 + arc2) subid(arc3) ...

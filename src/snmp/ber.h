@@ -40,6 +40,11 @@ namespace snmp {
 inline constexpr int kBerMaxDepth = 32;
 inline constexpr smiUINT32 kLeafRoomArcs = 32;
 
+// Releases a std::malloc block: decoded leaves that went to the heap.
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+
 // Room for one decoded leaf, an OID's sub-identifiers or a string's octets, kept
 // beside its descriptor so that a typical leaf needs no heap block.
 union LeafRoom {
@@ -199,10 +204,6 @@ private:
 
 namespace ber_detail {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // Frees a decoded leaf unless it sits in its room, and empties the descriptor, so a
 // read that fails after its copy leaves nothing behind.
 template <typename Descriptor>
@@ -212,15 +213,12 @@ void discardLeaf(Descriptor* value, const void* room) {
 }
 
 inline void freeContent(smiVALUE* value, const LeafRoom* room) {
-    switch (value->syntax) {
-    case SNMP_SYNTAX_BITS:
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
+    switch (valueHolds(value->syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
         discardLeaf(&value->value.string, room);
         break;
-    case SNMP_SYNTAX_OID:
+    case ValueHolds::Oid:
         discardLeaf(&value->value.oid, room);
         break;
     default:
@@ -433,7 +431,7 @@ inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* r
     // first gives two arcs: the room is taken when it holds that many arcs, else one
     // heap block of that size, so no arc needs a check of the space left. The ends
     // are counted only when the octets alone do not show that the room suffices.
-    std::unique_ptr<smiUINT32[], ber_detail::FreeDeleter> heap;
+    std::unique_ptr<smiUINT32[], FreeDeleter> heap;
     smiUINT32* arcs = room;
     if (room == nullptr || length + 1 > roomSize) {
         std::size_t mostArcs = length + 1;

@@ -193,14 +193,11 @@ inline void releaseLeaf(const void* storage, const LeafRoom* room)
 // The leaf a value points at, or null for the syntaxes that hold none.
 inline const void* valueLeaf(const smiVALUE& value)
 {
-    switch (value.syntax) {
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-    case SNMP_SYNTAX_BITS:
+    switch (valueHolds(value.syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
         return value.value.string.ptr;
-    case SNMP_SYNTAX_OID:
+    case ValueHolds::Oid:
         return value.value.oid.ptr;
     default:
         return nullptr;

@@ -32,15 +32,12 @@ void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
     switch (value.syntax) {
     case SNMP_SYNTAX_INT: binding.setInteger(value.value.sNumber); break;
     case SNMP_SYNTAX_BITS:
+        // A BIT STRING's length counts bits; the binding keeps the octets that hold them.
+        binding.setOctets(value.value.string.ptr, bitStringOctets(value.value.string.len));
+        break;
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR: {
-        // A BIT STRING's length counts bits; its octets are the whole bytes that hold them.
-        const smiUINT32 bits = value.value.string.len;
-        const smiUINT32 count = value.syntax == SNMP_SYNTAX_BITS ? (bits + 7) / 8 : bits;
-        binding.setOctets(value.value.string.ptr, count);
-        break;
-    }
+    case SNMP_SYNTAX_NSAPADDR: binding.setOctets(value.value.string.ptr, value.value.string.len); break;
     case SNMP_SYNTAX_OID: binding.setOid(SnmpOid(value.value.oid)); break;
     case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
     case SNMP_SYNTAX_CNTR32:
@@ -218,7 +215,7 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
 ReceivedBinding::~ReceivedBinding()
 {
     SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-    if (value.syntax == SNMP_SYNTAX_OID) {
+    if (valueHolds(value.syntax) == ValueHolds::Oid) {
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
     } else {
         SnmpFreeDescriptor(value.syntax, &value.value.string);

@@ -9,18 +9,6 @@
 namespace snmp {
 namespace {
 
-bool isOctetSyntax(smiUINT32 syntax)
-{
-    switch (syntax) {
-    case SNMP_SYNTAX_BITS:
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR: return true;
-    default: return false;
-    }
-}
-
 // Printable in the C locale, or white space; decided here rather than by
 // isprint(), whose answer for octets above 0x7F follows the process locale.
 bool isPrintableOrSpace(smiBYTE octet)
@@ -251,10 +239,13 @@ void SnmpVarBind::setOctetValue(smiUINT32 syntax, const smiBYTE* octets, std::si
 
 void SnmpVarBind::repoint()
 {
-    if (isOctetSyntax(m_value.syntax)) {
+    switch (valueHolds(m_value.syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
         m_value.value.string = {static_cast<smiUINT32>(m_octets.size()), m_octets.empty() ? nullptr : m_octets.data()};
-    } else if (m_value.syntax == SNMP_SYNTAX_OID) {
-        m_value.value.oid = m_oidValue.get();
+        break;
+    case ValueHolds::Oid: m_value.value.oid = m_oidValue.get(); break;
+    default: break;
     }
 }
 
