@@ -27,6 +27,22 @@ std::string_view fieldText(const char (&field)[N])
     return std::string_view(field, ::strnlen(field, N));
 }
 
+// The sender's address text (empty when the engine cannot write it) and community.
+void describeSender(HSNMP_ENTITY source, HSNMP_CONTEXT context, SnmpNotificationSource& from)
+{
+    std::array<char, kSenderTextRoom> address{};
+    from.address = SnmpEntityToStr(source, kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
+                       ? std::string()
+                       : std::string(address.data());
+    smiOCTETS community{};
+    if (SnmpContextToStr(context, &community) == SNMPAPI_FAILURE) {
+        from.community.assign(1, ' ');  // the stand-in for an unreadable community
+    } else {
+        from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+    }
+}
+
 void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
 {
     switch (value.syntax) {
@@ -182,7 +198,26 @@ int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& e
     return receiveResponse(bindings, errorStatus, errorIndex);
 }
 
-int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+// A received message's PDU, released once read: its type, error status and
+// index, and its bindings.
+struct SnmpSession::ReceivedPdu {
+    smiINT type = 0;
+    smiINT errorStatus = 0;
+    smiINT errorIndex = 0;
+    SnmpVblRef bindings;
+
+    // kSnmpOk for an error status of 0; otherwise the status and index are handed
+    // to the caller and the status's result is returned.
+    int statusResult(int& status, int& index) const
+    {
+        if (errorStatus == 0) return kSnmpOk;
+        status = errorStatus;
+        index = errorIndex;
+        return errorStatusResult(errorStatus);
+    }
+};
+
+int SnmpSession::receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from)
 {
     SnmpPduRef pdu;
     {
@@ -190,26 +225,25 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
         SnmpEntityRef destination;
         SnmpContextRef context;
         if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
-            return kSnmpReceiveError;
+            return nothingResult;
         }
+        if (from != nullptr) describeSender(source.get(), context.get(), *from);
     }
+    const bool read = engineOk(SnmpGetPduData(pdu.get(), &received.type, nullptr, &received.errorStatus,
+                                              &received.errorIndex, received.bindings.out()));
+    return read ? kSnmpOk : kSnmpPduDataError;
+}
+
+int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    ReceivedPdu received;
+    if (const int result = receivePdu(kSnmpReceiveError, received, nullptr); result != kSnmpOk) return result;
     // The first message that arrives is the answer; its request id is not compared.
-    smiINT type = 0;
-    smiINT status = 0;
-    smiINT index = 0;
-    SnmpVblRef received;
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
-    pdu.reset();
-    if (!read) return kSnmpPduDataError;
-    if (type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
-    if (status != 0) {
-        errorStatus = status;
-        errorIndex = index;
-        return errorStatusResult(status);
-    }
+    if (received.type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
+    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
     // Checked before any binding changes, so a short answer leaves them all as they were.
-    if (SnmpCountVbl(received.get()) != bindings.size()) return kSnmpCountMismatch;
-    return copyReceived(received.get(), bindings);
+    if (SnmpCountVbl(received.bindings.get()) != bindings.size()) return kSnmpCountMismatch;
+    return copyReceived(received.bindings.get(), bindings);
 }
 
 ReceivedBinding::~ReceivedBinding()
@@ -253,43 +287,14 @@ int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
 int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count,
                                      SnmpNotificationSource& from, int& errorStatus, int& errorIndex)
 {
-    SnmpPduRef pdu;
-    {
-        SnmpEntityRef source;
-        SnmpEntityRef destination;
-        SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
-            return kNothingReceived;
-        }
-        std::array<char, kSenderTextRoom> address{};
-        from.address = SnmpEntityToStr(source.get(), kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
-                           ? std::string()
-                           : std::string(address.data());
-        smiOCTETS community{};
-        if (SnmpContextToStr(context.get(), &community) == SNMPAPI_FAILURE) {
-            from.community.assign(1, ' ');  // the stand-in for an unreadable community
-        } else {
-            from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
-            SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
-        }
-    }
-    smiINT type = 0;
-    smiINT status = 0;
-    smiINT index = 0;
-    SnmpVblRef received;
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
-    pdu.reset();
-    if (!read) return kSnmpPduDataError;
-    if (status != 0) {
-        errorStatus = status;
-        errorIndex = index;
-        return errorStatusResult(status);
-    }
-    if (type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
-    const std::size_t receivedCount = SnmpCountVbl(received.get());
+    ReceivedPdu received;
+    if (const int result = receivePdu(kNothingReceived, received, &from); result != kSnmpOk) return result;
+    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
+    if (received.type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
+    const std::size_t receivedCount = SnmpCountVbl(received.bindings.get());
     if (receivedCount > bindings.size()) return kSnmpTooManyBindings;
     count = receivedCount;
-    return copyReceived(received.get(), bindings.first(receivedCount));
+    return copyReceived(received.bindings.get(), bindings.first(receivedCount));
 }
 
 }  // namespace snmp

@@ -180,6 +180,11 @@ public:
 
 private:
     int request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    struct ReceivedPdu;
+    // Receives one message and reads its PDU: kSnmpOk, nothingResult when no
+    // message could be received, or kSnmpPduDataError. The sender goes to from
+    // when given.
+    int receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from);
     int receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
     int copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
     // Keeps the engine's code when result is a failure; returns whether it succeeded.

@@ -200,9 +200,10 @@ inline Bytes message(const Bytes& pdu, std::int64_t version = 0, const std::stri
     return tlv(SNMP_SYNTAX_SEQUENCE, concat({integer(version), octets(community), pdu}));
 }
 
-inline Bytes requestPdu(std::uint8_t type, std::int64_t requestId, const Bytes& vbl)
+inline Bytes requestPdu(std::uint8_t type, std::int64_t requestId, const Bytes& vbl, std::int64_t errorStatus = 0,
+                        std::int64_t errorIndex = 0)
 {
-    return tlv(type, concat({integer(requestId), integer(0), integer(0), vbl}));
+    return tlv(type, concat({integer(requestId), integer(errorStatus), integer(errorIndex), vbl}));
 }
 
 inline const std::vector<smiUINT32> kEnterprise{1, 3, 6, 1, 4, 1, 32473};

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core_application.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/net_snmp_peers.h"
 #include "snmp/snmp_session.h"
 
@@ -163,6 +165,104 @@ TEST_F(SilentPeerTest, CancelThroughTheWaitEndsTheRequest)
     EXPECT_EQ(m_session->set(m_bindings, m_errorStatus, m_errorIndex), kSnmpCancelled);
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(datagramsReceived(), 1) << "a cancelled request is not sent again";
+}
+
+// What the session makes of an answer, by the PDU type, error status and bindings
+// a scripted peer puts into it.
+struct AnswerCase {
+    const char* name;
+    std::uint8_t type;
+    int errorStatus;
+    int bindingCount;
+    int result;
+    int reportedStatus;   // -1: left as it was
+};
+
+// A loopback peer that answers each request with a prepared message.
+class ScriptedPeerTest : public SessionTest {
+protected:
+    static constexpr int kUntouched = -1;
+
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        ASSERT_TRUE(m_peer.bound());
+        useLoopbackPorts(m_peer.port(), freePort());
+        openSession();
+        m_session->setRetries(0);
+    }
+
+    // A message of the case's PDU: request id 7, error index 1 beside a non-zero status.
+    static test::Bytes answer(const AnswerCase& c)
+    {
+        return test::message(test::requestPdu(c.type, 7, test::numberedBindings(c.bindingCount), c.errorStatus,
+                                              c.errorStatus == 0 ? 0 : 1));
+    }
+
+    LoopbackPeer m_peer;
+};
+
+TEST_F(ScriptedPeerTest, AnAnswerIsCheckedForItsTypeBeforeItsErrorStatus)
+{
+    const AnswerCase kCases[] = {
+        {"genErr", SNMP_PDU_RESPONSE, 5, 1, kSnmpGenErr, 5},
+        {"a status beyond SNMPv1's", SNMP_PDU_RESPONSE, 9, 1, 9, 9},
+        {"not a response, with a status", SNMP_PDU_GET, 2, 1, kSnmpWrongPduType, kUntouched},
+        {"one binding too many", SNMP_PDU_RESPONSE, 0, 2, kSnmpCountMismatch, kUntouched},
+        {"the answer", SNMP_PDU_RESPONSE, 0, 1, kSnmpOk, kUntouched},
+    };
+    for (const AnswerCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::array<SnmpVarBind, 1> bindings;
+        bindings[0].setName(kSysDescr);
+        m_errorStatus = m_errorIndex = kUntouched;
+        std::thread peer([this, &c] {
+            std::uint16_t sender = 0;
+            if (!m_peer.receive(sender).empty()) m_peer.sendTo(sender, answer(c));
+        });
+        const int result = m_session->get(bindings, m_errorStatus, m_errorIndex);
+        peer.join();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(m_errorStatus, c.reportedStatus);
+        EXPECT_EQ(m_errorIndex, c.reportedStatus == kUntouched ? kUntouched : 1);
+        if (c.result == kSnmpOk) {
+            smiINT value = 0;
+            EXPECT_EQ(bindings[0].getInteger(value), kSnmpOk);
+            EXPECT_EQ(value, 1);
+        } else {
+            EXPECT_EQ(bindings[0].syntax(), SNMP_SYNTAX_NULL) << "a refused answer leaves the bindings";
+        }
+    }
+}
+
+TEST_F(ScriptedPeerTest, ANotificationIsCheckedForItsErrorStatusBeforeItsType)
+{
+    const std::uint16_t trapPort = freePort();
+    useLoopbackPorts(m_peer.port(), trapPort);
+    const SnmpEntityRef self(m_session->handle(), "127.0.0.1");
+    ASSERT_TRUE(self.made());
+    ASSERT_EQ(m_session->registerTraps(1, self.get()), kSnmpOk);
+
+    const AnswerCase kCases[] = {
+        {"a response with a status", SNMP_PDU_RESPONSE, 2, 1, kSnmpNoSuchName, 2},
+        {"a response without", SNMP_PDU_RESPONSE, 0, 1, kSnmpWrongPduType, kUntouched},
+    };
+    for (const AnswerCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_errorStatus = m_errorIndex = kUntouched;
+        ASSERT_TRUE(m_peer.sendTo(trapPort, answer(c)));
+        ASSERT_EQ(m_wait.PumpMessages(SnmpSession::kNotificationMessage, kArrivalBoundMs),
+                  SnmpSession::kNotificationMessage);
+        std::array<SnmpVarBind, kTrapCapacity> bindings;
+        std::size_t count = 0;
+        SnmpNotificationSource from;
+        EXPECT_EQ(m_session->receiveNotification(bindings, count, from, m_errorStatus, m_errorIndex), c.result);
+        EXPECT_EQ(m_errorStatus, c.reportedStatus);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(from.address, "127.0.0.1") << "the sender is known before the PDU is judged";
+        EXPECT_EQ(from.community, "public");
+    }
+    EXPECT_EQ(m_session->registerTraps(0), kSnmpOk);
 }
 
 // An snmpd of the test's own; the session asks it until it answers.
