@@ -127,10 +127,14 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
     const std::span room(buffer.ptr, buffer.len);
     ReadDatagram read;
     if (session.dataSocket != kNoSocket) read = readSessionSocket(session, session.dataSocket, room);
-    if (read.result != ReadResult::Received && session.trapSocket != kNoSocket) {
+    // A datagram too large for the buffer was read all the same: it answers this
+    // notification as a good one would, and is refused as the IPX transport
+    // refuses an oversized payload.
+    if (read.result == ReadResult::Nothing && session.trapSocket != kNoSocket) {
         read = readSessionSocket(session, session.trapSocket, room);
     }
-    if (read.result != ReadResult::Received) return SNMPAPI_NOOP;
+    if (read.result == ReadResult::Oversize) return SNMPAPI_TL_PDU_TOO_BIG;
+    if (read.result == ReadResult::Nothing) return SNMPAPI_NOOP;
 
     buffer.len = static_cast<smiUINT32>(read.length);
     setIpv4(source, read.sender.address.data());

@@ -228,8 +228,9 @@ TEST_F(UdpTransportTest, DatagramLargerThanTheBufferIsDroppedNotTruncated)
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
     ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
     EXPECT_EQ(receive(m_session, 4), "");
-    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP);
+    EXPECT_EQ(m_lastResult, SNMPAPI_TL_PDU_TOO_BIG) << "a datagram was read, unlike when nothing waits";
     EXPECT_EQ(receive(m_session), "") << "the oversized datagram stays consumed";
+    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP);
 
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
     ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
