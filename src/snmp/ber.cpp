@@ -226,38 +226,27 @@ int BerEncoder::writeOid(const smiOID& value) {
 int BerEncoder::writeValue(const smiVALUE& value) {
     if (!beginElement()) return 0;
     int written = 0;
-    switch (value.syntax) {
-    case SNMP_SYNTAX_INT:
-        written = writeSigned(value.value.sNumber);
+    switch (valueHolds(value.syntax)) {
+    case ValueHolds::Number:
+        written = value.syntax == SNMP_SYNTAX_INT ? writeSigned(value.value.sNumber)
+                                                  : writeUnsigned(value.value.uNumber);
         break;
-    case SNMP_SYNTAX_BITS:
-        written = writeBits(value.value.string);
-        break;
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-        written = writeOctets(value.value.string);
-        break;
-    case SNMP_SYNTAX_NULL:
-    case SNMP_SYNTAX_NOSUCHOBJECT:
-    case SNMP_SYNTAX_NOSUCHINSTANCE:
-    case SNMP_SYNTAX_ENDOFMIBVIEW:
-        written = 1;
-        break;
-    case SNMP_SYNTAX_OID:
-        written = writeOid(value.value.oid);
-        break;
-    case SNMP_SYNTAX_CNTR32:
-    case SNMP_SYNTAX_GAUGE32:
-    case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        written = writeUnsigned(value.value.uNumber);
-        break;
-    case SNMP_SYNTAX_CNTR64:
+    case ValueHolds::Counter64:
         written = writeCounter64(value.value.hNumber);
         break;
-    default:
+    case ValueHolds::Bits:
+        written = writeBits(value.value.string);
+        break;
+    case ValueHolds::Octets:
+        written = writeOctets(value.value.string);
+        break;
+    case ValueHolds::Oid:
+        written = writeOid(value.value.oid);
+        break;
+    case ValueHolds::Empty:
+        written = 1;
+        break;
+    case ValueHolds::Unknown:
         return fail(SNMPAPI_MESSAGE_INVALID);
     }
     return written && endElement(value.syntax);
