@@ -7,7 +7,7 @@
 #include <QFile>
 #include <limits>
 
-#include "snmp/posix_socket.h"
+#include "snmp/eintr.h"
 
 namespace vexmon {
 

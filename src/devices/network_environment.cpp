@@ -10,8 +10,11 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <span>
 #include <utility>
 
 #include "base/error_box.h"
@@ -71,19 +74,6 @@ void reportSocketError(StringId message, int error)
                  kReportStyle);
 }
 
-QString dottedText(const in_addr& address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return QString::fromLatin1(text);
-}
-
-template <typename Value>
-bool setOption(const snmp::Socket& socket, int level, int name, Value value)
-{
-    return ::setsockopt(socket.get(), level, name, &value, sizeof value) == 0;
-}
-
 }  // namespace
 
 SocketsLayer systemSocketsLayer()
@@ -126,13 +116,14 @@ QString ChooseLocalIpAddress(const std::vector<LocalInterface>& interfaces)
         return candidate.up && !candidate.loopback && candidate.address != INADDR_ANY;
     });
     if (chosen == interfaces.end()) return QString::fromLatin1(kLoopbackAddress);
-    in_addr address{};
-    address.s_addr = htonl(chosen->address);
-    return dottedText(address);
+    const std::uint32_t networkOrder = htonl(chosen->address);
+    std::array<std::uint8_t, 4> octets{};
+    std::memcpy(octets.data(), &networkOrder, octets.size());
+    return QString::fromStdString(snmp::dottedIpv4(octets));
 }
 
 NetworkEnvironment::NetworkEnvironment(NetWareLibrary& netware, NetworkPlatform platform)
-    : netware_(netware), platform_(std::move(platform))
+    : m_netware(netware), m_platform(std::move(platform))
 {
 }
 
@@ -140,18 +131,18 @@ NetworkEnvironment::~NetworkEnvironment() { Shutdown(); }
 
 int NetworkEnvironment::Detect()
 {
-    if ((flags_ & kNetDetecting) != 0) return 1;
-    flags_ |= kNetDetecting;
+    if ((m_flags & kNetDetecting) != 0) return 1;
+    m_flags |= kNetDetecting;
     if (!startSocketsLayer() || !findProtocols()) return 1;
 
-    if ((flags_ & kNetUdp) != 0) localIpAddress_ = ChooseLocalIpAddress(platform_.localInterfaces());
-    if (netware_.Open() == kNwClientPresent) flags_ |= kNetNetWareClient;
+    if ((m_flags & kNetUdp) != 0) m_localIpAddress = ChooseLocalIpAddress(m_platform.localInterfaces());
+    if (m_netware.Open() == kNwClientPresent) m_flags |= kNetNetWareClient;
     return startSnmpEngine() ? 0 : 1;
 }
 
 bool NetworkEnvironment::startSocketsLayer()
 {
-    const SocketsLayer layer = platform_.startSockets();
+    const SocketsLayer layer = m_platform.startSockets();
     if (layer.error != 0) {
         reportSocketError(kStrWinsockInit, layer.error);
         return false;
@@ -170,11 +161,11 @@ bool NetworkEnvironment::startSocketsLayer()
 bool NetworkEnvironment::findProtocols()
 {
     for (const Protocol& protocol : kProtocols) {
-        const int error = platform_.probeSocket(protocol.family, protocol.type);
+        const int error = m_platform.probeSocket(protocol.family, protocol.type);
         if (error == 0) {
-            flags_ |= protocol.flag;
+            m_flags |= protocol.flag;
         } else if (!meansAbsent(error)) {
-            lastSocketError_ = error;
+            m_lastSocketError = error;
             return false;
         }
     }
@@ -188,16 +179,16 @@ bool NetworkEnvironment::startSnmpEngine()
     smiUINT32 level = 0;
     smiUINT32 translateMode = 0;
     smiUINT32 retransmitMode = 0;
-    if (platform_.snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
+    if (m_platform.snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
         report(kStrWinSnmpInit);
         return false;
     }
-    engineStarted_ = true;
+    m_engineStarted = true;
     if (major < kSnmpMajorRequired || (major == kSnmpMajorRequired && minor < kSnmpMinorRequired)) {
         report(kStrWinSnmpVersion);
         return false;
     }
-    if (platform_.snmpSetTranslateMode(kSnmpUntranslatedV1) == SNMPAPI_FAILURE) {
+    if (m_platform.snmpSetTranslateMode(kSnmpUntranslatedV1) == SNMPAPI_FAILURE) {
         report(kStrWinSnmpTranslateMode);
         return false;
     }
@@ -207,19 +198,13 @@ bool NetworkEnvironment::startSnmpEngine()
 void NetworkEnvironment::Shutdown()
 {
     // The sockets layer of Linux has nothing to end; the engine does.
-    if (!std::exchange(engineStarted_, false)) return;
-    platform_.snmpCleanup();
+    if (!std::exchange(m_engineStarted, false)) return;
+    m_platform.snmpCleanup();
 }
 
 UdpSocket::~UdpSocket() { CloseUdpSocket(*this); }
 
-std::uint16_t UdpSocket::LocalPort() const
-{
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (!IsOpen() || ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-    return ntohs(local.sin_port);
-}
+std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? snmp::localPort(m_socket.get()) : 0; }
 
 int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl)
 {
@@ -229,16 +214,14 @@ int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multi
         reportSocketError(kStrSocketCreate, errno);
         return 1;
     }
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(opened.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        reportSocketError(kStrSocketBind, errno);
+    if (const int error = snmp::bindSocket(opened, {snmp::kAnyAddress, 0}); error != 0) {
+        reportSocketError(kStrSocketBind, error);
         return 1;
     }
-    if (!setOption(opened, SOL_SOCKET, SO_BROADCAST, 1) ||
-        (multicastTtl != -1 && !setOption(opened, IPPROTO_IP, IP_MULTICAST_TTL, multicastTtl))) {
-        reportSocketError(kStrSocketBroadcast, errno);
+    int error = snmp::enableBroadcast(opened);
+    if (error == 0 && multicastTtl != -1) error = snmp::setMulticastTtl(opened, multicastTtl);
+    if (error != 0) {
+        reportSocketError(kStrSocketBroadcast, error);
         return 1;
     }
     // Readable data only: a datagram socket is nearly always writable, and a
@@ -248,8 +231,8 @@ int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multi
         report(kStrSocketAsyncSelect);
         return 1;
     }
-    socket.socket_ = std::move(opened);
-    socket.window_ = window;
+    socket.m_socket = std::move(opened);
+    socket.m_window = window;
     return 0;
 }
 
@@ -257,43 +240,31 @@ int SendDiscovery(const UdpSocket& socket, const QString& address, std::uint16_t
                   int length)
 {
     if (length < 0) return 0;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    const QByteArray text = address.toLatin1();
-    if (!socket.IsOpen() || ::inet_pton(AF_INET, text.constData(), &to.sin_addr) != 1) return 1;
-    const ssize_t sent = snmp::retryOnEintr([&] {
-        return ::sendto(socket.Descriptor(), data, static_cast<std::size_t>(length), 0,
-                        reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    });
-    return sent == length ? 0 : 1;
+    snmp::Ipv4Endpoint to{{}, port};
+    if (!socket.IsOpen() || !snmp::parseIpv4(address.toLatin1().constData(), to.address)) return 1;
+    const std::span octets(data, static_cast<std::size_t>(length));
+    return snmp::sendDatagram(socket.Descriptor(), to, octets) == 0 ? 0 : 1;
 }
 
 int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, int size)
 {
     if (!socket.IsOpen() || size < 0) return -1;
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    // MSG_TRUNC reports a datagram's full length, so one that did not fit is
-    // seen and refused rather than passed on cut short.
-    const ssize_t length = snmp::retryOnEintr([&] {
-        return ::recvfrom(socket.Descriptor(), buffer, static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_TRUNC,
-                          reinterpret_cast<sockaddr*>(&from), &fromLength);
-    });
+    const snmp::ReadDatagram read =
+        snmp::readDatagram(socket.Descriptor(), std::span(buffer, static_cast<std::size_t>(size)));
     // As with an asynchronous select, the socket is announced again after a read.
-    if (socket.window_ != nullptr) socket.window_->socketRead(socket.Descriptor());
-    if (length < 0 || length > size) return -1;
-    sender = dottedText(from.sin_addr);
-    return static_cast<int>(length);
+    if (socket.m_window != nullptr) socket.m_window->socketRead(socket.Descriptor());
+    if (read.result != snmp::ReadResult::Received) return -1;
+    sender = QString::fromStdString(snmp::dottedIpv4(read.sender.address));
+    return static_cast<int>(read.length);
 }
 
 void CloseUdpSocket(UdpSocket& socket)
 {
     if (!socket.IsOpen()) return;
     // A descriptor number reused later must not inherit this socket's watch.
-    if (socket.window_ != nullptr) socket.window_->unwatchSocket(socket.Descriptor());
-    socket.window_ = nullptr;
-    socket.socket_ = snmp::Socket();
+    if (socket.m_window != nullptr) socket.m_window->unwatchSocket(socket.Descriptor());
+    socket.m_window = nullptr;
+    socket.m_socket = snmp::Socket();
 }
 
 }  // namespace vexmon

@@ -27,7 +27,7 @@
 
 #include "devices/netware_access.h"
 #include "snmp/notification_target.h"
-#include "snmp/posix_socket.h"
+#include "snmp/udp_socket.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
@@ -101,23 +101,23 @@ public:
     // Ends the SNMP engine if Detect started it. Safe to call more than once.
     void Shutdown();
 
-    std::uint32_t GetFlags() const { return flags_; }
-    int GetLastSocketError() const { return lastSocketError_; }
-    QString GetLocalIpAddress() const { return localIpAddress_; }
-    QString GetLocalIpxAddress() const { return localIpxAddress_; }
+    std::uint32_t GetFlags() const { return m_flags; }
+    int GetLastSocketError() const { return m_lastSocketError; }
+    QString GetLocalIpAddress() const { return m_localIpAddress; }
+    QString GetLocalIpxAddress() const { return m_localIpxAddress; }
 
 private:
     bool startSocketsLayer();
     bool findProtocols();
     bool startSnmpEngine();
 
-    NetWareLibrary& netware_;
-    NetworkPlatform platform_;
-    std::uint32_t flags_ = 0;
-    int lastSocketError_ = 0;
-    QString localIpAddress_;
-    QString localIpxAddress_;
-    bool engineStarted_ = false;
+    NetWareLibrary& m_netware;
+    NetworkPlatform m_platform;
+    std::uint32_t m_flags = 0;
+    int m_lastSocketError = 0;
+    QString m_localIpAddress;
+    QString m_localIpxAddress;
+    bool m_engineStarted = false;
 };
 
 // A discovery socket: non-blocking UDP on any address and an ephemeral port.
@@ -129,8 +129,8 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    bool IsOpen() const { return socket_.valid(); }
-    int Descriptor() const { return socket_.get(); }
+    bool IsOpen() const { return m_socket.valid(); }
+    int Descriptor() const { return m_socket.get(); }
     // The bound port, in host byte order; 0 when closed.
     std::uint16_t LocalPort() const;
 
@@ -139,8 +139,8 @@ private:
     friend int ReceiveFrom(const UdpSocket&, QString&, std::uint8_t*, int);
     friend void CloseUdpSocket(UdpSocket&);
 
-    snmp::Socket socket_;
-    snmp::NotificationTarget* window_ = nullptr;
+    snmp::Socket m_socket;
+    snmp::NotificationTarget* m_window = nullptr;
 };
 
 // Opens the socket with broadcasts allowed, the multicast time-to-live set

@@ -16,7 +16,7 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"
-#include "snmp/posix_socket.h"
+#include "snmp/eintr.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "eventlog/log_format.h"
-#include "snmp/posix_socket.h"
+#include "snmp/eintr.h"
 
 namespace vexmon {
 

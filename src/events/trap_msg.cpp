@@ -147,11 +147,7 @@ int CTrapMsg::receiveTrap()
     const int result = m_session->receiveNotification(std::span(m_bindings).first(kCapacity), received, from,
                                                       status, index);
     if (result == kNothingReceived) {
-        // The engine read a datagram and refused it (not SNMPv1, malformed).
-        if (m_session->lastResult() == SNMPAPI_OUTPUT_TRUNCATED) {
-            ++m_counters.datagrams;
-            ++m_counters.refused;
-        }
+        countLostDatagram(m_session->lastResult());
         return result;
     }
     ++m_counters.datagrams;
@@ -165,6 +161,23 @@ int CTrapMsg::receiveTrap()
     }
     m_bindingCount = static_cast<int>(received);
     return 0;
+}
+
+void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
+{
+    switch (engineResult) {
+    case SNMPAPI_OUTPUT_TRUNCATED:  // refused by the engine: not SNMPv1, malformed
+        ++m_counters.datagrams;
+        ++m_counters.refused;
+        break;
+    case SNMPAPI_TL_PDU_TOO_BIG:    // longer than any message: read and dropped unseen
+    case SNMPAPI_ALLOC_ERROR:       // no engine handles left to hold it
+        ++m_counters.datagrams;
+        ++m_counters.unusable;
+        break;
+    default:                        // nothing was read
+        break;
+    }
 }
 
 int CTrapMsg::copyBindings(HSNMP_VBL vbl)

@@ -77,7 +77,7 @@ private:
 struct ReceiverCounters {
     std::uint64_t datagrams = 0;     // read from the socket
     std::uint64_t refused = 0;       // refused by the engine: malformed, not SNMPv1
-    std::uint64_t unusable = 0;      // read but not a usable trap (too many bindings, not a trap PDU, ...)
+    std::uint64_t unusable = 0;      // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
     std::uint64_t undefined = 0;     // a trap without a definition
     std::uint64_t built = 0;         // built into an event
 };
@@ -134,6 +134,8 @@ public:
 
 private:
     void resetBindings();
+    // Counts a datagram the engine read but could not hand over as a message.
+    void countLostDatagram(smiUINT32 engineResult);
     int copyBindings(HSNMP_VBL vbl);
 
     CConfig& m_config;

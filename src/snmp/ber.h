@@ -40,6 +40,11 @@ namespace snmp {
 inline constexpr int kBerMaxDepth = 32;
 inline constexpr smiUINT32 kLeafRoomArcs = 32;
 
+// Releases a std::malloc block: decoded leaves that went to the heap.
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+
 // Room for one decoded leaf, an OID's sub-identifiers or a string's octets, kept
 // beside its descriptor so that a typical leaf needs no heap block.
 union LeafRoom {
@@ -68,8 +73,8 @@ class BerDecoder {
 public:
     BerDecoder(const smiBYTE* data, smiUINT32 length);
 
-    smiUINT32 error() const { return error_; }
-    const smiBYTE* cursor() const { return cursor_; }
+    smiUINT32 error() const { return m_error; }
+    const smiBYTE* cursor() const { return m_cursor; }
 
     // Reads a tag and length and narrows the limit to the element; tag receives the tag.
     int openElement(smiUINT32* tag);
@@ -111,13 +116,13 @@ private:
     };
 
     // Keeps the first code and leaves no octets to read, so that every later read
-    // fails on its own bounds check and the inline paths need no look at error_.
+    // fails on its own bounds check and the inline paths need no look at m_error.
     int fail(smiUINT32 code) {
-        if (error_ == 0) error_ = code;
-        limit_ = cursor_;
+        if (m_error == 0) m_error = code;
+        m_limit = m_cursor;
         return 0;
     }
-    std::size_t remaining() const { return static_cast<std::size_t>(limit_ - cursor_); }
+    std::size_t remaining() const { return static_cast<std::size_t>(m_limit - m_cursor); }
     const smiBYTE* endOfContentsPair() const;
     int readLength(smiUINT32* length, bool* indefinite);
     Header readAnyHeader();
@@ -139,19 +144,19 @@ private:
     int readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room, smiUINT32 roomSize);
     int readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE* value, LeafRoom* room);
 
-    const smiBYTE* cursor_;
-    const smiBYTE* limit_;
-    LengthMode mode_ = LengthMode::Definite;
-    int depth_ = 0;
-    Level stack_[kBerMaxDepth];
-    smiUINT32 error_ = 0;
+    const smiBYTE* m_cursor;
+    const smiBYTE* m_limit;
+    LengthMode m_mode = LengthMode::Definite;
+    int m_depth = 0;
+    Level m_stack[kBerMaxDepth];
+    smiUINT32 m_error = 0;
 };
 
 class BerEncoder {
 public:
     BerEncoder(smiBYTE* buffer, smiUINT32 capacity);
 
-    smiUINT32 error() const { return error_; }
+    smiUINT32 error() const { return m_error; }
 
     // Marks the content end of a new element at the current write position.
     int beginElement();
@@ -174,7 +179,7 @@ public:
 
 private:
     int fail(smiUINT32 code);
-    std::size_t room() const { return static_cast<std::size_t>(write_ - start_); }
+    std::size_t room() const { return static_cast<std::size_t>(m_write - m_start); }
     int put(smiBYTE octet);
     int putOctets(const smiBYTE* octets, std::size_t count);
     int putLength(std::size_t length);
@@ -182,13 +187,13 @@ private:
     int putSubIdentifier(std::uint64_t value);
 
     // Only definite lengths are written, so a level needs no length mode.
-    smiBYTE* start_;
-    smiBYTE* end_;
-    smiBYTE* write_;
-    smiBYTE* contentEnd_;
-    int depth_ = 0;
-    smiBYTE* stack_[kBerMaxDepth];
-    smiUINT32 error_ = 0;
+    smiBYTE* m_start;
+    smiBYTE* m_end;
+    smiBYTE* m_write;
+    smiBYTE* m_contentEnd;
+    int m_depth = 0;
+    smiBYTE* m_stack[kBerMaxDepth];
+    smiUINT32 m_error = 0;
 };
 
 // ---- The decoder's inline paths ------------------------------------------------------------
@@ -199,10 +204,6 @@ private:
 
 namespace ber_detail {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // Frees a decoded leaf unless it sits in its room, and empties the descriptor, so a
 // read that fails after its copy leaves nothing behind.
 template <typename Descriptor>
@@ -212,15 +213,12 @@ void discardLeaf(Descriptor* value, const void* room) {
 }
 
 inline void freeContent(smiVALUE* value, const LeafRoom* room) {
-    switch (value->syntax) {
-    case SNMP_SYNTAX_BITS:
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
+    switch (valueHolds(value->syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
         discardLeaf(&value->value.string, room);
         break;
-    case SNMP_SYNTAX_OID:
+    case ValueHolds::Oid:
         discardLeaf(&value->value.oid, room);
         break;
     default:
@@ -251,15 +249,15 @@ inline smiUINT32* arcRoom(LeafRoom* room) { return room == nullptr ? nullptr : r
 // octet, take one bounds check.
 [[gnu::always_inline]]
 inline BerDecoder::Header BerDecoder::readHeader() {
-    const smiBYTE* const at = cursor_;
-    if (limit_ - at >= 3 && (at[0] & ber_form::kHighTagNumber) != ber_form::kHighTagNumber) {
+    const smiBYTE* const at = m_cursor;
+    if (m_limit - at >= 3 && (at[0] & ber_form::kHighTagNumber) != ber_form::kHighTagNumber) {
         if ((at[1] & ber_form::kLongLength) == 0) {
-            cursor_ = at + 2;
+            m_cursor = at + 2;
             return {at[0], at[1], false, true};
         }
         // 0x81 n: the long form of a message or PDU of 128 to 255 octets.
         if (at[1] == (ber_form::kLongLength | 1)) {
-            cursor_ = at + 3;
+            m_cursor = at + 3;
             return {at[0], at[2], false, true};
         }
     }
@@ -272,19 +270,19 @@ inline BerDecoder::Header BerDecoder::readHeader() {
 [[gnu::always_inline]]
 inline int BerDecoder::admit(const Header& header) {
     if (!header.read) return 0;
-    if (depth_ == kBerMaxDepth) return fail(SNMPAPI_OTHER_ERROR);
+    if (m_depth == kBerMaxDepth) return fail(SNMPAPI_OTHER_ERROR);
     if (!header.indefinite && header.length > remaining()) return fail(SNMPAPI_OUTPUT_TRUNCATED);
     return 1;
 }
 
 [[gnu::always_inline]]
 inline void BerDecoder::push(const Header& header) {
-    stack_[depth_++] = {limit_, mode_};
+    m_stack[m_depth++] = {m_limit, m_mode};
     if (header.indefinite) {
-        mode_ = LengthMode::Indefinite;
+        m_mode = LengthMode::Indefinite;
     } else {
-        limit_ = cursor_ + header.length;
-        mode_ = LengthMode::Definite;
+        m_limit = m_cursor + header.length;
+        m_mode = LengthMode::Definite;
     }
 }
 
@@ -317,25 +315,25 @@ inline int BerDecoder::openElement(smiUINT32 expectedTag) {
 // In: cursor after the element's last member. Out: the element popped, cursor past its end.
 [[gnu::always_inline]]
 inline int BerDecoder::closeElement() {
-    if (error_ != 0) return 0;
-    if (depth_ == 0) return fail(SNMPAPI_OTHER_ERROR);
-    if (mode_ == LengthMode::Indefinite) {
+    if (m_error != 0) return 0;
+    if (m_depth == 0) return fail(SNMPAPI_OTHER_ERROR);
+    if (m_mode == LengthMode::Indefinite) {
         if (remaining() < 2) return fail(SNMPAPI_OUTPUT_TRUNCATED);
-        if (cursor_[0] != 0 || cursor_[1] != 0) return fail(SNMPAPI_MESSAGE_INVALID);
-        cursor_ += 2;
-    } else if (cursor_ != limit_) {
+        if (m_cursor[0] != 0 || m_cursor[1] != 0) return fail(SNMPAPI_MESSAGE_INVALID);
+        m_cursor += 2;
+    } else if (m_cursor != m_limit) {
         return fail(SNMPAPI_MESSAGE_INVALID);
     }
-    const Level& outer = stack_[--depth_];
-    limit_ = outer.limit;
-    mode_ = outer.mode;
+    const Level& outer = m_stack[--m_depth];
+    m_limit = outer.limit;
+    m_mode = outer.mode;
     return 1;
 }
 
 [[gnu::always_inline]]
 inline bool BerDecoder::atEnd() const {
-    if (mode_ == LengthMode::Definite) return cursor_ == limit_;
-    return remaining() < 2 || (cursor_[0] == 0 && cursor_[1] == 0);
+    if (m_mode == LengthMode::Definite) return m_cursor == m_limit;
+    return remaining() < 2 || (m_cursor[0] == 0 && m_cursor[1] == 0);
 }
 
 // primitive ::= expectedTag length contents    (any tag for kAnyTag)
@@ -350,9 +348,9 @@ inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Dis
     if (!admit(header)) return 0;
     if (header.indefinite) push(header);
     if (expectedTag != ber_form::kAnyTag && header.tag != expectedTag) return fail(SNMPAPI_MESSAGE_INVALID);
-    const smiBYTE* const end = header.indefinite ? endOfContentsPair() : cursor_ + header.length;
+    const smiBYTE* const end = header.indefinite ? endOfContentsPair() : m_cursor + header.length;
     if (!contents(header.tag, end)) return 0;
-    if (header.indefinite ? closeElement() != 0 : cursor_ == end) return 1;
+    if (header.indefinite ? closeElement() != 0 : m_cursor == end) return 1;
     if (!header.indefinite) fail(SNMPAPI_MESSAGE_INVALID);
     discard();
     return 0;
@@ -362,16 +360,16 @@ inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Dis
 // In: cursor at the contents, which run to end. Out: the value, sign- or zero-extended from its first octet.
 [[gnu::always_inline]]
 inline int BerDecoder::readNumber(const smiBYTE* end, std::size_t maxOctets, bool signExtend, std::uint64_t* value) {
-    const std::size_t count = static_cast<std::size_t>(end - cursor_);
-    if (count == 0 || count > maxOctets + 1 || (count == maxOctets + 1 && cursor_[0] != 0)) {
+    const std::size_t count = static_cast<std::size_t>(end - m_cursor);
+    if (count == 0 || count > maxOctets + 1 || (count == maxOctets + 1 && m_cursor[0] != 0)) {
         return fail(SNMPAPI_OUTPUT_TRUNCATED);
     }
-    std::uint64_t result = cursor_[0];
+    std::uint64_t result = m_cursor[0];
     if (signExtend) {
-        result = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(cursor_[0])));
+        result = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(m_cursor[0])));
     }
-    for (const smiBYTE* at = cursor_ + 1; at != end; ++at) result = (result << 8) | *at;
-    cursor_ = end;
+    for (const smiBYTE* at = m_cursor + 1; at != end; ++at) result = (result << 8) | *at;
+    m_cursor = end;
     *value = result;
     return 1;
 }
@@ -402,8 +400,8 @@ inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* 
     if (count != 0) {
         copy = room != nullptr && count <= roomSize ? room : static_cast<smiBYTE*>(std::malloc(count));
         if (copy == nullptr) return fail(SNMPAPI_ALLOC_ERROR);
-        std::memcpy(copy, cursor_, count);
-        cursor_ += count;
+        std::memcpy(copy, m_cursor, count);
+        m_cursor += count;
     }
     value->len = static_cast<smiUINT32>(count);
     value->ptr = copy;
@@ -414,7 +412,7 @@ inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* 
 // Out: a copy of the contents (in the room or the heap); cursor past them.
 [[gnu::always_inline]]
 inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
-    return copyOctets(static_cast<std::size_t>(end - cursor_), value, room, roomSize);
+    return copyOctets(static_cast<std::size_t>(end - m_cursor), value, room, roomSize);
 }
 
 // oid ::= subid*    subid ::= (1xxxxxxx)* 0xxxxxxx    (base 128, most significant first)
@@ -424,7 +422,7 @@ inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYT
 [[gnu::always_inline]]
 inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
     using namespace ber_form;
-    const std::size_t length = static_cast<std::size_t>(end - cursor_);
+    const std::size_t length = static_cast<std::size_t>(end - m_cursor);
     if (length == 0) {
         *value = {};
         return 1;
@@ -433,13 +431,15 @@ inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* r
     // first gives two arcs: the room is taken when it holds that many arcs, else one
     // heap block of that size, so no arc needs a check of the space left. The ends
     // are counted only when the octets alone do not show that the room suffices.
-    std::unique_ptr<smiUINT32[], ber_detail::FreeDeleter> heap;
+    std::unique_ptr<smiUINT32[], FreeDeleter> heap;
     smiUINT32* arcs = room;
     if (room == nullptr || length + 1 > roomSize) {
         std::size_t mostArcs = length + 1;
         if (room != nullptr) {
             mostArcs = 1;
-            for (const smiBYTE* octet = cursor_; octet != end; ++octet) mostArcs += (*octet & kMoreGroups) == 0 ? 1 : 0;
+            for (const smiBYTE* octet = m_cursor; octet != end; ++octet) {
+                mostArcs += (*octet & kMoreGroups) == 0 ? 1 : 0;
+            }
         }
         if (room == nullptr || mostArcs > roomSize) {
             heap.reset(static_cast<smiUINT32*>(std::malloc(mostArcs * sizeof(smiUINT32))));
@@ -450,12 +450,12 @@ inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* r
     // Local cursors: the stores into the arcs would otherwise make the member's every
     // step a memory access. Most sub-identifiers are below 128, one octet each, and
     // are taken as they stand.
-    const smiBYTE* at = cursor_;
+    const smiBYTE* at = m_cursor;
     smiUINT32 subId = *at;
     if ((subId & kMoreGroups) == 0) {
         ++at;
     } else if (!ber_detail::readSubIdentifier(at, end, subId)) {
-        cursor_ = at;
+        m_cursor = at;
         return fail(SNMPAPI_OUTPUT_TRUNCATED);
     }
     const smiUINT32 first = subId < kArcsPerFirstArc ? 0 : subId < kMaxFirstArc * kArcsPerFirstArc ? 1 : kMaxFirstArc;
@@ -467,12 +467,12 @@ inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* r
         if ((subId & kMoreGroups) == 0) {
             ++at;
         } else if (!ber_detail::readSubIdentifier(at, end, subId)) {
-            cursor_ = at;
+            m_cursor = at;
             return fail(SNMPAPI_OUTPUT_TRUNCATED);
         }
         *next++ = subId;
     }
-    cursor_ = at;
+    m_cursor = at;
     value->len = static_cast<smiUINT32>(next - arcs);
     value->ptr = arcs;
     (void)heap.release();

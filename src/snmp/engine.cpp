@@ -174,19 +174,19 @@ void releaseLiveHandle(smiUINT32 handle) { clearSlot(gSlots[handle]); }
 
 PendingHandles::~PendingHandles()
 {
-    for (int i = 0; i < count_; ++i) releaseHandle(handles_[i]);
+    for (int i = 0; i < m_count; ++i) releaseHandle(m_handles[i]);
 }
 
 smiUINT32 PendingHandles::add(smiUINT32 handle)
 {
-    if (handle != 0 && count_ < kCapacity) handles_[count_++] = handle;
+    if (handle != 0 && m_count < kCapacity) m_handles[m_count++] = handle;
     return handle;
 }
 
 void PendingHandles::forget(smiUINT32 handle)
 {
-    for (int i = 0; i < count_; ++i) {
-        if (handles_[i] == handle) handles_[i] = handles_[--count_];
+    for (int i = 0; i < m_count; ++i) {
+        if (m_handles[i] == handle) m_handles[i] = m_handles[--m_count];
     }
 }
 

@@ -143,12 +143,12 @@ public:
     }
     // Stops tracking a handle released (or handed on) by other means.
     void forget(smiUINT32 handle);
-    void keep() { count_ = 0; }
+    void keep() { m_count = 0; }
 
 private:
     static constexpr int kCapacity = 6;   // enough for the largest operation, a receive
-    smiUINT32 handles_[kCapacity] = {};
-    int count_ = 0;
+    smiUINT32 m_handles[kCapacity] = {};
+    int m_count = 0;
 };
 
 // Records a failure code for the client and, when it is live, the session;
@@ -193,14 +193,11 @@ inline void releaseLeaf(const void* storage, const LeafRoom* room)
 // The leaf a value points at, or null for the syntaxes that hold none.
 inline const void* valueLeaf(const smiVALUE& value)
 {
-    switch (value.syntax) {
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-    case SNMP_SYNTAX_BITS:
+    switch (valueHolds(value.syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
         return value.value.string.ptr;
-    case SNMP_SYNTAX_OID:
+    case ValueHolds::Oid:
         return value.value.oid.ptr;
     default:
         return nullptr;
@@ -254,13 +251,13 @@ public:
     OwnedBinding() = default;
     OwnedBinding(const OwnedBinding&) = delete;
     OwnedBinding& operator=(const OwnedBinding&) = delete;
-    ~OwnedBinding() { freeBinding(binding_); }
+    ~OwnedBinding() { freeBinding(m_binding); }
 
-    VarBind& get() { return binding_; }
-    VarBind release() { return std::exchange(binding_, VarBind{}); }
+    VarBind& get() { return m_binding; }
+    VarBind release() { return std::exchange(m_binding, VarBind{}); }
 
 private:
-    VarBind binding_{};
+    VarBind m_binding{};
 };
 
 }  // namespace snmp::detail

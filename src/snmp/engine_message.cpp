@@ -27,10 +27,6 @@ constexpr smiUINT32 kSnmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
 constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
 constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5, 0};  // last arc: generic trap + 1
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 bool pduTypeValid(smiUINT32 type) { return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP; }
 
 // A codec that stopped without a code would otherwise pass for success.

@@ -11,47 +11,7 @@
 namespace snmp::detail {
 namespace {
 
-constexpr smiUINT32 kBitsPerOctet = 8;
 constexpr smiUINT32 kDecimalBase = 10;
-
-enum class Holds { Number, Counter64, Octets, Bits, Oid, Empty, Unknown };
-
-Holds holds(smiUINT32 syntax)
-{
-    switch (syntax) {
-    case SNMP_SYNTAX_INT:
-    case SNMP_SYNTAX_CNTR32:
-    case SNMP_SYNTAX_GAUGE32:
-    case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        return Holds::Number;
-    case SNMP_SYNTAX_CNTR64:
-        return Holds::Counter64;
-    case SNMP_SYNTAX_BITS:
-        return Holds::Bits;
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-        return Holds::Octets;
-    case SNMP_SYNTAX_OID:
-        return Holds::Oid;
-    case SNMP_SYNTAX_NULL:
-    case SNMP_SYNTAX_NOSUCHOBJECT:
-    case SNMP_SYNTAX_NOSUCHINSTANCE:
-    case SNMP_SYNTAX_ENDOFMIBVIEW:
-        return Holds::Empty;
-    default:
-        return Holds::Unknown;
-    }
-}
-
-// Syntaxes whose descriptor points at heap memory.
-bool holdsMemory(smiUINT32 syntax)
-{
-    const Holds kind = holds(syntax);
-    return kind == Holds::Octets || kind == Holds::Bits || kind == Holds::Oid;
-}
 
 smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to, LeafRoom* room)
 {
@@ -68,19 +28,17 @@ smiUINT32 copyOctets(const smiOCTETS& from, smiUINT32 octets, smiOCTETS& to, Lea
     return SNMPAPI_SUCCESS;
 }
 
-smiUINT32 bitOctets(smiUINT32 bits) { return (bits + kBitsPerOctet - 1) / kBitsPerOctet; }
-
 // Re-points a value's leaf after its descriptor moved from one binding to another.
 void moveValueLeaf(smiVALUE& value, const LeafRoom& from, LeafRoom& to)
 {
-    switch (holds(value.syntax)) {
-    case Holds::Octets:
+    switch (valueHolds(value.syntax)) {
+    case ValueHolds::Octets:
         value.value.string.ptr = movedLeaf(value.value.string.ptr, value.value.string.len, from, to);
         break;
-    case Holds::Bits:
-        value.value.string.ptr = movedLeaf(value.value.string.ptr, bitOctets(value.value.string.len), from, to);
+    case ValueHolds::Bits:
+        value.value.string.ptr = movedLeaf(value.value.string.ptr, bitStringOctets(value.value.string.len), from, to);
         break;
-    case Holds::Oid:
+    case ValueHolds::Oid:
         value.value.oid.ptr = movedLeaf(value.value.oid.ptr, value.value.oid.len, from, to);
         break;
     default:
@@ -145,27 +103,27 @@ smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room)
 {
     to = {};
     smiUINT32 result = SNMPAPI_SUCCESS;
-    switch (holds(from.syntax)) {
-    case Holds::Number:
+    switch (valueHolds(from.syntax)) {
+    case ValueHolds::Number:
         to.value.uNumber = from.value.uNumber;
         break;
-    case Holds::Counter64:
+    case ValueHolds::Counter64:
         to.value.hNumber = from.value.hNumber;
         break;
-    case Holds::Octets:
+    case ValueHolds::Octets:
         result = copyOctets(from.value.string, from.value.string.len, to.value.string, room);
         break;
-    case Holds::Bits:
-        result = copyOctets(from.value.string, bitOctets(from.value.string.len), to.value.string, room);
+    case ValueHolds::Bits:
+        result = copyOctets(from.value.string, bitStringOctets(from.value.string.len), to.value.string, room);
         break;
-    case Holds::Oid:
+    case ValueHolds::Oid:
         result = copyOid(from.value.oid, to.value.oid, room);
         if (result == SNMPAPI_OID_INVALID) result = SNMPAPI_OTHER_ERROR;
         break;
-    case Holds::Empty:
+    case ValueHolds::Empty:
         to.value.empty = 0;
         break;
-    case Holds::Unknown:
+    case ValueHolds::Unknown:
         return SNMPAPI_SYNTAX_INVALID;
     }
     if (result == SNMPAPI_SUCCESS) to.syntax = from.syntax;
@@ -385,7 +343,7 @@ SNMPAPI_STATUS SnmpOidCompare(smiLPCOID a, smiLPCOID b, smiUINT32 maxLength, smi
 // Needs no client record: memory handed out before SnmpCleanup must still go back.
 SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOCTETS descriptor)
 {
-    if (descriptor != nullptr && holdsMemory(syntax)) {
+    if (descriptor != nullptr && snmp::holdsLeaf(syntax)) {
         std::free(descriptor->ptr);
         *descriptor = {};
     }
@@ -394,6 +352,6 @@ SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOCTETS descriptor)
 
 SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOID descriptor)
 {
-    if (descriptor != nullptr && holdsMemory(syntax)) freeOid(*descriptor);
+    if (descriptor != nullptr && snmp::holdsLeaf(syntax)) freeOid(*descriptor);
     return SNMPAPI_SUCCESS;
 }

@@ -14,14 +14,14 @@ bool PollNotificationTarget::watchSocket(int fd, std::uint32_t message)
         watch->message = message;
         watch->armed = true;
     } else {
-        watches_.push_back({fd, message, true});
+        m_watches.push_back({fd, message, true});
     }
     return true;
 }
 
 void PollNotificationTarget::unwatchSocket(int fd)
 {
-    std::erase_if(watches_, [fd](const Watch& watch) { return watch.fd == fd; });
+    std::erase_if(m_watches, [fd](const Watch& watch) { return watch.fd == fd; });
 }
 
 void PollNotificationTarget::socketRead(int fd)
@@ -31,7 +31,7 @@ void PollNotificationTarget::socketRead(int fd)
 
 void PollNotificationTarget::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    queue_.push_back({message, wParam, lParam});
+    m_queue.push_back({message, wParam, lParam});
 }
 
 std::optional<PollNotificationTarget::Message> PollNotificationTarget::waitMessage(std::chrono::milliseconds bound)
@@ -42,10 +42,10 @@ std::optional<PollNotificationTarget::Message> PollNotificationTarget::waitMessa
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         // Readable sockets are gathered even when messages wait, so that the
         // order of the queue follows the order of arrival.
-        pollSockets(queue_.empty() ? static_cast<int>(std::max<long long>(left.count(), 0)) : 0);
-        if (!queue_.empty()) {
-            const Message taken = queue_.front();
-            queue_.pop_front();
+        pollSockets(m_queue.empty() ? static_cast<int>(std::max<long long>(left.count(), 0)) : 0);
+        if (!m_queue.empty()) {
+            const Message taken = m_queue.front();
+            m_queue.pop_front();
             return taken;
         }
         if (Clock::now() >= deadline) return std::nullopt;
@@ -54,19 +54,20 @@ std::optional<PollNotificationTarget::Message> PollNotificationTarget::waitMessa
 
 bool PollNotificationTarget::isWatching(int fd) const
 {
-    return std::any_of(watches_.begin(), watches_.end(), [fd](const Watch& watch) { return watch.fd == fd; });
+    return std::any_of(m_watches.begin(), m_watches.end(), [fd](const Watch& watch) { return watch.fd == fd; });
 }
 
 PollNotificationTarget::Watch* PollNotificationTarget::findWatch(int fd)
 {
-    const auto found = std::find_if(watches_.begin(), watches_.end(), [fd](const Watch& watch) { return watch.fd == fd; });
-    return found == watches_.end() ? nullptr : &*found;
+    const auto found =
+        std::find_if(m_watches.begin(), m_watches.end(), [fd](const Watch& watch) { return watch.fd == fd; });
+    return found == m_watches.end() ? nullptr : &*found;
 }
 
 void PollNotificationTarget::pollSockets(int timeoutMs)
 {
     std::vector<pollfd> armed;
-    for (const Watch& watch : watches_) {
+    for (const Watch& watch : m_watches) {
         if (watch.armed) armed.push_back({watch.fd, POLLIN, 0});
     }
     // With nothing armed, poll() still waits out the bound; EINTR just ends this round.
@@ -81,7 +82,7 @@ void PollNotificationTarget::pollSockets(int timeoutMs)
         if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
         Watch* watch = findWatch(entry.fd);
         watch->armed = false;
-        queue_.push_back({watch->message, static_cast<std::uintptr_t>(watch->fd), kReadEvent});
+        m_queue.push_back({watch->message, static_cast<std::uintptr_t>(watch->fd), kReadEvent});
     }
 }
 

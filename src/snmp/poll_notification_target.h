@@ -54,8 +54,8 @@ private:
     // Queues a message for each armed socket that is readable, waiting up to timeoutMs.
     void pollSockets(int timeoutMs);
 
-    std::vector<Watch> watches_;
-    std::deque<Message> queue_;
+    std::vector<Watch> m_watches;
+    std::deque<Message> m_queue;
 };
 
 }  // namespace snmp

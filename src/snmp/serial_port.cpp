@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "snmp/posix_socket.h"
+#include "snmp/udp_socket.h"
 
 namespace snmp::detail {
 namespace {

@@ -134,3 +134,52 @@ using LPHSNMP_VBL = HSNMP_VBL*;
 
 // Largest SNMP message the engine sends or receives.
 inline constexpr smiUINT32 SNMP_MAX_MESSAGE = 1408;
+
+namespace snmp {
+
+// What a value holds by its syntax. Octets, Bits and Oid point at a leaf of
+// their own (a heap block, or a room beside a held descriptor); every copy,
+// move and release of a value asks here which syntaxes those are.
+enum class ValueHolds { Number, Counter64, Octets, Bits, Oid, Empty, Unknown };
+
+constexpr ValueHolds valueHolds(smiUINT32 syntax)
+{
+    switch (syntax) {
+    case SNMP_SYNTAX_INT:
+    case SNMP_SYNTAX_CNTR32:
+    case SNMP_SYNTAX_GAUGE32:
+    case SNMP_SYNTAX_TIMETICKS:
+    case SNMP_SYNTAX_UINT32:
+        return ValueHolds::Number;
+    case SNMP_SYNTAX_CNTR64:
+        return ValueHolds::Counter64;
+    case SNMP_SYNTAX_BITS:
+        return ValueHolds::Bits;
+    case SNMP_SYNTAX_OCTETS:
+    case SNMP_SYNTAX_IPADDR:
+    case SNMP_SYNTAX_OPAQUE:
+    case SNMP_SYNTAX_NSAPADDR:
+        return ValueHolds::Octets;
+    case SNMP_SYNTAX_OID:
+        return ValueHolds::Oid;
+    case SNMP_SYNTAX_NULL:
+    case SNMP_SYNTAX_NOSUCHOBJECT:
+    case SNMP_SYNTAX_NOSUCHINSTANCE:
+    case SNMP_SYNTAX_ENDOFMIBVIEW:
+        return ValueHolds::Empty;
+    default:
+        return ValueHolds::Unknown;
+    }
+}
+
+// Whether a value of the syntax points at a leaf of its own.
+constexpr bool holdsLeaf(smiUINT32 syntax)
+{
+    const ValueHolds holds = valueHolds(syntax);
+    return holds == ValueHolds::Octets || holds == ValueHolds::Bits || holds == ValueHolds::Oid;
+}
+
+// The octets that carry a BIT STRING of this many bits (its smiOCTETS length).
+constexpr smiUINT32 bitStringOctets(smiUINT32 bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
+
+}  // namespace snmp

@@ -27,20 +27,33 @@ std::string_view fieldText(const char (&field)[N])
     return std::string_view(field, ::strnlen(field, N));
 }
 
+// The sender's address text (empty when the engine cannot write it) and community.
+void describeSender(HSNMP_ENTITY source, HSNMP_CONTEXT context, SnmpNotificationSource& from)
+{
+    std::array<char, kSenderTextRoom> address{};
+    from.address = SnmpEntityToStr(source, kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
+                       ? std::string()
+                       : std::string(address.data());
+    smiOCTETS community{};
+    if (SnmpContextToStr(context, &community) == SNMPAPI_FAILURE) {
+        from.community.assign(1, ' ');  // the stand-in for an unreadable community
+    } else {
+        from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+    }
+}
+
 void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
 {
     switch (value.syntax) {
     case SNMP_SYNTAX_INT: binding.setInteger(value.value.sNumber); break;
     case SNMP_SYNTAX_BITS:
+        // A BIT STRING's length counts bits; the binding keeps the octets that hold them.
+        binding.setOctets(value.value.string.ptr, bitStringOctets(value.value.string.len));
+        break;
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR: {
-        // A BIT STRING's length counts bits; its octets are the whole bytes that hold them.
-        const smiUINT32 bits = value.value.string.len;
-        const smiUINT32 count = value.syntax == SNMP_SYNTAX_BITS ? (bits + 7) / 8 : bits;
-        binding.setOctets(value.value.string.ptr, count);
-        break;
-    }
+    case SNMP_SYNTAX_NSAPADDR: binding.setOctets(value.value.string.ptr, value.value.string.len); break;
     case SNMP_SYNTAX_OID: binding.setOid(SnmpOid(value.value.oid)); break;
     case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
     case SNMP_SYNTAX_CNTR32:
@@ -88,19 +101,19 @@ int errorStatusResult(int errorStatus)
 
 bool SnmpSession::engineOk(SNMPAPI_STATUS result)
 {
-    lastResult_ = result == SNMPAPI_FAILURE ? SnmpGetLastError(0) : SNMPAPI_SUCCESS;
+    m_lastResult = result == SNMPAPI_FAILURE ? SnmpGetLastError(0) : SNMPAPI_SUCCESS;
     return result != SNMPAPI_FAILURE;
 }
 
 int SnmpSession::open(SnmpTarget& target)
 {
     close();
-    timeout_ = kDefaultTimeout;
-    retries_ = kDefaultRetries;
-    target_ = &target;
+    m_timeout = kDefaultTimeout;
+    m_retries = kDefaultRetries;
+    m_target = &target;
     if (target.window == nullptr) return kSnmpObjectError;
-    session_ = SnmpOpen(target.window, kNotificationMessage);
-    if (!engineOk(session_)) return kSnmpObjectError;
+    m_session = SnmpOpen(target.window, kNotificationMessage);
+    if (!engineOk(m_session)) return kSnmpObjectError;
     if (!engineOk(SnmpSetTranslateMode(kUntranslatedV1))) {
         close();
         return kSnmpObjectError;
@@ -111,13 +124,13 @@ int SnmpSession::open(SnmpTarget& target)
 
 void SnmpSession::close()
 {
-    context_.reset();
-    if (session_ != 0) engineOk(SnmpClose(std::exchange(session_, 0)));
+    m_context.reset();
+    if (m_session != 0) engineOk(SnmpClose(std::exchange(m_session, 0)));
 }
 
-void SnmpSession::setTimeout(int tenMilliseconds) { timeout_ = std::max(tenMilliseconds, 0); }
+void SnmpSession::setTimeout(int tenMilliseconds) { m_timeout = std::max(tenMilliseconds, 0); }
 
-void SnmpSession::setRetries(int retries) { retries_ = std::max(retries, 0); }
+void SnmpSession::setRetries(int retries) { m_retries = std::max(retries, 0); }
 
 bool SnmpSession::setRetransmitMode(smiUINT32 mode) { return engineOk(SnmpSetRetransmitMode(mode)); }
 
@@ -130,12 +143,12 @@ smiUINT32 SnmpSession::retransmitMode() const
 
 void SnmpSession::setCommunity(std::string_view community)
 {
-    context_.reset();
-    if (session_ == 0) return;
+    m_context.reset();
+    if (m_session == 0) return;
     const smiOCTETS octets{static_cast<smiUINT32>(community.size()),
                            reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
-    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &octets);
-    if (engineOk(context)) context_ = SnmpContextRef(context);
+    const HSNMP_CONTEXT context = SnmpStrToContext(m_session, &octets);
+    if (engineOk(context)) m_context = SnmpContextRef(context);
 }
 
 int SnmpSession::get(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
@@ -155,29 +168,29 @@ int SnmpSession::set(std::span<SnmpVarBind> bindings, int& errorStatus, int& err
 
 int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
 {
-    if (target_ == nullptr) return kSnmpContextError;
+    if (m_target == nullptr) return kSnmpContextError;
     const bool isSet = pduType == SNMP_PDU_SET;
-    setCommunity(fieldText(isSet ? target_->writeCommunity : target_->readCommunity));
-    if (!context_.made()) return kSnmpContextError;
-    if (bindings.empty() || target_->address[0] == '\0') return kSnmpInvalidParameter;
-    SessionWindow* const window = target_->window;
+    setCommunity(fieldText(isSet ? m_target->writeCommunity : m_target->readCommunity));
+    if (!m_context.made()) return kSnmpContextError;
+    if (bindings.empty() || m_target->address[0] == '\0') return kSnmpInvalidParameter;
+    SessionWindow* const window = m_target->window;
     if (window == nullptr) return kSnmpObjectError;
 
-    const SnmpEntityRef destination(session_, target_->address);
-    if (!engineOk(destination.get()) || !engineOk(SnmpSetTimeout(destination.get(), timeout_))) {
+    const SnmpEntityRef destination(m_session, m_target->address);
+    if (!engineOk(destination.get()) || !engineOk(SnmpSetTimeout(destination.get(), m_timeout))) {
         return kSnmpEntityError;
     }
-    const SnmpVblRef vbl(session_, bindings);
+    const SnmpVblRef vbl(m_session, bindings);
     if (!engineOk(vbl.get())) return kSnmpVblError;
-    const SnmpPduRef pdu(session_, pduType, vbl.get());
+    const SnmpPduRef pdu(m_session, pduType, vbl.get());
     if (!engineOk(pdu.get())) return kSnmpPduError;
 
     // Sent again only when a wait ran out; an answer or a cancel ends the loop.
     std::uint32_t waited = SessionWindow::kWaitTimedOut;
-    for (int attempt = 0; attempt <= retries_ && waited == SessionWindow::kWaitTimedOut; ++attempt) {
-        if (!engineOk(SnmpSendMsg(session_, 0, destination.get(), context_.get(), pdu.get()))) return kSnmpSendError;
+    for (int attempt = 0; attempt <= m_retries && waited == SessionWindow::kWaitTimedOut; ++attempt) {
+        if (!engineOk(SnmpSendMsg(m_session, 0, destination.get(), m_context.get(), pdu.get()))) return kSnmpSendError;
         window->SetWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
-        waited = window->pumpMessages(kNotificationMessage, timeout_ * kMillisecondsPerTimeoutUnit);
+        waited = window->pumpMessages(kNotificationMessage, m_timeout * kMillisecondsPerTimeoutUnit);
     }
     if (waited == SessionWindow::kWaitTimedOut) return kSnmpTimedOut;
     if (waited == SessionWindow::kWaitCancelled) return kSnmpCancelled;
@@ -185,40 +198,58 @@ int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& e
     return receiveResponse(bindings, errorStatus, errorIndex);
 }
 
-int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+// A received message's PDU, released once read: its type, error status and
+// index, and its bindings.
+struct SnmpSession::ReceivedPdu {
+    smiINT type = 0;
+    smiINT errorStatus = 0;
+    smiINT errorIndex = 0;
+    SnmpVblRef bindings;
+
+    // kSnmpOk for an error status of 0; otherwise the status and index are handed
+    // to the caller and the status's result is returned.
+    int statusResult(int& status, int& index) const
+    {
+        if (errorStatus == 0) return kSnmpOk;
+        status = errorStatus;
+        index = errorIndex;
+        return errorStatusResult(errorStatus);
+    }
+};
+
+int SnmpSession::receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from)
 {
     SnmpPduRef pdu;
     {
         SnmpEntityRef source;
         SnmpEntityRef destination;
         SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
-            return kSnmpReceiveError;
+        if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
+            return nothingResult;
         }
+        if (from != nullptr) describeSender(source.get(), context.get(), *from);
     }
+    const bool read = engineOk(SnmpGetPduData(pdu.get(), &received.type, nullptr, &received.errorStatus,
+                                              &received.errorIndex, received.bindings.out()));
+    return read ? kSnmpOk : kSnmpPduDataError;
+}
+
+int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
+{
+    ReceivedPdu received;
+    if (const int result = receivePdu(kSnmpReceiveError, received, nullptr); result != kSnmpOk) return result;
     // The first message that arrives is the answer; its request id is not compared.
-    smiINT type = 0;
-    smiINT status = 0;
-    smiINT index = 0;
-    SnmpVblRef received;
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
-    pdu.reset();
-    if (!read) return kSnmpPduDataError;
-    if (type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
-    if (status != 0) {
-        errorStatus = status;
-        errorIndex = index;
-        return errorStatusResult(status);
-    }
+    if (received.type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
+    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
     // Checked before any binding changes, so a short answer leaves them all as they were.
-    if (SnmpCountVbl(received.get()) != bindings.size()) return kSnmpCountMismatch;
-    return copyReceived(received.get(), bindings);
+    if (SnmpCountVbl(received.bindings.get()) != bindings.size()) return kSnmpCountMismatch;
+    return copyReceived(received.bindings.get(), bindings);
 }
 
 ReceivedBinding::~ReceivedBinding()
 {
     SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-    if (value.syntax == SNMP_SYNTAX_OID) {
+    if (valueHolds(value.syntax) == ValueHolds::Oid) {
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
     } else {
         SnmpFreeDescriptor(value.syntax, &value.value.string);
@@ -243,56 +274,27 @@ int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 {
     const int result = copyReceivedBindings(vbl, bindings);
-    if (result != kSnmpOk) lastResult_ = SnmpGetLastError(0);
+    if (result != kSnmpOk) m_lastResult = SnmpGetLastError(0);
     return result;
 }
 
 int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
 {
     const smiUINT32 on = state == 1 ? 1 : 0;
-    return engineOk(SnmpRegister(session_, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
+    return engineOk(SnmpRegister(m_session, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
 }
 
 int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count,
                                      SnmpNotificationSource& from, int& errorStatus, int& errorIndex)
 {
-    SnmpPduRef pdu;
-    {
-        SnmpEntityRef source;
-        SnmpEntityRef destination;
-        SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(session_, source.out(), destination.out(), context.out(), pdu.out()))) {
-            return kNothingReceived;
-        }
-        std::array<char, kSenderTextRoom> address{};
-        from.address = SnmpEntityToStr(source.get(), kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
-                           ? std::string()
-                           : std::string(address.data());
-        smiOCTETS community{};
-        if (SnmpContextToStr(context.get(), &community) == SNMPAPI_FAILURE) {
-            from.community.assign(1, ' ');  // the stand-in for an unreadable community
-        } else {
-            from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
-            SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
-        }
-    }
-    smiINT type = 0;
-    smiINT status = 0;
-    smiINT index = 0;
-    SnmpVblRef received;
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &type, nullptr, &status, &index, received.out()));
-    pdu.reset();
-    if (!read) return kSnmpPduDataError;
-    if (status != 0) {
-        errorStatus = status;
-        errorIndex = index;
-        return errorStatusResult(status);
-    }
-    if (type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
-    const std::size_t receivedCount = SnmpCountVbl(received.get());
+    ReceivedPdu received;
+    if (const int result = receivePdu(kNothingReceived, received, &from); result != kSnmpOk) return result;
+    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
+    if (received.type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
+    const std::size_t receivedCount = SnmpCountVbl(received.bindings.get());
     if (receivedCount > bindings.size()) return kSnmpTooManyBindings;
     count = receivedCount;
-    return copyReceived(received.get(), bindings.first(receivedCount));
+    return copyReceived(received.bindings.get(), bindings.first(receivedCount));
 }
 
 }  // namespace snmp

@@ -58,13 +58,13 @@ template <SNMPAPI_STATUS (*Free)(smiUINT32)>
 class EngineHandle {
 public:
     EngineHandle() = default;
-    explicit EngineHandle(smiUINT32 handle) : handle_(handle) {}
-    EngineHandle(EngineHandle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    explicit EngineHandle(smiUINT32 handle) : m_handle(handle) {}
+    EngineHandle(EngineHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, 0)) {}
     EngineHandle& operator=(EngineHandle&& other) noexcept
     {
         if (this != &other) {
             reset();
-            handle_ = std::exchange(other.handle_, 0);
+            m_handle = std::exchange(other.m_handle, 0);
         }
         return *this;
     }
@@ -72,21 +72,21 @@ public:
     EngineHandle& operator=(const EngineHandle&) = delete;
     ~EngineHandle() { reset(); }
 
-    bool made() const { return handle_ != 0; }
-    smiUINT32 get() const { return handle_; }
+    bool made() const { return m_handle != 0; }
+    smiUINT32 get() const { return m_handle; }
     // For an engine call that hands out a handle; what was held is released first.
     smiUINT32* out()
     {
         reset();
-        return &handle_;
+        return &m_handle;
     }
     void reset()
     {
-        if (handle_ != 0) Free(std::exchange(handle_, 0));
+        if (m_handle != 0) Free(std::exchange(m_handle, 0));
     }
 
 private:
-    smiUINT32 handle_ = 0;
+    smiUINT32 m_handle = 0;
 };
 
 using SnmpContextRef = EngineHandle<SnmpFreeContext>;
@@ -146,19 +146,19 @@ public:
     // and retries to their defaults.
     int open(SnmpTarget& target);
     void close();
-    bool isOpen() const { return session_ != 0; }
+    bool isOpen() const { return m_session != 0; }
 
     void setTimeout(int tenMilliseconds);
-    int timeout() const { return timeout_; }
+    int timeout() const { return m_timeout; }
     void setRetries(int retries);
-    int retries() const { return retries_; }
+    int retries() const { return m_retries; }
     // The engine's retransmit mode (only 0 is accepted); false when refused.
     bool setRetransmitMode(smiUINT32 mode);
     smiUINT32 retransmitMode() const;
 
     // Replaces the context; without a session or with an empty text there is none.
     void setCommunity(std::string_view community);
-    bool hasContext() const { return context_.made(); }
+    bool hasContext() const { return m_context.made(); }
 
     // One request with the bindings in order; on success the bindings hold the
     // answer. A non-zero error status is returned in errorStatus and errorIndex
@@ -174,23 +174,28 @@ public:
     int receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count, SnmpNotificationSource& from,
                             int& errorStatus, int& errorIndex);
 
-    HSNMP_SESSION handle() const { return session_; }
+    HSNMP_SESSION handle() const { return m_session; }
     // The engine's code of the last failed step, SNMPAPI_SUCCESS after a good one.
-    smiUINT32 lastResult() const { return lastResult_; }
+    smiUINT32 lastResult() const { return m_lastResult; }
 
 private:
     int request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
+    struct ReceivedPdu;
+    // Receives one message and reads its PDU: kSnmpOk, nothingResult when no
+    // message could be received, or kSnmpPduDataError. The sender goes to from
+    // when given.
+    int receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from);
     int receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
     int copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
     // Keeps the engine's code when result is a failure; returns whether it succeeded.
     bool engineOk(SNMPAPI_STATUS result);
 
-    SnmpTarget* target_ = nullptr;
-    HSNMP_SESSION session_ = 0;
-    SnmpContextRef context_;
-    int timeout_ = kDefaultTimeout;
-    int retries_ = kDefaultRetries;
-    smiUINT32 lastResult_ = SNMPAPI_SUCCESS;
+    SnmpTarget* m_target = nullptr;
+    HSNMP_SESSION m_session = 0;
+    SnmpContextRef m_context;
+    int m_timeout = kDefaultTimeout;
+    int m_retries = kDefaultRetries;
+    smiUINT32 m_lastResult = SNMPAPI_SUCCESS;
 };
 
 // The result for a non-zero SNMPv1 error status: tooBig to genErr map to

@@ -9,18 +9,6 @@
 namespace snmp {
 namespace {
 
-bool isOctetSyntax(smiUINT32 syntax)
-{
-    switch (syntax) {
-    case SNMP_SYNTAX_BITS:
-    case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_IPADDR:
-    case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR: return true;
-    default: return false;
-    }
-}
-
 // Printable in the C locale, or white space; decided here rather than by
 // isprint(), whose answer for octets above 0x7F follows the process locale.
 bool isPrintableOrSpace(smiBYTE octet)
@@ -33,7 +21,7 @@ bool isPrintableOrSpace(smiBYTE octet)
 // ---- SnmpOid -----------------------------------------------------------------
 
 SnmpOid::SnmpOid(SnmpOid&& other) noexcept
-    : oid_(std::exchange(other.oid_, smiOID{})), lastResult_(other.lastResult_)
+    : m_oid(std::exchange(other.m_oid, smiOID{})), m_lastResult(other.m_lastResult)
 {
 }
 
@@ -47,8 +35,8 @@ SnmpOid& SnmpOid::operator=(SnmpOid&& other) noexcept
 {
     if (this != &other) {
         release();
-        oid_ = std::exchange(other.oid_, smiOID{});
-        lastResult_ = other.lastResult_;
+        m_oid = std::exchange(other.m_oid, smiOID{});
+        m_lastResult = other.m_lastResult;
     }
     return *this;
 }
@@ -62,14 +50,14 @@ SnmpOid& SnmpOid::operator=(const char* text)
 bool SnmpOid::assign(const char* text)
 {
     smiOID parsed{};
-    lastResult_ = SnmpStrToOid(text, &parsed);
+    m_lastResult = SnmpStrToOid(text, &parsed);
     release();
     // A failed parse hands back nothing to keep.
-    if (lastResult_ == SNMPAPI_FAILURE) {
+    if (m_lastResult == SNMPAPI_FAILURE) {
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &parsed);
         return false;
     }
-    oid_ = parsed;
+    m_oid = parsed;
     return true;
 }
 
@@ -77,19 +65,19 @@ bool SnmpOid::assign(const smiOID& oid)
 {
     // Copied before the old arcs go, so that assigning a part of itself is safe.
     smiOID copy{};
-    lastResult_ = SnmpOidCopy(&oid, &copy);
+    m_lastResult = SnmpOidCopy(&oid, &copy);
     release();
-    if (lastResult_ == SNMPAPI_FAILURE) {
+    if (m_lastResult == SNMPAPI_FAILURE) {
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &copy);
         return false;
     }
-    oid_ = copy;
+    m_oid = copy;
     return true;
 }
 
 bool SnmpOid::equals(const smiOID& other) const
 {
-    return oid_.len == other.len && (oid_.len == 0 || std::equal(oid_.ptr, oid_.ptr + oid_.len, other.ptr));
+    return m_oid.len == other.len && (m_oid.len == 0 || std::equal(m_oid.ptr, m_oid.ptr + m_oid.len, other.ptr));
 }
 
 bool SnmpOid::append(std::string_view text)
@@ -106,7 +94,7 @@ std::string SnmpOid::toString() const
 {
     if (empty()) return {};
     std::array<char, kTextCapacity> text{};
-    if (SnmpOidToStr(&oid_, static_cast<smiUINT32>(text.size()), text.data()) == SNMPAPI_FAILURE) return {};
+    if (SnmpOidToStr(&m_oid, static_cast<smiUINT32>(text.size()), text.data()) == SNMPAPI_FAILURE) return {};
     return text.data();
 }
 
@@ -114,22 +102,22 @@ void SnmpOid::copyFrom(const SnmpOid& other)
 {
     if (other.empty()) {
         release();
-        lastResult_ = other.lastResult_;
+        m_lastResult = other.m_lastResult;
         return;
     }
-    assign(other.oid_);
+    assign(other.m_oid);
 }
 
 void SnmpOid::release()
 {
-    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid_);
-    oid_ = {};
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &m_oid);
+    m_oid = {};
 }
 
 // ---- SnmpVarBind -------------------------------------------------------------
 
 SnmpVarBind::SnmpVarBind(const SnmpVarBind& other)
-    : name_(other.name_), oidValue_(other.oidValue_), octets_(other.octets_), value_(other.value_)
+    : m_name(other.m_name), m_oidValue(other.m_oidValue), m_octets(other.m_octets), m_value(other.m_value)
 {
     repoint();
 }
@@ -137,20 +125,20 @@ SnmpVarBind::SnmpVarBind(const SnmpVarBind& other)
 SnmpVarBind& SnmpVarBind::operator=(const SnmpVarBind& other)
 {
     if (this != &other) {
-        name_ = other.name_;
-        oidValue_ = other.oidValue_;
-        octets_ = other.octets_;
-        value_ = other.value_;
+        m_name = other.m_name;
+        m_oidValue = other.m_oidValue;
+        m_octets = other.m_octets;
+        m_value = other.m_value;
         repoint();
     }
     return *this;
 }
 
 SnmpVarBind::SnmpVarBind(SnmpVarBind&& other) noexcept
-    : name_(std::move(other.name_)),
-      oidValue_(std::move(other.oidValue_)),
-      octets_(std::move(other.octets_)),
-      value_(other.value_)
+    : m_name(std::move(other.m_name)),
+      m_oidValue(std::move(other.m_oidValue)),
+      m_octets(std::move(other.m_octets)),
+      m_value(other.m_value)
 {
     repoint();
     other.setNull();
@@ -159,10 +147,10 @@ SnmpVarBind::SnmpVarBind(SnmpVarBind&& other) noexcept
 SnmpVarBind& SnmpVarBind::operator=(SnmpVarBind&& other) noexcept
 {
     if (this != &other) {
-        name_ = std::move(other.name_);
-        oidValue_ = std::move(other.oidValue_);
-        octets_ = std::move(other.octets_);
-        value_ = other.value_;
+        m_name = std::move(other.m_name);
+        m_oidValue = std::move(other.m_oidValue);
+        m_octets = std::move(other.m_octets);
+        m_value = other.m_value;
         repoint();
         other.setNull();
     }
@@ -171,13 +159,13 @@ SnmpVarBind& SnmpVarBind::operator=(SnmpVarBind&& other) noexcept
 
 void SnmpVarBind::setName(const SnmpOid& name)
 {
-    name_ = name;
+    m_name = name;
     setNull();
 }
 
 bool SnmpVarBind::setName(const char* dotted)
 {
-    const bool parsed = name_.assign(dotted);
+    const bool parsed = m_name.assign(dotted);
     setNull();
     return parsed;
 }
@@ -185,22 +173,22 @@ bool SnmpVarBind::setName(const char* dotted)
 void SnmpVarBind::setInteger(smiINT number)
 {
     setNull();
-    value_.syntax = SNMP_SYNTAX_INT;
-    value_.value.sNumber = number;
+    m_value.syntax = SNMP_SYNTAX_INT;
+    m_value.value.sNumber = number;
 }
 
 void SnmpVarBind::setUnsigned(smiUINT32 number)
 {
     setNull();
-    value_.syntax = SNMP_SYNTAX_UINT32;
-    value_.value.uNumber = number;
+    m_value.syntax = SNMP_SYNTAX_UINT32;
+    m_value.value.uNumber = number;
 }
 
 void SnmpVarBind::setCounter64(smiUINT32 high, smiUINT32 low)
 {
     setNull();
-    value_.syntax = SNMP_SYNTAX_CNTR64;
-    value_.value.hNumber = {high, low};
+    m_value.syntax = SNMP_SYNTAX_CNTR64;
+    m_value.value.hNumber = {high, low};
 }
 
 void SnmpVarBind::setOid(const SnmpOid& oid)
@@ -208,8 +196,8 @@ void SnmpVarBind::setOid(const SnmpOid& oid)
     // Copied first: the argument may be this binding's own OID value.
     SnmpOid copy(oid);
     setNull();
-    oidValue_ = std::move(copy);
-    value_.syntax = SNMP_SYNTAX_OID;
+    m_oidValue = std::move(copy);
+    m_value.syntax = SNMP_SYNTAX_OID;
     repoint();
 }
 
@@ -233,9 +221,9 @@ void SnmpVarBind::setIpAddress(const smiBYTE* octets, std::size_t count)
 
 void SnmpVarBind::setNull()
 {
-    oidValue_ = SnmpOid();
-    octets_.clear();
-    value_ = smiVALUE{SNMP_SYNTAX_NULL, {}};
+    m_oidValue = SnmpOid();
+    m_octets.clear();
+    m_value = smiVALUE{SNMP_SYNTAX_NULL, {}};
 }
 
 void SnmpVarBind::setOctetValue(smiUINT32 syntax, const smiBYTE* octets, std::size_t count)
@@ -244,50 +232,53 @@ void SnmpVarBind::setOctetValue(smiUINT32 syntax, const smiBYTE* octets, std::si
     std::vector<smiBYTE> copy;
     if (octets != nullptr) copy.assign(octets, octets + count);
     setNull();
-    octets_ = std::move(copy);
-    value_.syntax = syntax;
+    m_octets = std::move(copy);
+    m_value.syntax = syntax;
     repoint();
 }
 
 void SnmpVarBind::repoint()
 {
-    if (isOctetSyntax(value_.syntax)) {
-        value_.value.string = {static_cast<smiUINT32>(octets_.size()), octets_.empty() ? nullptr : octets_.data()};
-    } else if (value_.syntax == SNMP_SYNTAX_OID) {
-        value_.value.oid = oidValue_.get();
+    switch (valueHolds(m_value.syntax)) {
+    case ValueHolds::Octets:
+    case ValueHolds::Bits:
+        m_value.value.string = {static_cast<smiUINT32>(m_octets.size()), m_octets.empty() ? nullptr : m_octets.data()};
+        break;
+    case ValueHolds::Oid: m_value.value.oid = m_oidValue.get(); break;
+    default: break;
     }
 }
 
 int SnmpVarBind::getInteger(smiINT& number) const
 {
-    if (value_.syntax != SNMP_SYNTAX_INT) return kSnmpSyntaxMismatch;
-    number = value_.value.sNumber;
+    if (m_value.syntax != SNMP_SYNTAX_INT) return kSnmpSyntaxMismatch;
+    number = m_value.value.sNumber;
     return kSnmpOk;
 }
 
 int SnmpVarBind::getUnsigned(smiUINT32& number) const
 {
-    switch (value_.syntax) {
+    switch (m_value.syntax) {
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32: number = value_.value.uNumber; return kSnmpOk;
+    case SNMP_SYNTAX_UINT32: number = m_value.value.uNumber; return kSnmpOk;
     default: return kSnmpSyntaxMismatch;
     }
 }
 
 int SnmpVarBind::getCounter64(smiCNTR64& number) const
 {
-    if (value_.syntax != SNMP_SYNTAX_CNTR64) return kSnmpSyntaxMismatch;
-    number = value_.value.hNumber;
+    if (m_value.syntax != SNMP_SYNTAX_CNTR64) return kSnmpSyntaxMismatch;
+    number = m_value.value.hNumber;
     return kSnmpOk;
 }
 
 int SnmpVarBind::getOid(SnmpOid& oid) const
 {
-    if (value_.syntax != SNMP_SYNTAX_OID) return kSnmpSyntaxMismatch;
-    if (oidValue_.empty()) return kSnmpValueInvalid;
-    oid = oidValue_;
+    if (m_value.syntax != SNMP_SYNTAX_OID) return kSnmpSyntaxMismatch;
+    if (m_oidValue.empty()) return kSnmpValueInvalid;
+    oid = m_oidValue;
     return kSnmpOk;
 }
 
@@ -297,30 +288,30 @@ int SnmpVarBind::getIpAddress(smiOCTETS& buffer) const { return getOctetValue(SN
 
 int SnmpVarBind::getOctetValue(smiUINT32 syntax, smiOCTETS& buffer) const
 {
-    if (value_.syntax != syntax) return kSnmpSyntaxMismatch;
+    if (m_value.syntax != syntax) return kSnmpSyntaxMismatch;
     const std::size_t room = buffer.len;
-    buffer.len = static_cast<smiUINT32>(octets_.size());
-    if ((buffer.ptr == nullptr && !octets_.empty()) || room < octets_.size()) return kSnmpValueInvalid;
-    std::copy(octets_.begin(), octets_.end(), buffer.ptr);
+    buffer.len = static_cast<smiUINT32>(m_octets.size());
+    if ((buffer.ptr == nullptr && !m_octets.empty()) || room < m_octets.size()) return kSnmpValueInvalid;
+    std::copy(m_octets.begin(), m_octets.end(), buffer.ptr);
     return kSnmpOk;
 }
 
 int SnmpVarBind::getOctetsText(std::string& text) const
 {
-    if (value_.syntax != SNMP_SYNTAX_OCTETS) return kSnmpSyntaxMismatch;
-    if (std::all_of(octets_.begin(), octets_.end(), isPrintableOrSpace)) {
+    if (m_value.syntax != SNMP_SYNTAX_OCTETS) return kSnmpSyntaxMismatch;
+    if (std::all_of(m_octets.begin(), m_octets.end(), isPrintableOrSpace)) {
         // The caller's buffer keeps its terminator: a longer value is cut.
-        const std::size_t kept = std::min(octets_.size(), kOctetsTextCapacity - 1);
-        text.assign(reinterpret_cast<const char*>(octets_.data()), kept);
+        const std::size_t kept = std::min(m_octets.size(), kOctetsTextCapacity - 1);
+        text.assign(reinterpret_cast<const char*>(m_octets.data()), kept);
         return kSnmpOk;
     }
     static constexpr char kDigits[] = "0123456789ABCDEF";
     text.clear();
-    const std::size_t shown = std::min(octets_.size(), kHexOctetLimit);
+    const std::size_t shown = std::min(m_octets.size(), kHexOctetLimit);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i != 0) text += ' ';
-        text += kDigits[octets_[i] >> 4];
-        text += kDigits[octets_[i] & 0x0F];
+        text += kDigits[m_octets[i] >> 4];
+        text += kDigits[m_octets[i] & 0x0F];
     }
     return kSnmpOk;
 }

@@ -51,20 +51,20 @@ public:
 
     // The dotted text; empty for an empty OID.
     std::string toString() const;
-    bool empty() const { return oid_.len == 0; }
+    bool empty() const { return m_oid.len == 0; }
     // The same sub-identifiers as another OID.
     bool equals(const smiOID& other) const;
-    const smiOID& get() const { return oid_; }
+    const smiOID& get() const { return m_oid; }
     // The engine's result of the last call that changed this OID.
-    SNMPAPI_STATUS lastResult() const { return lastResult_; }
+    SNMPAPI_STATUS lastResult() const { return m_lastResult; }
 
 private:
     // An empty OID copies as empty, without an engine call that would fail.
     void copyFrom(const SnmpOid& other);
     void release();
 
-    smiOID oid_{};
-    SNMPAPI_STATUS lastResult_ = SNMPAPI_SUCCESS;
+    smiOID m_oid{};
+    SNMPAPI_STATUS m_lastResult = SNMPAPI_SUCCESS;
 };
 
 class SnmpVarBind {
@@ -84,7 +84,7 @@ public:
     // Setting the name resets the value to NULL.
     void setName(const SnmpOid& name);
     bool setName(const char* dotted);
-    const SnmpOid& name() const { return name_; }
+    const SnmpOid& name() const { return m_name; }
 
     void setInteger(smiINT number);
     void setUnsigned(smiUINT32 number);                       // syntax 0x47
@@ -96,7 +96,7 @@ public:
     void setIpAddress(const smiBYTE* octets, std::size_t count);
     void setNull();
     // The syntax alone, to restore the exact syntax after a copy (0x41 after setUnsigned).
-    void setSyntax(smiUINT32 syntax) { value_.syntax = syntax; }
+    void setSyntax(smiUINT32 syntax) { m_value.syntax = syntax; }
 
     int getInteger(smiINT& number) const;
     int getUnsigned(smiUINT32& number) const;                  // 0x41, 0x42, 0x43, 0x47
@@ -109,9 +109,9 @@ public:
     // Printable octets as they are, others as hexadecimal "41 00 42" (syntax 0x04).
     int getOctetsText(std::string& text) const;
 
-    smiUINT32 syntax() const { return value_.syntax; }
+    smiUINT32 syntax() const { return m_value.syntax; }
     // For SnmpCreateVbl and SnmpSetVb.
-    const smiVALUE& value() const { return value_; }
+    const smiVALUE& value() const { return m_value; }
 
 private:
     void setOctetValue(smiUINT32 syntax, const smiBYTE* octets, std::size_t count);
@@ -119,10 +119,10 @@ private:
     // Points the value at this object's own storage after a copy or move.
     void repoint();
 
-    SnmpOid name_;
-    SnmpOid oidValue_;
-    std::vector<smiBYTE> octets_;
-    smiVALUE value_{SNMP_SYNTAX_NULL, {}};
+    SnmpOid m_name;
+    SnmpOid m_oidValue;
+    std::vector<smiBYTE> m_octets;
+    smiVALUE m_value{SNMP_SYNTAX_NULL, {}};
 };
 
 }  // namespace snmp

@@ -2,19 +2,20 @@
 // ephemeral port, traps arrive on a second socket bound to the trap port.
 // Both sockets are non-blocking; arrival is announced through the session's
 // notification target, and the owner reads one datagram per message.
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <array>
 #include <cstring>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "snmp/engine_records.h"
-#include "snmp/posix_socket.h"
 #include "snmp/snmpapi.h"
+#include "snmp/udp_socket.h"
 
 namespace snmp::detail {
 namespace {
@@ -28,18 +29,12 @@ SnmpUdpSettings& udpSettings()
     return settings;
 }
 
-sockaddr_in ipv4Endpoint(const std::uint8_t (&address)[4], std::uint16_t port)
+Ipv4Endpoint endpointOf(const std::uint8_t (&address)[4], std::uint16_t port)
 {
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    std::memcpy(&endpoint.sin_addr, address, sizeof address);
+    Ipv4Endpoint endpoint;
+    std::memcpy(endpoint.address.data(), address, sizeof address);
+    endpoint.port = port;
     return endpoint;
-}
-
-bool bindTo(const Socket& socket, const sockaddr_in& endpoint)
-{
-    return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) == 0;
 }
 
 // A session without a target polls Receive itself; one with a target must get
@@ -70,29 +65,14 @@ void requestReceiveBuffer(const Socket& socket, int size)
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
-// Reads one datagram without waiting. A datagram larger than the room is
-// consumed and counts as a failed read, as on a message-oriented socket that
-// cannot truncate. Returns the length, or -1.
-ssize_t readDatagram(int fd, smiBYTE* buffer, std::size_t room, sockaddr_in& sender)
-{
-    socklen_t senderLength = sizeof sender;
-    const ssize_t length = retryOnEintr([&] {
-        return ::recvfrom(fd, buffer, room, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender),
-                          &senderLength);
-    });
-    if (length < 0 || static_cast<std::size_t>(length) > room) return -1;
-    return length;
-}
-
 // Reads one datagram of a session's socket, then tells the session's target:
 // as with an asynchronous select, the socket is announced again only after
 // its owner has read from it, whether or not the read found data.
-ssize_t readSessionSocket(const SessionRecord& session, int fd, smiBYTE* buffer, std::size_t room,
-                          sockaddr_in& sender)
+ReadDatagram readSessionSocket(const SessionRecord& session, int fd, std::span<smiBYTE> buffer)
 {
-    const ssize_t length = readDatagram(fd, buffer, room, sender);
+    const ReadDatagram read = readDatagram(fd, buffer);
     if (session.window != nullptr) session.window->socketRead(fd);
-    return length;
+    return read;
 }
 
 void setIpv4(EntityRecord& entity, const void* address)
@@ -111,8 +91,7 @@ smiUINT32 openSession(SessionRecord& session)
     if (ready != SNMPAPI_SUCCESS) return ready;
 
     Socket socket = Socket::udp();
-    constexpr std::uint8_t kAnyAddress[4] = {};
-    if (!socket.valid() || !bindTo(socket, ipv4Endpoint(kAnyAddress, 0)) || !notifyOnRead(session, socket)) {
+    if (!socket.valid() || bindSocket(socket, {kAnyAddress, 0}) != 0 || !notifyOnRead(session, socket)) {
         return SNMPAPI_TL_NOT_INITIALIZED;
     }
     session.dataSocket = socket.release();
@@ -136,31 +115,29 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
 
     // A late answer to an earlier request must not pass for the answer to this one.
     smiBYTE stale[kStaleDatagramLimit];
-    sockaddr_in ignored{};
-    readSessionSocket(session, session.dataSocket, stale, sizeof stale, ignored);
+    readSessionSocket(session, session.dataSocket, stale);
 
-    const sockaddr_in endpoint = ipv4Endpoint(destination.ipv4, udpSettings().requestPort);
-    const ssize_t sent = retryOnEintr([&] {
-        return ::sendto(session.dataSocket, message.ptr, message.len, 0, reinterpret_cast<const sockaddr*>(&endpoint),
-                        sizeof endpoint);
-    });
-    return sent == static_cast<ssize_t>(message.len) ? SNMPAPI_SUCCESS : SNMPAPI_NOOP;
+    const int error = sendDatagram(session.dataSocket, endpointOf(destination.ipv4, udpSettings().requestPort),
+                                   std::span(message.ptr, message.len));
+    return error == 0 ? SNMPAPI_SUCCESS : SNMPAPI_NOOP;
 }
 
 smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRecord& destination, smiOCTETS& buffer)
 {
-    sockaddr_in sender{};
-    ssize_t length = -1;
-    if (session.dataSocket != kNoSocket) {
-        length = readSessionSocket(session, session.dataSocket, buffer.ptr, buffer.len, sender);
+    const std::span room(buffer.ptr, buffer.len);
+    ReadDatagram read;
+    if (session.dataSocket != kNoSocket) read = readSessionSocket(session, session.dataSocket, room);
+    // A datagram too large for the buffer was read all the same: it answers this
+    // notification as a good one would, and is refused as the IPX transport
+    // refuses an oversized payload.
+    if (read.result == ReadResult::Nothing && session.trapSocket != kNoSocket) {
+        read = readSessionSocket(session, session.trapSocket, room);
     }
-    if (length < 0 && session.trapSocket != kNoSocket) {
-        length = readSessionSocket(session, session.trapSocket, buffer.ptr, buffer.len, sender);
-    }
-    if (length < 0) return SNMPAPI_NOOP;
+    if (read.result == ReadResult::Oversize) return SNMPAPI_TL_PDU_TOO_BIG;
+    if (read.result == ReadResult::Nothing) return SNMPAPI_NOOP;
 
-    buffer.len = static_cast<smiUINT32>(length);
-    setIpv4(source, &sender.sin_addr);
+    buffer.len = static_cast<smiUINT32>(read.length);
+    setIpv4(source, read.sender.address.data());
     constexpr std::uint8_t kNoAddress[4] = {};
     setIpv4(destination, kNoAddress);
     return SNMPAPI_SUCCESS;
@@ -169,14 +146,14 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
 smiUINT32 openTrapSocket(SessionRecord& session)
 {
     const SnmpUdpSettings& settings = udpSettings();
-    std::uint8_t address[4] = {};
-    if (::inet_pton(AF_INET, settings.listenAddress.c_str(), address) != 1) return SNMPAPI_TL_NOT_AVAILABLE;
+    Ipv4Endpoint local{{}, settings.trapPort};
+    if (!parseIpv4(settings.listenAddress.c_str(), local.address)) return SNMPAPI_TL_NOT_AVAILABLE;
 
     Socket socket = Socket::udp();
     if (!socket.valid()) return SNMPAPI_TL_NOT_AVAILABLE;
     requestReceiveBuffer(socket, settings.trapReceiveBuffer);
     // No SO_REUSEADDR: a second listener on the port must fail, not share the traps.
-    if (!bindTo(socket, ipv4Endpoint(address, settings.trapPort)) || !notifyOnRead(session, socket)) {
+    if (bindSocket(socket, local) != 0 || !notifyOnRead(session, socket)) {
         return SNMPAPI_TL_NOT_AVAILABLE;
     }
     session.trapSocket = socket.release();
@@ -199,9 +176,9 @@ smiUINT32 strToAddr(const char* text, EntityRecord& entity)
     entity.transport = TransportKind::Udp;
     if (text == nullptr) return SNMPAPI_ENTITY_UNKNOWN;
 
-    in_addr address{};
-    if (::inet_pton(AF_INET, text, &address) == 1) {
-        setIpv4(entity, &address);
+    std::array<std::uint8_t, 4> address{};
+    if (parseIpv4(text, address)) {
+        setIpv4(entity, address.data());
         return SNMPAPI_SUCCESS;
     }
     addrinfo hints{};
@@ -219,11 +196,9 @@ smiUINT32 addrToStr(const EntityRecord& entity, smiUINT32 size, char* buffer)
     constexpr std::uint8_t kNoAddress[4] = {};
     if (std::memcmp(entity.ipv4, kNoAddress, sizeof kNoAddress) == 0) return SNMPAPI_ENTITY_UNKNOWN;
 
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, entity.ipv4, text, sizeof text);
-    const std::size_t length = std::strlen(text);
-    if (buffer == nullptr || length + 1 > size) return SNMPAPI_OUTPUT_TRUNCATED;
-    std::memcpy(buffer, text, length + 1);
+    const std::string text = dottedIpv4(entity.ipv4);
+    if (buffer == nullptr || text.size() + 1 > size) return SNMPAPI_OUTPUT_TRUNCATED;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
     return SNMPAPI_SUCCESS;
 }
 

@@ -7,7 +7,10 @@
 
 #include <QSettings>
 
+#include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "snmp/engine_test_support.h"
+#include "snmp/loopback_peer.h"
 #include "snmp/net_snmp_peers.h"
 
 namespace vexmon {
@@ -260,6 +264,111 @@ TEST(SystemHostNameResolverTest, LoopbackHasAName)
     SystemHostNameResolver resolver;
     EXPECT_FALSE(resolver.hostName(QStringLiteral("127.0.0.1")).isEmpty());
     EXPECT_TRUE(resolver.hostName(QStringLiteral("00000001-000000000001")).isEmpty()) << "IPX has no host name";
+}
+
+// The receiver listening on loopback, fed datagrams by a plain UDP sender.
+class ArrivalCountersTest : public testing::ReceiverTestBase {
+protected:
+    static constexpr int kArrivalBoundMs = 5000;
+    // How long "no further notification" is watched for.
+    static constexpr int kQuietBoundMs = 200;
+
+    void SetUp() override
+    {
+        ReceiverTestBase::SetUp();
+        m_port = snmp::test::freePort();
+        snmp::test::useLoopbackPorts(snmp::test::freePort(), m_port);
+        m_window = std::make_unique<CWaitEvent>();
+        m_receiver = std::make_unique<CTrapMsg>(m_config);
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        m_target = receiverTarget(store, 0, QStringLiteral("127.0.0.1"), m_window.get());
+        ASSERT_EQ(m_receiver->open(&m_target), 0);
+    }
+    void TearDown() override
+    {
+        m_receiver.reset();
+        m_window.reset();
+        ReceiverTestBase::TearDown();
+    }
+
+    void send(const Bytes& datagram) { ASSERT_TRUE(m_sender.sendTo(m_port, datagram)); }
+
+    // Waits for an arrival notification and answers it with one receive; no
+    // value when no notification came.
+    std::optional<int> receive(int boundMs = kArrivalBoundMs)
+    {
+        if (m_window->PumpMessages(snmp::SnmpSession::kNotificationMessage, boundMs) !=
+            snmp::SnmpSession::kNotificationMessage) {
+            return std::nullopt;
+        }
+        return m_receiver->receiveTrap();
+    }
+
+    std::uint16_t m_port = 0;
+    snmp::test::LoopbackPeer m_sender;
+    std::unique_ptr<CWaitEvent> m_window;
+    std::unique_ptr<CTrapMsg> m_receiver;
+    snmp::SnmpTarget m_target;
+};
+
+TEST_F(ArrivalCountersTest, EveryDatagramReadIsCountedOversizeOnesAsUnusable)
+{
+    const QByteArray trap = v1Trap(6, 12, numbered(1));
+    const Bytes normal(trap.begin(), trap.end());
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::uint64_t unusable;
+        std::uint64_t refused;
+    };
+    // A message may fill the buffer exactly; one octet more can never be one.
+    constexpr Case kCases[] = {
+        {"one octet over the buffer", SNMP_MAX_MESSAGE + 1, 1, 0},
+        {"far over the buffer", 9000, 1, 0},
+        {"exactly the buffer, not a message", SNMP_MAX_MESSAGE, 0, 1},
+    };
+    std::uint64_t unusable = 0;
+    std::uint64_t refused = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        send(Bytes(c.size, 0x30));
+        unusable += c.unusable;
+        refused += c.refused;
+    }
+    send(normal);
+
+    for (const Case& c : kCases) EXPECT_EQ(receive(), kNothingReceived) << c.name;
+    ASSERT_EQ(receive(), 0) << "the trap behind them still arrives";
+    EXPECT_EQ(m_receiver->bindingCount(), 4) << "its own binding and the three of the conversion";
+    EXPECT_FALSE(receive(kQuietBoundMs).has_value()) << "no datagram is read twice";
+
+    const ReceiverCounters& counters = m_receiver->counters();
+    EXPECT_EQ(counters.datagrams, std::size(kCases) + 1);
+    EXPECT_EQ(counters.unusable, unusable);
+    EXPECT_EQ(counters.refused, refused);
+}
+
+TEST_F(ArrivalCountersTest, ADatagramWithoutHandlesLeftIsCounted)
+{
+    // The engine reads the datagram before it makes the handles that hold it.
+    std::vector<snmp::SnmpEntityRef> filler;
+    for (;;) {
+        snmp::SnmpEntityRef entity(m_receiver->sessionHandle(), "127.0.0.1");
+        if (!entity.made()) break;
+        filler.push_back(std::move(entity));
+    }
+    const QByteArray trap = v1Trap(6, 12, numbered(1));
+    const Bytes normal(trap.begin(), trap.end());
+    send(normal);
+    EXPECT_EQ(receive(), kNothingReceived);
+    EXPECT_EQ(m_receiver->counters().datagrams, 1u);
+    EXPECT_EQ(m_receiver->counters().unusable, 1u);
+
+    filler.clear();
+    send(normal);
+    EXPECT_EQ(receive(), 0);
+    EXPECT_FALSE(receive(kQuietBoundMs).has_value()) << "the lost datagram is not read again";
+    EXPECT_EQ(m_receiver->counters().datagrams, 2u);
 }
 
 class ReceiverOpenTest : public testing::ReceiverTestBase {};

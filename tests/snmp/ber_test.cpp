@@ -42,12 +42,16 @@ struct OwnedValue {
     OwnedValue(const OwnedValue&) = delete;
     OwnedValue& operator=(const OwnedValue&) = delete;
     ~OwnedValue() {
-        if (value.syntax == SNMP_SYNTAX_OID) {
+        switch (valueHolds(value.syntax)) {
+        case ValueHolds::Oid:
             std::free(value.value.oid.ptr);
-        } else if (value.syntax == SNMP_SYNTAX_BITS || value.syntax == SNMP_SYNTAX_OCTETS ||
-                   value.syntax == SNMP_SYNTAX_IPADDR || value.syntax == SNMP_SYNTAX_OPAQUE ||
-                   value.syntax == SNMP_SYNTAX_NSAPADDR) {
+            break;
+        case ValueHolds::Octets:
+        case ValueHolds::Bits:
             std::free(value.value.string.ptr);
+            break;
+        default:
+            break;
         }
     }
 };

@@ -49,7 +49,7 @@ TEST_F(EngineTest, OnlyUntranslatedModeAndNoRetransmitAreAccepted)
 
 TEST_F(EngineTest, RetryIsStoredTimeoutIsNot)
 {
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "127.0.0.1");
+    const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "127.0.0.1");
     ASSERT_NE(entity, 0u);
     ASSERT_EQ(SnmpSetRetry(entity, 3), SNMPAPI_SUCCESS);
     ASSERT_EQ(SnmpSetTimeout(entity, 200), SNMPAPI_SUCCESS);
@@ -61,18 +61,18 @@ TEST_F(EngineTest, RetryIsStoredTimeoutIsNot)
     EXPECT_EQ(actual, 3u);
     EXPECT_EQ(timeout, 0u);
     EXPECT_EQ(realTime, 0u);
-    EXPECT_EQ(SnmpSetTimeout(session_, 200), SNMPAPI_FAILURE);  // a session is no entity
+    EXPECT_EQ(SnmpSetTimeout(m_session, 200), SNMPAPI_FAILURE);  // a session is no entity
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ENTITY_INVALID);
 }
 
 TEST_F(EngineTest, CleanupEndsTheClientAndFreesEveryHandle)
 {
-    ASSERT_NE(SnmpStrToEntity(session_, "127.0.0.1"), 0u);
-    ASSERT_NE(SnmpCreateVbl(session_, nullptr, nullptr), 0u);
+    ASSERT_NE(SnmpStrToEntity(m_session, "127.0.0.1"), 0u);
+    ASSERT_NE(SnmpCreateVbl(m_session, nullptr, nullptr), 0u);
 
     EXPECT_EQ(SnmpCleanup(), SNMPAPI_SUCCESS);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_NOT_INITIALIZED);
-    EXPECT_EQ(SnmpGetLastError(session_), 0u);
+    EXPECT_EQ(SnmpGetLastError(m_session), 0u);
     EXPECT_EQ(SnmpOpen(nullptr, kSessionMessage), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpCleanup(), SNMPAPI_FAILURE);
     EXPECT_FALSE(detail::transportInitialised(TransportKind::Udp));
@@ -85,19 +85,19 @@ TEST_F(EngineTest, CleanupEndsTheClientAndFreesEveryHandle)
 TEST_F(EngineTest, CloseFreesTheSessionsHandlesOnly)
 {
     const HSNMP_SESSION other = SnmpOpen(nullptr, kSessionMessage);
-    const HSNMP_VBL mine = SnmpCreateVbl(session_, nullptr, nullptr);
+    const HSNMP_VBL mine = SnmpCreateVbl(m_session, nullptr, nullptr);
     const HSNMP_VBL theirs = SnmpCreateVbl(other, nullptr, nullptr);
     smiOCTETS community{6, const_cast<smiBYTE*>(reinterpret_cast<const smiBYTE*>("public"))};
-    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &community);
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, mine);
+    const HSNMP_CONTEXT context = SnmpStrToContext(m_session, &community);
+    const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_GET, 0, 0, 0, mine);
     ASSERT_TRUE(other && mine && theirs && context && pdu);
 
-    ASSERT_EQ(SnmpClose(session_), SNMPAPI_SUCCESS);
+    ASSERT_EQ(SnmpClose(m_session), SNMPAPI_SUCCESS);
     EXPECT_EQ(SnmpCountVbl(mine), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpFreeContext(context), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpFreePdu(pdu), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpFreeVbl(theirs), SNMPAPI_SUCCESS);
-    EXPECT_EQ(SnmpClose(session_), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpClose(m_session), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
 }
 
@@ -115,29 +115,29 @@ TEST(EngineWithoutClientTest, LastErrorIsNotInitialized)
 TEST_F(EngineTest, SixtyFourthHandleFailsAndAFreedSlotIsReusedLowestFirst)
 {
     for (smiUINT32 expected = 2; expected <= 63; ++expected) {
-        ASSERT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), expected);
+        ASSERT_EQ(SnmpCreateVbl(m_session, nullptr, nullptr), expected);
     }
-    EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpCreateVbl(m_session, nullptr, nullptr), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ALLOC_ERROR);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ALLOC_ERROR);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_ALLOC_ERROR);
 
     ASSERT_EQ(SnmpFreeVbl(40), SNMPAPI_SUCCESS);
     ASSERT_EQ(SnmpFreeVbl(17), SNMPAPI_SUCCESS);
-    EXPECT_EQ(SnmpCreatePdu(session_, 0, 0, 0, 0, 0), 17u);
-    EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), 40u);
-    EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpCreatePdu(m_session, 0, 0, 0, 0, 0), 17u);
+    EXPECT_EQ(SnmpCreateVbl(m_session, nullptr, nullptr), 40u);
+    EXPECT_EQ(SnmpCreateVbl(m_session, nullptr, nullptr), SNMPAPI_FAILURE);
 }
 
 TEST_F(EngineTest, HandlesOfTheWrongKindAreRefused)
 {
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+    const HSNMP_VBL vbl = SnmpCreateVbl(m_session, nullptr, nullptr);
     EXPECT_EQ(SnmpFreePdu(vbl), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ENTITY_INVALID);
     EXPECT_EQ(SnmpCreateVbl(vbl, nullptr, nullptr), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
-    EXPECT_EQ(SnmpDuplicateVbl(session_, session_), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpDuplicateVbl(m_session, m_session), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_VBL_INVALID);
-    EXPECT_EQ(SnmpDuplicatePdu(session_, vbl), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpDuplicatePdu(m_session, vbl), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_PDU_INVALID);
     EXPECT_EQ(SnmpCountVbl(64), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpCountVbl(0), SNMPAPI_FAILURE);
@@ -314,11 +314,11 @@ TEST_F(EngineTest, ContextHoldsUpTo256Octets)
         std::vector<smiBYTE> text(c.length);
         for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<smiBYTE>('a' + i % 26);
         const smiOCTETS community{c.length, text.data()};
-        const HSNMP_CONTEXT context = SnmpStrToContext(session_, &community);
+        const HSNMP_CONTEXT context = SnmpStrToContext(m_session, &community);
         if (c.error != 0) {
             EXPECT_EQ(context, SNMPAPI_FAILURE);
-            EXPECT_EQ(SnmpGetLastError(session_), c.error);
-            EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), 2u) << "a refused context keeps no slot";
+            EXPECT_EQ(SnmpGetLastError(m_session), c.error);
+            EXPECT_EQ(SnmpCreateVbl(m_session, nullptr, nullptr), 2u) << "a refused context keeps no slot";
             SnmpFreeVbl(2);
             continue;
         }
@@ -347,7 +347,7 @@ TEST_F(EngineTest, PduDefaultsTypeAndTakesRequestIdsFromTwo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedId);
-        const HSNMP_PDU pdu = SnmpCreatePdu(session_, c.type, c.requestId, 1, 2, 33);
+        const HSNMP_PDU pdu = SnmpCreatePdu(m_session, c.type, c.requestId, 1, 2, 33);
         ASSERT_NE(pdu, SNMPAPI_FAILURE);
         smiINT type = 0, status = 0, index = 0;
         smiINT32 id = 0;
@@ -363,12 +363,12 @@ TEST_F(EngineTest, PduDefaultsTypeAndTakesRequestIdsFromTwo)
 
 TEST_F(EngineTest, SetAndDuplicatePdu)
 {
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 10, 3, 4, 20);
+    const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_GET, 10, 3, 4, 20);
     const smiINT zeroType = 0;
     const smiINT32 zeroId = 0;
     const HSNMP_VBL vbl = 21;
     ASSERT_EQ(SnmpSetPduData(pdu, &zeroType, &zeroId, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
-    const HSNMP_PDU copy = SnmpDuplicatePdu(session_, pdu);
+    const HSNMP_PDU copy = SnmpDuplicatePdu(m_session, pdu);
     ASSERT_NE(copy, SNMPAPI_FAILURE);
     smiINT type = 0, status = -1, index = -1;
     smiINT32 id = 0;
@@ -391,29 +391,29 @@ protected:
         smiVALUE one{};
         one.syntax = SNMP_SYNTAX_INT;
         one.value.sNumber = 1;
-        vbl_ = SnmpCreateVbl(session_, first_.get(), &one);
-        ASSERT_NE(vbl_, SNMPAPI_FAILURE);
+        m_vbl = SnmpCreateVbl(m_session, m_first.get(), &one);
+        ASSERT_NE(m_vbl, SNMPAPI_FAILURE);
         smiVALUE text{};
         text.syntax = SNMP_SYNTAX_OCTETS;
-        text.value.string = {2, ab_};
-        ASSERT_EQ(SnmpSetVb(vbl_, 0, second_.get(), &text), SNMPAPI_SUCCESS);
+        text.value.string = {2, m_ab};
+        ASSERT_EQ(SnmpSetVb(m_vbl, 0, m_second.get(), &text), SNMPAPI_SUCCESS);
     }
 
-    HSNMP_VBL vbl_ = 0;
-    Oid first_{1, 3, 6, 1, 9, 1};
-    Oid second_{1, 3, 6, 1, 9, 2};
-    smiBYTE ab_[2] = {'a', 'b'};
+    HSNMP_VBL m_vbl = 0;
+    Oid m_first{1, 3, 6, 1, 9, 1};
+    Oid m_second{1, 3, 6, 1, 9, 2};
+    smiBYTE m_ab[2] = {'a', 'b'};
 };
 
 TEST_F(VblTest, GetVbIndexIsOneBased)
 {
-    EXPECT_EQ(vblText(vbl_), (std::vector<std::string>{"1.3.6.1.9.1 = 2:1", "1.3.6.1.9.2 = 4:61 62"}));
+    EXPECT_EQ(vblText(m_vbl), (std::vector<std::string>{"1.3.6.1.9.1 = 2:1", "1.3.6.1.9.2 = 4:61 62"}));
     for (smiUINT32 index : {0u, 3u}) {
         SCOPED_TRACE(index);
         smiOID name{};
         smiVALUE value{};
-        EXPECT_EQ(SnmpGetVb(vbl_, index, &name, &value), SNMPAPI_FAILURE);
-        EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
+        EXPECT_EQ(SnmpGetVb(m_vbl, index, &name, &value), SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_INDEX_INVALID);
         EXPECT_EQ(name.ptr, nullptr);
     }
 }
@@ -425,25 +425,27 @@ TEST_F(VblTest, SetVbReplacesAppendsAndRefusesBeyondTheCount)
     smiVALUE oidValue{};
     oidValue.syntax = SNMP_SYNTAX_OID;
     oidValue.value.oid = *target.get();
-    ASSERT_EQ(SnmpSetVb(vbl_, 1, name.get(), &oidValue), SNMPAPI_SUCCESS);
-    EXPECT_EQ(vblText(vbl_),
+    ASSERT_EQ(SnmpSetVb(m_vbl, 1, name.get(), &oidValue), SNMPAPI_SUCCESS);
+    EXPECT_EQ(vblText(m_vbl),
               (std::vector<std::string>{"1.3.6.1.9.3 = 6:1.3.6.1.4.1.32473", "1.3.6.1.9.2 = 4:61 62"}));
 
-    EXPECT_EQ(SnmpSetVb(vbl_, 3, name.get(), &oidValue), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
-    ASSERT_EQ(SnmpSetVb(vbl_, 0, name.get(), &oidValue), SNMPAPI_SUCCESS);
-    EXPECT_EQ(SnmpCountVbl(vbl_), 3u);
+    EXPECT_EQ(SnmpSetVb(m_vbl, 3, name.get(), &oidValue), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_INDEX_INVALID);
+    ASSERT_EQ(SnmpSetVb(m_vbl, 0, name.get(), &oidValue), SNMPAPI_SUCCESS);
+    EXPECT_EQ(SnmpCountVbl(m_vbl), 3u);
 }
 
 TEST_F(VblTest, ThirtyThirdBindingIsRefused)
 {
     smiVALUE null{};
     null.syntax = SNMP_SYNTAX_NULL;
-    for (smiUINT32 count = 3; count <= 32; ++count) ASSERT_EQ(SnmpSetVb(vbl_, 0, first_.get(), &null), SNMPAPI_SUCCESS);
-    EXPECT_EQ(SnmpSetVb(vbl_, 0, first_.get(), &null), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
-    EXPECT_EQ(SnmpCountVbl(vbl_), 32u);
-    EXPECT_EQ(SnmpSetVb(vbl_, 32, first_.get(), &null), SNMPAPI_SUCCESS) << "replacing still works";
+    for (smiUINT32 count = 3; count <= 32; ++count) {
+        ASSERT_EQ(SnmpSetVb(m_vbl, 0, m_first.get(), &null), SNMPAPI_SUCCESS);
+    }
+    EXPECT_EQ(SnmpSetVb(m_vbl, 0, m_first.get(), &null), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_OUTPUT_TRUNCATED);
+    EXPECT_EQ(SnmpCountVbl(m_vbl), 32u);
+    EXPECT_EQ(SnmpSetVb(m_vbl, 32, m_first.get(), &null), SNMPAPI_SUCCESS) << "replacing still works";
 }
 
 TEST_F(VblTest, SetVbRefusesBadArguments)
@@ -458,36 +460,36 @@ TEST_F(VblTest, SetVbRefusesBadArguments)
         smiUINT32 error;
     };
     const Case cases[] = {
-        {first_.get(), &unknown, SNMPAPI_SYNTAX_INVALID},
+        {m_first.get(), &unknown, SNMPAPI_SYNTAX_INVALID},
         {nullptr, &null, SNMPAPI_OID_INVALID},
-        {first_.get(), nullptr, SNMPAPI_OTHER_ERROR},
+        {m_first.get(), nullptr, SNMPAPI_OTHER_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        EXPECT_EQ(SnmpSetVb(vbl_, 1, c.name, c.value), SNMPAPI_FAILURE);
-        EXPECT_EQ(SnmpGetLastError(session_), c.error);
+        EXPECT_EQ(SnmpSetVb(m_vbl, 1, c.name, c.value), SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(m_session), c.error);
     }
-    EXPECT_EQ(vblText(vbl_), (std::vector<std::string>{"1.3.6.1.9.1 = 2:1", "1.3.6.1.9.2 = 4:61 62"}));
+    EXPECT_EQ(vblText(m_vbl), (std::vector<std::string>{"1.3.6.1.9.1 = 2:1", "1.3.6.1.9.2 = 4:61 62"}));
 }
 
 TEST_F(VblTest, DeleteVbMovesLaterEntriesDown)
 {
-    EXPECT_EQ(SnmpDeleteVb(vbl_, 0), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
-    EXPECT_EQ(SnmpDeleteVb(vbl_, 3), SNMPAPI_FAILURE);
-    ASSERT_EQ(SnmpDeleteVb(vbl_, 1), SNMPAPI_SUCCESS);
-    EXPECT_EQ(vblText(vbl_), (std::vector<std::string>{"1.3.6.1.9.2 = 4:61 62"}));
-    ASSERT_EQ(SnmpDeleteVb(vbl_, 1), SNMPAPI_SUCCESS);
-    EXPECT_EQ(SnmpCountVbl(vbl_), 0u);
+    EXPECT_EQ(SnmpDeleteVb(m_vbl, 0), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_INDEX_INVALID);
+    EXPECT_EQ(SnmpDeleteVb(m_vbl, 3), SNMPAPI_FAILURE);
+    ASSERT_EQ(SnmpDeleteVb(m_vbl, 1), SNMPAPI_SUCCESS);
+    EXPECT_EQ(vblText(m_vbl), (std::vector<std::string>{"1.3.6.1.9.2 = 4:61 62"}));
+    ASSERT_EQ(SnmpDeleteVb(m_vbl, 1), SNMPAPI_SUCCESS);
+    EXPECT_EQ(SnmpCountVbl(m_vbl), 0u);
 }
 
 TEST_F(VblTest, DuplicateVblIsIndependent)
 {
-    const HSNMP_VBL copy = SnmpDuplicateVbl(session_, vbl_);
+    const HSNMP_VBL copy = SnmpDuplicateVbl(m_session, m_vbl);
     ASSERT_NE(copy, SNMPAPI_FAILURE);
-    const std::vector<std::string> before = vblText(vbl_);
-    ASSERT_EQ(SnmpDeleteVb(vbl_, 1), SNMPAPI_SUCCESS);
-    ASSERT_EQ(SnmpFreeVbl(vbl_), SNMPAPI_SUCCESS);
+    const std::vector<std::string> before = vblText(m_vbl);
+    ASSERT_EQ(SnmpDeleteVb(m_vbl, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(SnmpFreeVbl(m_vbl), SNMPAPI_SUCCESS);
     EXPECT_EQ(vblText(copy), before);
     EXPECT_EQ(SnmpDuplicateVbl(99, copy), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
@@ -531,14 +533,14 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
 
 TEST_F(EngineTest, EntityToStrReportsTheTransportsCode)
 {
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "192.0.2.10");
+    const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "192.0.2.10");
     char text[16] = {};
     EXPECT_EQ(SnmpEntityToStr(entity, 10, text), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
-    const HSNMP_ENTITY none = SnmpStrToEntity(session_, "0.0.0.0");
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_OUTPUT_TRUNCATED);
+    const HSNMP_ENTITY none = SnmpStrToEntity(m_session, "0.0.0.0");
     ASSERT_NE(none, SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpEntityToStr(none, sizeof text, text), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ENTITY_UNKNOWN);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_ENTITY_UNKNOWN);
     EXPECT_EQ(SnmpStrToEntity(99, "10.0.0.5"), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
 }

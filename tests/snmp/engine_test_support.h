@@ -25,28 +25,28 @@ protected:
     {
         SnmpCleanup();
         ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
-        session_ = SnmpOpen(nullptr, kSessionMessage);
-        ASSERT_EQ(session_, 1u);
+        m_session = SnmpOpen(nullptr, kSessionMessage);
+        ASSERT_EQ(m_session, 1u);
     }
     void TearDown() override { SnmpCleanup(); }
 
-    HSNMP_SESSION session_ = 0;
+    HSNMP_SESSION m_session = 0;
 };
 
 // An OID whose arcs live in the object.
 class Oid {
 public:
-    Oid(std::initializer_list<smiUINT32> arcs) : arcs_(arcs) {}
-    explicit Oid(std::vector<smiUINT32> arcs) : arcs_(std::move(arcs)) {}
+    Oid(std::initializer_list<smiUINT32> arcs) : m_arcs(arcs) {}
+    explicit Oid(std::vector<smiUINT32> arcs) : m_arcs(std::move(arcs)) {}
     const smiOID* get()
     {
-        oid_ = {static_cast<smiUINT32>(arcs_.size()), arcs_.data()};
-        return &oid_;
+        m_oid = {static_cast<smiUINT32>(m_arcs.size()), m_arcs.data()};
+        return &m_oid;
     }
 
 private:
-    std::vector<smiUINT32> arcs_;
-    smiOID oid_{};
+    std::vector<smiUINT32> m_arcs;
+    smiOID m_oid{};
 };
 
 inline std::string oidText(const smiOID& oid)
@@ -200,9 +200,10 @@ inline Bytes message(const Bytes& pdu, std::int64_t version = 0, const std::stri
     return tlv(SNMP_SYNTAX_SEQUENCE, concat({integer(version), octets(community), pdu}));
 }
 
-inline Bytes requestPdu(std::uint8_t type, std::int64_t requestId, const Bytes& vbl)
+inline Bytes requestPdu(std::uint8_t type, std::int64_t requestId, const Bytes& vbl, std::int64_t errorStatus = 0,
+                        std::int64_t errorIndex = 0)
 {
-    return tlv(type, concat({integer(requestId), integer(0), integer(0), vbl}));
+    return tlv(type, concat({integer(requestId), integer(errorStatus), integer(errorIndex), vbl}));
 }
 
 inline const std::vector<smiUINT32> kEnterprise{1, 3, 6, 1, 4, 1, 32473};

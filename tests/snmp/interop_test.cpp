@@ -36,18 +36,18 @@ template <SNMPAPI_STATUS (*Free)(smiUINT32)>
 class Owned {
 public:
     Owned() = default;
-    explicit Owned(smiUINT32 handle) : handle_(handle) {}
-    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    explicit Owned(smiUINT32 handle) : m_handle(handle) {}
+    Owned(Owned&& other) noexcept : m_handle(std::exchange(other.m_handle, 0)) {}
     Owned& operator=(Owned&&) = delete;
     ~Owned()
     {
-        if (handle_ != 0) Free(handle_);
+        if (m_handle != 0) Free(m_handle);
     }
-    smiUINT32 get() const { return handle_; }
-    smiUINT32* out() { return &handle_; }
+    smiUINT32 get() const { return m_handle; }
+    smiUINT32* out() { return &m_handle; }
 
 private:
-    smiUINT32 handle_ = 0;
+    smiUINT32 m_handle = 0;
 };
 using OwnedEntity = Owned<SnmpFreeEntity>;
 using OwnedContext = Owned<SnmpFreeContext>;
@@ -150,12 +150,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_FAILURE);
-        session_ = SnmpOpen(&target_, kSessionMessage);
-        ASSERT_NE(session_, SNMPAPI_FAILURE);
+        m_session = SnmpOpen(&m_target, kSessionMessage);
+        ASSERT_NE(m_session, SNMPAPI_FAILURE);
     }
     void TearDown() override
     {
-        if (session_ != 0) SnmpClose(session_);
+        if (m_session != 0) SnmpClose(m_session);
         SnmpCleanup();
         SnmpSetUdpSettings(SnmpUdpSettings{});
     }
@@ -164,12 +164,12 @@ protected:
     // SNMPAPI_SUCCESS or the receive's code, 0 when no message came.
     smiUINT32 receive(Received& received, std::chrono::milliseconds bound = kArrivalBound)
     {
-        const auto message = target_.waitMessage(bound);
+        const auto message = m_target.waitMessage(bound);
         if (!message) return 0;
         EXPECT_EQ(message->message, kSessionMessage);
-        if (SnmpRecvMsg(session_, received.source.out(), received.destination.out(), received.context.out(),
+        if (SnmpRecvMsg(m_session, received.source.out(), received.destination.out(), received.context.out(),
                         received.pdu.out()) == SNMPAPI_FAILURE) {
-            return SnmpGetLastError(session_);
+            return SnmpGetLastError(m_session);
         }
         EXPECT_NE(SnmpGetPduData(received.pdu.get(), &received.type, &received.requestId, &received.errorStatus,
                                  &received.errorIndex, received.vbl.out()),
@@ -183,15 +183,15 @@ protected:
     {
         smiOID oid{};
         if (SnmpStrToOid(oidText, &oid) == SNMPAPI_FAILURE) return 0;
-        const OwnedVbl vbl(SnmpCreateVbl(session_, &oid, &value));
+        const OwnedVbl vbl(SnmpCreateVbl(m_session, &oid, &value));
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid);
         smiOCTETS octets{static_cast<smiUINT32>(community.size()),
                          reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
-        const OwnedContext context(SnmpStrToContext(session_, &octets));
-        const OwnedEntity agent(SnmpStrToEntity(session_, "127.0.0.1"));
-        const OwnedPdu pdu(SnmpCreatePdu(session_, type, 0, 0, 0, vbl.get()));
+        const OwnedContext context(SnmpStrToContext(m_session, &octets));
+        const OwnedEntity agent(SnmpStrToEntity(m_session, "127.0.0.1"));
+        const OwnedPdu pdu(SnmpCreatePdu(m_session, type, 0, 0, 0, vbl.get()));
         if (vbl.get() == 0 || context.get() == 0 || agent.get() == 0 || pdu.get() == 0) return 0;
-        const SNMPAPI_STATUS sent = SnmpSendMsg(session_, 0, agent.get(), context.get(), pdu.get());
+        const SNMPAPI_STATUS sent = SnmpSendMsg(m_session, 0, agent.get(), context.get(), pdu.get());
         return sent == SNMPAPI_FAILURE ? 0 : static_cast<smiINT32>(sent);
     }
 
@@ -223,8 +223,8 @@ protected:
         return SnmpEntityToStr(received.source.get(), sizeof text, text) == SNMPAPI_FAILURE ? "(none)" : text;
     }
 
-    snmp::PollNotificationTarget target_;
-    HSNMP_SESSION session_ = 0;
+    snmp::PollNotificationTarget m_target;
+    HSNMP_SESSION m_session = 0;
 };
 
 // ---- Traps from snmptrap -------------------------------------------------
@@ -270,22 +270,22 @@ class SnmptrapInteropTest : public InteropTest {
 protected:
     void SetUp() override
     {
-        if (!snmptrap_.available()) GTEST_SKIP() << NetSnmpTrapSender::kMissing;
+        if (!m_snmptrap.available()) GTEST_SKIP() << NetSnmpTrapSender::kMissing;
         InteropTest::SetUp();
-        trapPort_ = freePort();
-        useLoopbackPorts(freePort(), trapPort_);
-        const OwnedEntity self(SnmpStrToEntity(session_, "127.0.0.1"));
-        ASSERT_EQ(SnmpRegister(session_, self.get(), 0, 0, nullptr, 1), SNMPAPI_SUCCESS);
+        m_trapPort = freePort();
+        useLoopbackPorts(freePort(), m_trapPort);
+        const OwnedEntity self(SnmpStrToEntity(m_session, "127.0.0.1"));
+        ASSERT_EQ(SnmpRegister(m_session, self.get(), 0, 0, nullptr, 1), SNMPAPI_SUCCESS);
     }
 
     // Runs snmptrap of the given SNMP version to our listener.
     void sendTrap(const char* version, const std::vector<std::string>& trapArguments)
     {
-        ASSERT_EQ(snmptrap_.send(trapPort_, version, trapArguments), 0) << snmptrap_.log();
+        ASSERT_EQ(m_snmptrap.send(m_trapPort, version, trapArguments), 0) << m_snmptrap.log();
     }
 
-    NetSnmpTrapSender snmptrap_;
-    std::uint16_t trapPort_ = 0;
+    NetSnmpTrapSender m_snmptrap;
+    std::uint16_t m_trapPort = 0;
 };
 
 TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
@@ -328,7 +328,7 @@ TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
 
 TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
 {
-    const int freeSlots = freeHandleSlots(session_);
+    const int freeSlots = freeHandleSlots(m_session);
     sendTrap("2c", {"", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.1.1", "i", "7"});
 
     Received refused;
@@ -337,7 +337,7 @@ TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
     EXPECT_EQ(refused.destination.get(), 0u);
     EXPECT_EQ(refused.context.get(), 0u);
     EXPECT_EQ(refused.pdu.get(), 0u);
-    EXPECT_EQ(freeHandleSlots(session_), freeSlots) << "the refused receive kept a handle";
+    EXPECT_EQ(freeHandleSlots(m_session), freeSlots) << "the refused receive kept a handle";
 
     // The decoder's own verdict on the same octets: wrong version.
     std::array<smiBYTE, SNMP_MAX_MESSAGE> octets{};
@@ -347,10 +347,10 @@ TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
     const smiOCTETS message{length, octets.data()};
     OwnedContext context;
     OwnedPdu pdu;
-    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, context.out(), pdu.out(), &message), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_MESSAGE_INVALID);
+    EXPECT_EQ(SnmpDecodeMsg(m_session, nullptr, nullptr, context.out(), pdu.out(), &message), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_MESSAGE_INVALID);
 
-    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "the refused datagram was not consumed";
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "the refused datagram was not consumed";
 }
 
 // ---- Requests to snmpd ---------------------------------------------------
@@ -364,24 +364,24 @@ protected:
     {
         if (!NetSnmpAgent::available()) GTEST_SKIP() << NetSnmpAgent::kMissing;
         InteropTest::SetUp();
-        agent_ = std::make_unique<NetSnmpAgent>(kAgentDescription);
-        useLoopbackPorts(agent_->port(), freePort());
-        ASSERT_TRUE(agent_->started());
+        m_agent = std::make_unique<NetSnmpAgent>(kAgentDescription);
+        useLoopbackPorts(m_agent->port(), freePort());
+        ASSERT_TRUE(m_agent->started());
         // Asks for sysDescr.0 until the agent answers.
-        ASSERT_TRUE(agent_->awaitAnswer(kAgentStartBound, [this] {
+        ASSERT_TRUE(m_agent->awaitAnswer(kAgentStartBound, [this] {
             const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
             return id != 0 && awaitResponse(id, kAgentRetryInterval) != nullptr;
         })) << "snmpd did not answer within the bound:\n" << readFile(log());
     }
     void TearDown() override
     {
-        agent_.reset();
+        m_agent.reset();
         InteropTest::TearDown();
     }
 
-    fs::path log() const { return agent_->log(); }
+    fs::path log() const { return m_agent->log(); }
 
-    std::unique_ptr<NetSnmpAgent> agent_;
+    std::unique_ptr<NetSnmpAgent> m_agent;
 };
 
 struct RequestCase {
@@ -411,7 +411,7 @@ TEST_F(AgentInteropTest, RequestsComeBackDecoded)
     for (const RequestCase& request : kRequestCases) {
         SCOPED_TRACE(request.name);
         const smiINT32 id = sendRequest(request.type, request.community, request.oid);
-        ASSERT_NE(id, 0) << "send failed with " << SnmpGetLastError(session_);
+        ASSERT_NE(id, 0) << "send failed with " << SnmpGetLastError(m_session);
         const std::unique_ptr<Received> response = awaitResponse(id);
         ASSERT_TRUE(response) << readFile(log());
         EXPECT_EQ(response->type, SNMP_PDU_RESPONSE);

@@ -25,16 +25,16 @@ public:
     static constexpr int kReceiveBoundMs = 5000;
 
     // Bound to the given port, or to one the system picks for 0.
-    explicit LoopbackPeer(std::uint16_t port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    explicit LoopbackPeer(std::uint16_t port = 0) : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in local = loopback(port);
-        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
     }
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
     ~LoopbackPeer()
     {
-        if (fd_ >= 0) ::close(fd_);
+        if (m_fd >= 0) ::close(m_fd);
     }
 
     static sockaddr_in loopback(std::uint16_t port)
@@ -54,9 +54,9 @@ public:
         return ntohs(local.sin_port);
     }
 
-    int fd() const { return fd_; }
-    bool bound() const { return bound_; }
-    std::uint16_t port() const { return localPort(fd_); }
+    int fd() const { return m_fd; }
+    bool bound() const { return m_bound; }
+    std::uint16_t port() const { return localPort(m_fd); }
 
     // Whether the whole datagram went out.
     bool sendTo(std::uint16_t port, std::string_view text) const { return sendTo(port, text.data(), text.size()); }
@@ -70,13 +70,13 @@ public:
     template <typename Octets = std::string>
     Octets receive(std::uint16_t& senderPort, int boundMs = kReceiveBoundMs) const
     {
-        pollfd ready{fd_, POLLIN, 0};
+        pollfd ready{m_fd, POLLIN, 0};
         if (::poll(&ready, 1, boundMs) != 1) return {};
         Octets octets(2048, {});
         sockaddr_in sender{};
         socklen_t length = sizeof sender;
         const ssize_t got =
-            ::recvfrom(fd_, octets.data(), octets.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+            ::recvfrom(m_fd, octets.data(), octets.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (got < 0) return {};
         octets.resize(static_cast<std::size_t>(got));
         senderPort = ntohs(sender.sin_port);
@@ -88,7 +88,7 @@ public:
     {
         int count = 0;
         char buffer[2048];
-        while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++count;
+        while (::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++count;
         return count;
     }
 
@@ -96,12 +96,12 @@ private:
     bool sendTo(std::uint16_t port, const void* data, std::size_t size) const
     {
         const sockaddr_in to = loopback(port);
-        return ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+        return ::sendto(m_fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
                static_cast<ssize_t>(size);
     }
 
-    int fd_;
-    bool bound_ = false;
+    int m_fd;
+    bool m_bound = false;
 };
 
 // A loopback port nobody holds at the moment: bound once, then released.

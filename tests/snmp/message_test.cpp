@@ -38,14 +38,14 @@ protected:
     {
         const smiOCTETS octets{static_cast<smiUINT32>(community.size()),
                                reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
-        return SnmpStrToContext(session_, &octets);
+        return SnmpStrToContext(m_session, &octets);
     }
 
     Bytes encode(HSNMP_CONTEXT context, HSNMP_PDU pdu)
     {
-        const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "127.0.0.1");
+        const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "127.0.0.1");
         smiOCTETS encoded{};
-        EXPECT_EQ(SnmpEncodeMsg(session_, 0, entity, context, pdu, &encoded), SNMPAPI_SUCCESS)
+        EXPECT_EQ(SnmpEncodeMsg(m_session, 0, entity, context, pdu, &encoded), SNMPAPI_SUCCESS)
             << SnmpGetLastError(0);
         Bytes bytes(encoded.ptr, encoded.ptr + encoded.len);
         SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &encoded);
@@ -70,7 +70,7 @@ protected:
         const smiOCTETS octets{static_cast<smiUINT32>(bytes.size()), const_cast<smiBYTE*>(bytes.data())};
         d.context = 99;
         d.pdu = 99;
-        d.result = SnmpDecodeMsg(session_, nullptr, nullptr, &d.context, &d.pdu, &octets);
+        d.result = SnmpDecodeMsg(m_session, nullptr, nullptr, &d.context, &d.pdu, &octets);
         if (d.result != SNMPAPI_FAILURE) {
             EXPECT_EQ(SnmpGetPduData(d.pdu, &d.type, &d.requestId, &d.errorStatus, &d.errorIndex, &d.vbl),
                       SNMPAPI_SUCCESS);
@@ -81,7 +81,7 @@ protected:
     // The next handle the table hands out, which tells whether a failure left any behind.
     smiUINT32 nextHandle()
     {
-        const HSNMP_VBL probe = SnmpCreateVbl(session_, nullptr, nullptr);
+        const HSNMP_VBL probe = SnmpCreateVbl(m_session, nullptr, nullptr);
         SnmpFreeVbl(probe);
         return probe;
     }
@@ -93,8 +93,8 @@ TEST_F(MessageTest, GetRequestEncodesToKnownOctets)
     Oid name(kSysDescr);
     smiVALUE null{};
     null.syntax = SNMP_SYNTAX_NULL;
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
+    const HSNMP_VBL vbl = SnmpCreateVbl(m_session, name.get(), &null);
+    const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_GET, 0, 0, 0, vbl);
     const Bytes expected = fromHex(
         "30 26 02 01 00 04 06 70 75 62 6C 69 63 A0 19 02 01 02 02 01 00 02 01 00"
         " 30 0E 30 0C 06 08 2B 06 01 02 01 01 01 00 05 00");
@@ -116,9 +116,9 @@ TEST_F(MessageTest, EncodeRefusesAPduTypeOutOfRangeAndAMissingVbl)
     Oid name(kSysDescr);
     smiVALUE null{};
     null.syntax = SNMP_SYNTAX_NULL;
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
+    const HSNMP_VBL vbl = SnmpCreateVbl(m_session, name.get(), &null);
     const HSNMP_CONTEXT context = makeContext();
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "127.0.0.1");
+    const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "127.0.0.1");
     struct Case {
         smiINT type;
         HSNMP_VBL vbl;
@@ -128,10 +128,10 @@ TEST_F(MessageTest, EncodeRefusesAPduTypeOutOfRangeAndAMissingVbl)
                           {SNMP_PDU_GET, 60, SNMPAPI_ALLOC_ERROR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const HSNMP_PDU pdu = SnmpCreatePdu(session_, c.type, 5, 0, 0, c.vbl);
+        const HSNMP_PDU pdu = SnmpCreatePdu(m_session, c.type, 5, 0, 0, c.vbl);
         smiOCTETS encoded{};
-        EXPECT_EQ(SnmpEncodeMsg(session_, 0, entity, context, pdu, &encoded), SNMPAPI_FAILURE);
-        EXPECT_EQ(SnmpGetLastError(session_), c.error);
+        EXPECT_EQ(SnmpEncodeMsg(m_session, 0, entity, context, pdu, &encoded), SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(m_session), c.error);
         EXPECT_EQ(encoded.ptr, nullptr);
         SnmpFreePdu(pdu);
     }
@@ -201,14 +201,14 @@ HSNMP_VBL vblOfEverySyntax(HSNMP_SESSION session)
 
 TEST_F(MessageTest, EveryPduShapeAndSyntaxSurvivesARoundTrip)
 {
-    const HSNMP_VBL vbl = vblOfEverySyntax(session_);
+    const HSNMP_VBL vbl = vblOfEverySyntax(m_session);
     const std::vector<std::string> bindings = vblText(vbl);
     ASSERT_EQ(bindings.size(), syntaxCases().size());
     const HSNMP_CONTEXT context = makeContext("private");
     for (smiINT type : {SNMP_PDU_GET, SNMP_PDU_GETNEXT, SNMP_PDU_RESPONSE, SNMP_PDU_SET, SNMP_PDU_GETBULK,
                         SNMP_PDU_INFORM, SNMP_PDU_TRAP}) {
         SCOPED_TRACE(type);
-        const HSNMP_PDU pdu = SnmpCreatePdu(session_, type, -70000, 5, 17, vbl);
+        const HSNMP_PDU pdu = SnmpCreatePdu(m_session, type, -70000, 5, 17, vbl);
         const Decoded d = decode(encode(context, pdu));
         ASSERT_NE(d.result, SNMPAPI_FAILURE) << SnmpGetLastError(0);
         EXPECT_EQ(d.type, type);
@@ -226,13 +226,13 @@ TEST_F(MessageTest, EveryPduShapeAndSyntaxSurvivesARoundTrip)
 // A v1 trap is never sent by the program; its body is set on the record directly.
 TEST_F(MessageTest, V1TrapSurvivesARoundTripInItsConvertedForm)
 {
-    const HSNMP_VBL vbl = vblOfEverySyntax(session_);
+    const HSNMP_VBL vbl = vblOfEverySyntax(m_session);
     std::vector<std::string> expected = {"1.3.6.1.2.1.1.3.0 = 67:4000000000",
                                          "1.3.6.1.6.3.1.1.4.1.0 = 6:1.3.6.1.4.1.32473.0.3"};
     for (const std::string& line : vblText(vbl)) expected.push_back(line);
     expected.push_back("1.3.6.1.6.3.1.1.4.3.0 = 6:1.3.6.1.4.1.32473");
 
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_V1TRAP, 9, 0, 0, vbl);
+    const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_V1TRAP, 9, 0, 0, vbl);
     detail::PduRecord& record = *detail::findRecord<detail::PduRecord>(pdu);
     std::vector<smiUINT32> enterprise = kEnterprise;
     smiBYTE agent[4] = {192, 0, 2, 1};
@@ -334,7 +334,7 @@ TEST_F(MessageTest, LeavesOnEitherSideOfTheInlineRoomSurviveEveryListOperation)
                                                  targetLine, bitLine, numberLine, enterpriseLine};
         EXPECT_EQ(vblText(d.vbl), edited);
 
-        const HSNMP_VBL copy = SnmpDuplicateVbl(session_, d.vbl);
+        const HSNMP_VBL copy = SnmpDuplicateVbl(m_session, d.vbl);
         ASSERT_NE(copy, SNMPAPI_FAILURE);
         SnmpFreeVbl(d.vbl);
         EXPECT_EQ(vblText(copy), edited);
@@ -427,7 +427,7 @@ TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
         const Decoded d = decode(c.bytes);
         if (c.error != 0) {
             EXPECT_EQ(d.result, SNMPAPI_FAILURE);
-            EXPECT_EQ(SnmpGetLastError(session_), c.error);
+            EXPECT_EQ(SnmpGetLastError(m_session), c.error);
             EXPECT_EQ(d.context, 0u);
             EXPECT_EQ(d.pdu, 0u);
         } else {
@@ -447,10 +447,10 @@ TEST_F(MessageTest, DecodeNeedsItsOutputs)
     const smiOCTETS octets{static_cast<smiUINT32>(bytes.size()), const_cast<smiBYTE*>(bytes.data())};
     HSNMP_CONTEXT context = 0;
     HSNMP_PDU pdu = 0;
-    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, nullptr, &pdu, &octets), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_CONTEXT_INVALID);
-    EXPECT_EQ(SnmpDecodeMsg(session_, nullptr, nullptr, &context, nullptr, &octets), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_PDU_INVALID);
+    EXPECT_EQ(SnmpDecodeMsg(m_session, nullptr, nullptr, nullptr, &pdu, &octets), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_CONTEXT_INVALID);
+    EXPECT_EQ(SnmpDecodeMsg(m_session, nullptr, nullptr, &context, nullptr, &octets), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_PDU_INVALID);
     EXPECT_EQ(nextHandle(), 2u);
 }
 
@@ -463,15 +463,15 @@ protected:
         MessageTest::SetUp();
         SnmpCleanup();
         ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
-        session_ = SnmpOpen(&target_, kSessionMessage);
-        ASSERT_EQ(session_, 1u);
+        m_session = SnmpOpen(&m_target, kSessionMessage);
+        ASSERT_EQ(m_session, 1u);
         SnmpUdpSettings settings;
-        settings.requestPort = agent_.port();
+        settings.requestPort = m_agent.port();
         settings.trapPort = freePort();
         settings.listenAddress = "127.0.0.1";
         SnmpSetUdpSettings(settings);
-        self_ = SnmpStrToEntity(session_, "127.0.0.1");
-        ASSERT_NE(self_, SNMPAPI_FAILURE);
+        m_self = SnmpStrToEntity(m_session, "127.0.0.1");
+        ASSERT_NE(m_self, SNMPAPI_FAILURE);
     }
     void TearDown() override
     {
@@ -484,12 +484,13 @@ protected:
     void sendEmptyGet(std::uint16_t& managerPort)
     {
         const HSNMP_CONTEXT context = makeContext();
-        const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, nullptr, nullptr));
-        ASSERT_NE(SnmpSendMsg(session_, 0, self_, context, pdu), SNMPAPI_FAILURE);
-        ASSERT_FALSE(agent_.receive(managerPort).empty());
+        const HSNMP_PDU pdu =
+            SnmpCreatePdu(m_session, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(m_session, nullptr, nullptr));
+        ASSERT_NE(SnmpSendMsg(m_session, 0, m_self, context, pdu), SNMPAPI_FAILURE);
+        ASSERT_FALSE(m_agent.receive(managerPort).empty());
     }
 
-    bool waitForNotification() { return target_.waitMessage(std::chrono::seconds(5)).has_value(); }
+    bool waitForNotification() { return m_target.waitMessage(std::chrono::seconds(5)).has_value(); }
 
     struct Received {
         smiUINT32 result = 0;
@@ -502,13 +503,13 @@ protected:
     Received receive()
     {
         Received r;
-        r.result = SnmpRecvMsg(session_, &r.source, &r.destination, &r.context, &r.pdu);
+        r.result = SnmpRecvMsg(m_session, &r.source, &r.destination, &r.context, &r.pdu);
         return r;
     }
 
-    PollNotificationTarget target_;
-    LoopbackPeer agent_;
-    HSNMP_ENTITY self_ = 0;
+    PollNotificationTarget m_target;
+    LoopbackPeer m_agent;
+    HSNMP_ENTITY m_self = 0;
 };
 
 TEST_F(LoopbackTest, RequestGoesOutAndItsResponseComesBack)
@@ -516,18 +517,18 @@ TEST_F(LoopbackTest, RequestGoesOutAndItsResponseComesBack)
     Oid name(kSysDescr);
     smiVALUE null{};
     null.syntax = SNMP_SYNTAX_NULL;
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, name.get(), &null);
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
+    const HSNMP_VBL vbl = SnmpCreateVbl(m_session, name.get(), &null);
+    const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_GET, 0, 0, 0, vbl);
     const HSNMP_CONTEXT context = makeContext();
-    ASSERT_EQ(SnmpSendMsg(session_, 0, self_, context, pdu), 2u) << SnmpGetLastError(0);
+    ASSERT_EQ(SnmpSendMsg(m_session, 0, m_self, context, pdu), 2u) << SnmpGetLastError(0);
 
     std::uint16_t managerPort = 0;
-    const Bytes request = agent_.receive<Bytes>(managerPort);
+    const Bytes request = m_agent.receive<Bytes>(managerPort);
     EXPECT_EQ(hexText(request), hexText(encode(context, pdu)));
 
     const Bytes response =
         message(requestPdu(SNMP_PDU_RESPONSE, 2, bindings({binding(kSysDescr, octets("vexmon agent"))})));
-    ASSERT_TRUE(agent_.sendTo(managerPort, response));
+    ASSERT_TRUE(m_agent.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification());
     const Received r = receive();
     ASSERT_EQ(r.result, 2u) << SnmpGetLastError(0);
@@ -565,17 +566,17 @@ TEST_F(LoopbackTest, RefusedMessageIsConsumedAndLeavesNoHandle)
     const smiUINT32 next = nextHandle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(agent_.sendTo(managerPort, c.bytes));
+        ASSERT_TRUE(m_agent.sendTo(managerPort, c.bytes));
         ASSERT_TRUE(waitForNotification());
         const Received r = receive();
         EXPECT_EQ(r.result, SNMPAPI_FAILURE);
-        EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
+        EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_OUTPUT_TRUNCATED);
         EXPECT_EQ(r.source, 0u);
         EXPECT_EQ(r.destination, 0u);
         EXPECT_EQ(nextHandle(), next);
     }
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "nothing left to read";
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_NOOP) << "nothing left to read";
 }
 
 // With every handle in use the datagram is still read (and lost): a socket is
@@ -586,25 +587,25 @@ TEST_F(LoopbackTest, FullHandleTableStillConsumesTheDatagram)
     ASSERT_NO_FATAL_FAILURE(sendEmptyGet(managerPort));
 
     std::vector<HSNMP_VBL> fillers;
-    for (HSNMP_VBL vbl; (vbl = SnmpCreateVbl(session_, nullptr, nullptr)) != SNMPAPI_FAILURE;) fillers.push_back(vbl);
+    for (HSNMP_VBL vbl; (vbl = SnmpCreateVbl(m_session, nullptr, nullptr)) != SNMPAPI_FAILURE;) fillers.push_back(vbl);
     const Bytes response = message(requestPdu(SNMP_PDU_RESPONSE, 2, numberedBindings(1)));
-    ASSERT_TRUE(agent_.sendTo(managerPort, response));
+    ASSERT_TRUE(m_agent.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification());
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ALLOC_ERROR);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_ALLOC_ERROR);
     for (HSNMP_VBL vbl : fillers) SnmpFreeVbl(vbl);
 
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "the datagram was read";
-    ASSERT_TRUE(agent_.sendTo(managerPort, response));
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_NOOP) << "the datagram was read";
+    ASSERT_TRUE(m_agent.sendTo(managerPort, response));
     ASSERT_TRUE(waitForNotification()) << "the socket is notified again";
     EXPECT_EQ(receive().result, 2u);
 }
 
 TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
 {
-    ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
-    ASSERT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << "a second time keeps the listener";
+    ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+    ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << "a second time keeps the listener";
 
     const Bytes trap = message(v1TrapPdu(2, 0, bindings({binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 3}, integer(3))})));
     const LoopbackPeer sender;
@@ -628,7 +629,7 @@ TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
     EXPECT_EQ(hexText(raw, rawLength), hexText(trap));
 
     // Closing needs no entity: the session's open transport is chosen.
-    EXPECT_EQ(SnmpRegister(session_, 0, 0, 0, nullptr, 0), SNMPAPI_SUCCESS);
+    EXPECT_EQ(SnmpRegister(m_session, 0, 0, 0, nullptr, 0), SNMPAPI_SUCCESS);
     ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, trap));
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
 }
@@ -639,8 +640,8 @@ TEST_F(LoopbackTest, ListenerThatCannotBindFailsWithItsCode)
     const LoopbackPeer holder;
     settings.trapPort = holder.port();
     SnmpSetUdpSettings(settings);
-    EXPECT_EQ(SnmpRegister(session_, self_, 0, 0, nullptr, 1), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_NOT_AVAILABLE);
+    EXPECT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_TL_NOT_AVAILABLE);
 }
 
 }  // namespace

@@ -56,19 +56,19 @@ public:
     TempDir()
     {
         std::string pattern = (fs::temp_directory_path() / "vexmon-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir()
     {
         std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
+        if (!m_path.empty()) fs::remove_all(m_path, ignored);
     }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return m_path; }
 
 private:
-    fs::path path_;
+    fs::path m_path;
 };
 
 // A child process with MIBS empty (no MIB loading, numeric OIDs only) and its
@@ -87,7 +87,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     Child(const Child&) = delete;
@@ -95,18 +95,18 @@ public:
     ~Child()
     {
         if (running()) {
-            ::kill(pid_, SIGTERM);
+            ::kill(m_pid, SIGTERM);
             wait();
         }
     }
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return m_pid > 0; }
     bool running()
     {
-        if (pid_ <= 0) return false;
+        if (m_pid <= 0) return false;
         int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-        pid_ = -1;
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
+        m_pid = -1;
         return false;
     }
     // The exit status, or -1 when it did not end normally.
@@ -115,9 +115,9 @@ public:
         int status = 0;
         pid_t ended = -1;
         do {
-            ended = ::waitpid(pid_, &status, 0);
+            ended = ::waitpid(m_pid, &status, 0);
         } while (ended == -1 && errno == EINTR);
-        pid_ = -1;
+        m_pid = -1;
         return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -130,7 +130,7 @@ private:
         return result;
     }
 
-    pid_t pid_ = -1;
+    pid_t m_pid = -1;
 };
 
 inline std::string readFile(const fs::path& path)
@@ -164,13 +164,13 @@ class NetSnmpAgent {
 public:
     static constexpr const char* kMissing = "Net-SNMP's snmpd is not installed (Debian package snmpd)";
 
-    explicit NetSnmpAgent(const std::string& description) : port_(freePort())
+    explicit NetSnmpAgent(const std::string& description) : m_port(freePort())
     {
         const std::string snmpd = findTool("snmpd");
-        if (snmpd.empty() || dir_.path().empty()) return;
+        if (snmpd.empty() || m_dir.path().empty()) return;
         // snmpd writes its own snmpd.conf into the persistent folder: kept apart from ours.
-        const fs::path configFolder = dir_.path() / "config";
-        const fs::path persistent = dir_.path() / "persistent";
+        const fs::path configFolder = m_dir.path() / "config";
+        const fs::path persistent = m_dir.path() / "persistent";
         fs::create_directory(configFolder);
         fs::create_directory(persistent);
         const fs::path config = configFolder / "agent.conf";
@@ -178,18 +178,18 @@ public:
                               << "rwcommunity private 127.0.0.1\n"
                               << "sysDescr " << description << "\n"
                               << "master no\n";
-        child_ = std::make_unique<Child>(
+        m_child = std::make_unique<Child>(
             std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(), "-p",
-                                     (dir_.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
-                                     "udp:127.0.0.1:" + std::to_string(port_)},
+                                     (m_dir.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
+                                     "udp:127.0.0.1:" + std::to_string(m_port)},
             log());
     }
 
     static bool available() { return !findTool("snmpd").empty(); }
-    std::uint16_t port() const { return port_; }
-    bool started() const { return child_ && child_->started(); }
-    bool running() { return child_ && child_->running(); }
-    fs::path log() const { return dir_.path() / "snmpd.log"; }
+    std::uint16_t port() const { return m_port; }
+    bool started() const { return m_child && m_child->started(); }
+    bool running() { return m_child && m_child->running(); }
+    fs::path log() const { return m_dir.path() / "snmpd.log"; }
 
     // Calls `answered` until it says yes, the agent ends or `bound` passes: the
     // agent needs a moment to start.
@@ -204,9 +204,9 @@ public:
     }
 
 private:
-    std::uint16_t port_;
-    TempDir dir_;
-    std::unique_ptr<Child> child_;   // ended before its folder goes
+    std::uint16_t m_port;
+    TempDir m_dir;
+    std::unique_ptr<Child> m_child;   // ended before its folder goes
 };
 
 // snmptrap with community "public" to a loopback port, its output kept in a log.
@@ -214,13 +214,13 @@ class NetSnmpTrapSender {
 public:
     static constexpr const char* kMissing = "Net-SNMP's snmptrap is not installed (Debian package snmp)";
 
-    bool available() const { return !tool_.empty(); }
+    bool available() const { return !m_tool.empty(); }
 
     // Runs snmptrap of the given SNMP version; its exit status, -1 when it did
     // not start or end normally.
     int send(std::uint16_t port, const std::string& version, const std::vector<std::string>& trapArguments) const
     {
-        std::vector<std::string> command{tool_, "-v", version, "-c", "public", "127.0.0.1:" + std::to_string(port)};
+        std::vector<std::string> command{m_tool, "-v", version, "-c", "public", "127.0.0.1:" + std::to_string(port)};
         command.insert(command.end(), trapArguments.begin(), trapArguments.end());
         Child child(command, logPath());
         return child.started() ? child.wait() : -1;
@@ -229,10 +229,10 @@ public:
     std::string log() const { return readFile(logPath()); }
 
 private:
-    fs::path logPath() const { return dir_.path() / "snmptrap.log"; }
+    fs::path logPath() const { return m_dir.path() / "snmptrap.log"; }
 
-    std::string tool_ = findTool("snmptrap");
-    TempDir dir_;
+    std::string m_tool = findTool("snmptrap");
+    TempDir m_dir;
 };
 
 }  // namespace snmp::test

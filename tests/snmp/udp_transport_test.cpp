@@ -41,18 +41,18 @@ protected:
         settings.trapPort = freePort();
         settings.listenAddress = "127.0.0.1";
         SnmpSetUdpSettings(settings);
-        session_ = makeSession();
+        m_session = makeSession();
     }
     void TearDown() override
     {
-        ops_.close(session_);
+        m_ops.close(m_session);
         SnmpSetUdpSettings(SnmpUdpSettings{});
     }
 
     SessionRecord makeSession()
     {
         SessionRecord session;
-        session.window = &target_;
+        session.window = &m_target;
         session.message = kTrapMessage;
         return session;
     }
@@ -62,70 +62,70 @@ protected:
     {
         std::array<smiBYTE, SNMP_MAX_MESSAGE> buffer{};
         smiOCTETS octets{room, buffer.data()};
-        lastResult_ = ops_.receive(session, source_, destination_, octets);
-        if (lastResult_ != SNMPAPI_SUCCESS) return {};
+        m_lastResult = m_ops.receive(session, m_source, m_destination, octets);
+        if (m_lastResult != SNMPAPI_SUCCESS) return {};
         return std::string(reinterpret_cast<const char*>(buffer.data()), octets.len);
     }
 
     bool awaitSocketMessage(int fd)
     {
-        const auto message = target_.waitMessage(kArrivalBound);
+        const auto message = m_target.waitMessage(kArrivalBound);
         return message && message->message == kTrapMessage && message->wParam == static_cast<std::uintptr_t>(fd);
     }
 
-    const TransportOps& ops_ = udpTransport();
-    PollNotificationTarget target_;
-    SessionRecord session_;
-    EntityRecord source_;
-    EntityRecord destination_;
-    smiUINT32 lastResult_ = 0;
+    const TransportOps& m_ops = udpTransport();
+    PollNotificationTarget m_target;
+    SessionRecord m_session;
+    EntityRecord m_source;
+    EntityRecord m_destination;
+    smiUINT32 m_lastResult = 0;
 };
 
 TEST_F(UdpTransportTest, ListenOpensOneTrapSocketAndCloseReleasesBoth)
 {
-    EXPECT_EQ(ops_.listen(session_, 0), SNMPAPI_SUCCESS) << "closing a listener that was never opened";
-    EXPECT_FALSE(session_.udpOpen);
+    EXPECT_EQ(m_ops.listen(m_session, 0), SNMPAPI_SUCCESS) << "closing a listener that was never opened";
+    EXPECT_FALSE(m_session.udpOpen);
 
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    ASSERT_TRUE(session_.udpOpen);
-    const int dataSocket = session_.dataSocket;
-    const int trapSocket = session_.trapSocket;
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
+    ASSERT_TRUE(m_session.udpOpen);
+    const int dataSocket = m_session.dataSocket;
+    const int trapSocket = m_session.trapSocket;
     ASSERT_NE(trapSocket, kNoSocket);
     EXPECT_EQ(LoopbackPeer::localPort(trapSocket), SnmpGetUdpSettings().trapPort);
-    EXPECT_TRUE(target_.isWatching(dataSocket));
-    EXPECT_TRUE(target_.isWatching(trapSocket));
+    EXPECT_TRUE(m_target.isWatching(dataSocket));
+    EXPECT_TRUE(m_target.isWatching(trapSocket));
 
-    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    EXPECT_EQ(session_.trapSocket, trapSocket) << "a second Listen(1) must keep the socket it has";
-    EXPECT_EQ(session_.dataSocket, dataSocket);
+    EXPECT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
+    EXPECT_EQ(m_session.trapSocket, trapSocket) << "a second Listen(1) must keep the socket it has";
+    EXPECT_EQ(m_session.dataSocket, dataSocket);
 
-    EXPECT_EQ(ops_.listen(session_, 0), SNMPAPI_SUCCESS);
-    EXPECT_EQ(session_.trapSocket, kNoSocket);
-    EXPECT_FALSE(target_.isWatching(trapSocket));
-    EXPECT_EQ(session_.dataSocket, dataSocket) << "Listen(0) closes only the listener";
+    EXPECT_EQ(m_ops.listen(m_session, 0), SNMPAPI_SUCCESS);
+    EXPECT_EQ(m_session.trapSocket, kNoSocket);
+    EXPECT_FALSE(m_target.isWatching(trapSocket));
+    EXPECT_EQ(m_session.dataSocket, dataSocket) << "Listen(0) closes only the listener";
 
-    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS) << "the port is free again";
-    EXPECT_EQ(ops_.close(session_), SNMPAPI_SUCCESS);
-    EXPECT_EQ(session_.dataSocket, kNoSocket);
-    EXPECT_EQ(session_.trapSocket, kNoSocket);
-    EXPECT_FALSE(session_.udpOpen);
-    EXPECT_FALSE(target_.isWatching(dataSocket));
+    EXPECT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS) << "the port is free again";
+    EXPECT_EQ(m_ops.close(m_session), SNMPAPI_SUCCESS);
+    EXPECT_EQ(m_session.dataSocket, kNoSocket);
+    EXPECT_EQ(m_session.trapSocket, kNoSocket);
+    EXPECT_FALSE(m_session.udpOpen);
+    EXPECT_FALSE(m_target.isWatching(dataSocket));
 }
 
 TEST_F(UdpTransportTest, SecondListenerOnTheTrapPortFailsWith102)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     SessionRecord second = makeSession();
-    EXPECT_EQ(ops_.listen(second, 1), SNMPAPI_TL_NOT_AVAILABLE);
+    EXPECT_EQ(m_ops.listen(second, 1), SNMPAPI_TL_NOT_AVAILABLE);
     EXPECT_EQ(second.trapSocket, kNoSocket);
     EXPECT_TRUE(second.udpOpen) << "the data socket opened before the listener failed";
-    ops_.close(second);
+    m_ops.close(second);
 
     // A port held by another program fails the same way.
-    ops_.close(session_);
+    m_ops.close(m_session);
     const LoopbackPeer holder(SnmpGetUdpSettings().trapPort);
     ASSERT_TRUE(holder.bound());
-    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_TL_NOT_AVAILABLE);
+    EXPECT_EQ(m_ops.listen(m_session, 1), SNMPAPI_TL_NOT_AVAILABLE);
 }
 
 TEST_F(UdpTransportTest, ListenAddressThatIsNotAnAddressFailsWith102)
@@ -133,7 +133,7 @@ TEST_F(UdpTransportTest, ListenAddressThatIsNotAnAddressFailsWith102)
     SnmpUdpSettings settings = SnmpGetUdpSettings();
     settings.listenAddress = "localhost";
     SnmpSetUdpSettings(settings);
-    EXPECT_EQ(ops_.listen(session_, 1), SNMPAPI_TL_NOT_AVAILABLE);
+    EXPECT_EQ(m_ops.listen(m_session, 1), SNMPAPI_TL_NOT_AVAILABLE);
 }
 
 TEST_F(UdpTransportTest, ReceiveBufferBeyondTheSystemLimitStillListens)
@@ -141,99 +141,100 @@ TEST_F(UdpTransportTest, ReceiveBufferBeyondTheSystemLimitStillListens)
     SnmpUdpSettings settings = SnmpGetUdpSettings();
     settings.trapReceiveBuffer = INT_MAX;
     SnmpSetUdpSettings(settings);
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     int granted = 0;
     socklen_t length = sizeof granted;
-    ASSERT_EQ(::getsockopt(session_.trapSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
+    ASSERT_EQ(::getsockopt(m_session.trapSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
     EXPECT_GT(granted, 0);
 }
 
 TEST_F(UdpTransportTest, TrapArrivesWithNoRequestOutstanding)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
 
-    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
-    EXPECT_EQ(receive(session_), "trap");
-    EXPECT_EQ(lastResult_, SNMPAPI_SUCCESS);
-    EXPECT_EQ(source_.transport, TransportKind::Udp);
-    EXPECT_EQ(std::memcmp(source_.ipv4, "\x7f\x00\x00\x01", 4), 0);
-    EXPECT_EQ(destination_.transport, TransportKind::Udp);
-    EXPECT_EQ(std::memcmp(destination_.ipv4, "\0\0\0\0", 4), 0);
+    ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+    EXPECT_EQ(receive(m_session), "trap");
+    EXPECT_EQ(m_lastResult, SNMPAPI_SUCCESS);
+    EXPECT_EQ(m_source.transport, TransportKind::Udp);
+    EXPECT_EQ(std::memcmp(m_source.ipv4, "\x7f\x00\x00\x01", 4), 0);
+    EXPECT_EQ(m_destination.transport, TransportKind::Udp);
+    EXPECT_EQ(std::memcmp(m_destination.ipv4, "\0\0\0\0", 4), 0);
 
-    EXPECT_EQ(receive(session_), "");
-    EXPECT_EQ(lastResult_, SNMPAPI_NOOP) << "nothing left on either socket";
+    EXPECT_EQ(receive(m_session), "");
+    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP) << "nothing left on either socket";
 }
 
 TEST_F(UdpTransportTest, EachDatagramOfABurstGetsOneMessage)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     const LoopbackPeer agent;
     constexpr std::array<std::string_view, 3> kBurst{"one", "two", "three"};
     for (std::string_view trap : kBurst) ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, trap));
 
     for (std::string_view trap : kBurst) {
         SCOPED_TRACE(trap);
-        ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
-        EXPECT_EQ(receive(session_), trap);
+        ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+        EXPECT_EQ(receive(m_session), trap);
     }
-    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "a message without a datagram behind it";
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "a message without a datagram behind it";
 }
 
 TEST_F(UdpTransportTest, SendDiscardsAStaleAnswerAndReachesTheRequestPort)
 {
     const LoopbackPeer agent(SnmpGetUdpSettings().requestPort);
     ASSERT_TRUE(agent.bound());
-    ASSERT_EQ(ops_.open(session_), SNMPAPI_SUCCESS);
-    const std::uint16_t dataPort = LoopbackPeer::localPort(session_.dataSocket);
+    ASSERT_EQ(m_ops.open(m_session), SNMPAPI_SUCCESS);
+    const std::uint16_t dataPort = LoopbackPeer::localPort(m_session.dataSocket);
     ASSERT_TRUE(agent.sendTo(dataPort, "late answer"));
-    ASSERT_TRUE(awaitSocketMessage(session_.dataSocket)) << "the stale datagram is waiting";
+    ASSERT_TRUE(awaitSocketMessage(m_session.dataSocket)) << "the stale datagram is waiting";
 
     EntityRecord destination;
-    ASSERT_EQ(ops_.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
     std::string request = "request";
     smiOCTETS message{static_cast<smiUINT32>(request.size()), reinterpret_cast<smiBYTE*>(request.data())};
-    ASSERT_EQ(ops_.send(session_, destination, message), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.send(m_session, destination, message), SNMPAPI_SUCCESS);
 
     std::uint16_t senderPort = 0;
     EXPECT_EQ(agent.receive(senderPort), "request");
     EXPECT_EQ(senderPort, dataPort) << "requests leave from the data socket";
-    EXPECT_EQ(receive(session_), "");
-    EXPECT_EQ(lastResult_, SNMPAPI_NOOP) << "the late answer was not discarded";
+    EXPECT_EQ(receive(m_session), "");
+    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP) << "the late answer was not discarded";
 
     ASSERT_TRUE(agent.sendTo(dataPort, "answer"));
-    ASSERT_TRUE(awaitSocketMessage(session_.dataSocket));
-    EXPECT_EQ(receive(session_), "answer");
+    ASSERT_TRUE(awaitSocketMessage(m_session.dataSocket));
+    EXPECT_EQ(receive(m_session), "answer");
 }
 
 TEST_F(UdpTransportTest, SendOpensTheSessionOnFirstUse)
 {
     const LoopbackPeer agent(SnmpGetUdpSettings().requestPort);
     EntityRecord destination;
-    ASSERT_EQ(ops_.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.strToAddr("127.0.0.1", destination), SNMPAPI_SUCCESS);
     std::string request = "get";
     smiOCTETS message{static_cast<smiUINT32>(request.size()), reinterpret_cast<smiBYTE*>(request.data())};
-    ASSERT_EQ(ops_.send(session_, destination, message), SNMPAPI_SUCCESS);
-    EXPECT_TRUE(session_.udpOpen);
-    EXPECT_EQ(session_.trapSocket, kNoSocket);
+    ASSERT_EQ(m_ops.send(m_session, destination, message), SNMPAPI_SUCCESS);
+    EXPECT_TRUE(m_session.udpOpen);
+    EXPECT_EQ(m_session.trapSocket, kNoSocket);
     std::uint16_t senderPort = 0;
     EXPECT_EQ(agent.receive(senderPort), "get");
 }
 
 TEST_F(UdpTransportTest, DatagramLargerThanTheBufferIsDroppedNotTruncated)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
-    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
-    EXPECT_EQ(receive(session_, 4), "");
-    EXPECT_EQ(lastResult_, SNMPAPI_NOOP);
-    EXPECT_EQ(receive(session_), "") << "the oversized datagram stays consumed";
+    ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+    EXPECT_EQ(receive(m_session, 4), "");
+    EXPECT_EQ(m_lastResult, SNMPAPI_TL_PDU_TOO_BIG) << "a datagram was read, unlike when nothing waits";
+    EXPECT_EQ(receive(m_session), "") << "the oversized datagram stays consumed";
+    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP);
 
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "0123456789"));
-    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
-    EXPECT_EQ(receive(session_, 10), "0123456789") << "a datagram that exactly fills the buffer fits";
+    ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+    EXPECT_EQ(receive(m_session, 10), "0123456789") << "a datagram that exactly fills the buffer fits";
 }
 
 struct AddressCase {
@@ -276,28 +277,28 @@ TEST(UdpTransportAddressTest, TextToAddressAndBack)
 // The poll target's own contract: one message per socket until the owner reads it.
 TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilRead)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
-    target_.postMessage(1031, 7, 8);
-    target_.postMessage(1032, 0, 0);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
+    m_target.postMessage(1031, 7, 8);
+    m_target.postMessage(1032, 0, 0);
     const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "trap"));
 
     // The datagram is noticed while the posted messages wait; they keep their place.
-    const auto first = target_.waitMessage(kArrivalBound);
+    const auto first = m_target.waitMessage(kArrivalBound);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->message, 1031u);
     EXPECT_EQ(first->wParam, 7u);
     EXPECT_EQ(first->lParam, 8);
-    const auto second = target_.waitMessage(kArrivalBound);
+    const auto second = m_target.waitMessage(kArrivalBound);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->message, 1032u);
-    const auto socketMessage = target_.waitMessage(kArrivalBound);
+    const auto socketMessage = m_target.waitMessage(kArrivalBound);
     ASSERT_TRUE(socketMessage);
     EXPECT_EQ(socketMessage->message, kTrapMessage);
     EXPECT_EQ(socketMessage->lParam, PollNotificationTarget::kReadEvent);
 
-    EXPECT_EQ(receive(session_), "trap");
-    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "one datagram was announced twice";
+    EXPECT_EQ(receive(m_session), "trap");
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "one datagram was announced twice";
 }
 
 // An owner that takes the message, notes the arrival and reads later (as a
@@ -305,17 +306,17 @@ TEST_F(UdpTransportTest, PollTargetHoldsOneMessagePerSocketUntilRead)
 // read makes the socket heard again.
 TEST_F(UdpTransportTest, TakenButUnreadSocketStaysQuietUntilTheTransportReads)
 {
-    ASSERT_EQ(ops_.listen(session_, 1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
     const LoopbackPeer agent;
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "one"));
     ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, "two"));
 
-    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket));
-    EXPECT_FALSE(target_.waitMessage(kQuietBound)) << "a stale message for the unread datagram";
-    EXPECT_EQ(receive(session_), "one");
-    ASSERT_TRUE(awaitSocketMessage(session_.trapSocket)) << "the datagram still waiting was not announced";
-    EXPECT_EQ(receive(session_), "two");
-    EXPECT_FALSE(target_.waitMessage(kQuietBound));
+    ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "a stale message for the unread datagram";
+    EXPECT_EQ(receive(m_session), "one");
+    ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket)) << "the datagram still waiting was not announced";
+    EXPECT_EQ(receive(m_session), "two");
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound));
 }
 
 TEST(PollNotificationTargetTest, ClosedDescriptorIsDroppedNotSpunOn)
