@@ -79,13 +79,11 @@ std::size_t countLeaves(HSNMP_VBL vbl)
         SnmpGetVb(vbl, i, &name, &value);
         ++leaves;
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-        if (value.syntax == SNMP_SYNTAX_OID) {
-            ++leaves;
+        if (!snmp::holdsLeaf(value.syntax)) continue;
+        ++leaves;
+        if (snmp::valueHolds(value.syntax) == snmp::ValueHolds::Oid) {
             SnmpFreeDescriptor(value.syntax, &value.value.oid);
-        } else if (value.syntax == SNMP_SYNTAX_OCTETS || value.syntax == SNMP_SYNTAX_IPADDR
-                   || value.syntax == SNMP_SYNTAX_OPAQUE || value.syntax == SNMP_SYNTAX_BITS
-                   || value.syntax == SNMP_SYNTAX_NSAPADDR) {
-            ++leaves;
+        } else {
             SnmpFreeDescriptor(value.syntax, &value.value.string);
         }
     }

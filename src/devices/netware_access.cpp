@@ -36,24 +36,24 @@ QString programLibraryFile()
 
 void NetWareLibrary::Closer::operator()(void* handle) const { ::dlclose(handle); }
 
-NetWareLibrary::NetWareLibrary(QString file) : file_(std::move(file)) {}
+NetWareLibrary::NetWareLibrary(QString file) : m_file(std::move(file)) {}
 
 NetWareLibrary::~NetWareLibrary() = default;
 
 std::uint32_t NetWareLibrary::Open()
 {
-    if (!handle_) {
-        const QByteArray path = file_.toLocal8Bit();
+    if (!m_handle) {
+        const QByteArray path = m_file.toLocal8Bit();
         // RTLD_LOCAL: the library's symbols stay out of the program's namespace.
-        handle_.reset(::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL));
-        if (!handle_) return 0;
+        m_handle.reset(::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL));
+        if (!m_handle) return 0;
     }
     return callEntry<NwOpenFunction>(entry(kOpenSymbol));
 }
 
 void* NetWareLibrary::entry(const char* symbol) const
 {
-    return handle_ ? ::dlsym(handle_.get(), symbol) : nullptr;
+    return m_handle ? ::dlsym(m_handle.get(), symbol) : nullptr;
 }
 
 std::uint32_t NetWareLibrary::GetReadConnection(std::uint32_t* connection) const

@@ -68,7 +68,7 @@ public:
     // load fails; otherwise the library's answer (kNwClientPresent when a
     // client runs), NW_NOT_AVAILABLE when it lacks the operation.
     std::uint32_t Open();
-    bool IsLoaded() const { return static_cast<bool>(handle_); }
+    bool IsLoaded() const { return static_cast<bool>(m_handle); }
 
     std::uint32_t GetReadConnection(std::uint32_t* connection) const;
     std::uint32_t GetScanConnection(std::uint32_t* connection) const;
@@ -87,8 +87,8 @@ private:
     // The operation's entry, looked up at each call; null when not loaded or missing.
     void* entry(const char* symbol) const;
 
-    QString file_;
-    std::unique_ptr<void, Closer> handle_;
+    QString m_file;
+    std::unique_ptr<void, Closer> m_handle;
 };
 
 // The program's library: VEXMON_NETWARE_LIBRARY when set, else kNetWareLibraryFile.

@@ -24,19 +24,11 @@ void readBack(HSNMP_PDU pdu)
         char text[SNMP_MAX_MESSAGE * 4];
         SnmpOidToStr(&name, sizeof text, text);
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-        switch (value.syntax) {
-        case SNMP_SYNTAX_OID:
+        // SnmpFreeDescriptor frees only what the syntax holds; the descriptor's type picks the overload.
+        if (snmp::valueHolds(value.syntax) == snmp::ValueHolds::Oid) {
             SnmpFreeDescriptor(value.syntax, &value.value.oid);
-            break;
-        case SNMP_SYNTAX_BITS:
-        case SNMP_SYNTAX_OCTETS:
-        case SNMP_SYNTAX_IPADDR:
-        case SNMP_SYNTAX_OPAQUE:
-        case SNMP_SYNTAX_NSAPADDR:
+        } else {
             SnmpFreeDescriptor(value.syntax, &value.value.string);
-            break;
-        default:
-            break;
         }
     }
 }
