@@ -23,28 +23,34 @@ std::size_t g_allocations = 0;
 // glibc lets the program supply malloc; these count and forward to the real one.
 extern "C" void* malloc(std::size_t size)
 {
-    if (g_counting)
-        ++g_allocations;
+    if (g_counting) ++g_allocations;
     return __libc_malloc(size);
 }
 extern "C" void* calloc(std::size_t count, std::size_t size)
 {
-    if (g_counting)
-        ++g_allocations;
+    if (g_counting) ++g_allocations;
     return __libc_calloc(count, size);
 }
 extern "C" void* realloc(void* p, std::size_t size)
 {
-    if (g_counting)
-        ++g_allocations;
+    if (g_counting) ++g_allocations;
     return __libc_realloc(p, size);
 }
 
 namespace bench {
 
-std::size_t allocationCount() { return g_allocations; }
-CountAllocations::CountAllocations() { g_counting = true; }
-CountAllocations::~CountAllocations() { g_counting = false; }
+std::size_t allocationCount()
+{
+    return g_allocations;
+}
+CountAllocations::CountAllocations()
+{
+    g_counting = true;
+}
+CountAllocations::~CountAllocations()
+{
+    g_counting = false;
+}
 
 }  // namespace bench
 
@@ -53,11 +59,9 @@ namespace {
 struct Engine {
     Engine()
     {
-        if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr))
-            std::abort();
+        if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr)) std::abort();
         session = SnmpOpen(nullptr, 0xA01);
-        if (!session)
-            std::abort();
+        if (!session) std::abort();
     }
     ~Engine()
     {

@@ -10,12 +10,12 @@
 
 #include <memory>
 
-#include "config/config.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
+#include "config/config.h"
+#include "definitions/trapdef.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
-#include "definitions/trapdef.h"
 #include "ui/alert_view.h"
 
 namespace vexmon {

@@ -19,8 +19,8 @@
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
-#include "snmp/snmpapi.h"
 #include "snmp/snmp_session.h"
+#include "snmp/snmpapi.h"
 #include "typical_trap.h"
 
 namespace {

@@ -2,11 +2,10 @@
 // BM_DecodeAndConvertTrap (Net-SNMP keeps the v1 form; it converts nothing).
 #include <benchmark/benchmark.h>
 
-#include <net-snmp/net-snmp-config.h>
-#include <net-snmp/net-snmp-includes.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 #include <vector>
 
 #include "malloc_counter.h"

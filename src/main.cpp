@@ -1,21 +1,20 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
 // when no display can be reached), and `vexmon dump FILE...`.
-#include <arpa/inet.h>
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "config/config.h"
 #include "base/data_files.h"
-#include "monitor/headless.h"
-#include "monitor/log_dump.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "config/config.h"
+#include "monitor/headless.h"
+#include "monitor/log_dump.h"
 #include "single_instance.h"
 #include "ui/desktop_app.h"
 #include "ui/display_mode.h"

@@ -9,20 +9,22 @@ namespace vexmon {
 
 namespace {
 
-QString& dataDirectory() {
+QString& dataDirectory()
+{
     static QString directory;
     return directory;
 }
 
 }  // namespace
 
-void setDataDirectory(const QString& directory) {
+void setDataDirectory(const QString& directory)
+{
     dataDirectory() = directory;
 }
 
-QString findDataFile(const QString& name) {
-    if (!dataDirectory().isEmpty())
-        return QDir(dataDirectory()).filePath(name);
+QString findDataFile(const QString& name)
+{
+    if (!dataDirectory().isEmpty()) return QDir(dataDirectory()).filePath(name);
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList places = {
@@ -32,8 +34,7 @@ QString findDataFile(const QString& name) {
     };
     for (const QString& place : places) {
         const QString path = QDir(place).filePath(name);
-        if (QFileInfo(path).isFile())
-            return QDir::cleanPath(path);
+        if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
     }
     return QDir(programDir).filePath(name);
 }

@@ -1,8 +1,5 @@
 #include "base/error_box.h"
 
-#include "base/settings_store.h"
-#include "base/string_table.h"
-
 #include <QFile>
 #include <QTextStream>
 
@@ -11,6 +8,9 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+
+#include "base/settings_store.h"
+#include "base/string_table.h"
 
 namespace vexmon {
 namespace {
@@ -111,20 +111,13 @@ QString numberedText(unsigned code, const QString& fallback)
 QString codeText(unsigned code, ErrorCategory category)
 {
     switch (category) {
-    case ErrorCategory::Program:
-        return numberedText(code, loadString(kStrVexmonError));
-    case ErrorCategory::View:
-        return numberedText(code, QStringLiteral("View Error"));
-    case ErrorCategory::Sockets:
-        return QStringLiteral("Winsock Error.");
-    case ErrorCategory::Snmp:
-        return snmpText(code);
-    case ErrorCategory::NetWare:
-        return numberedText(code, QStringLiteral("NetWare Error."));
-    case ErrorCategory::FileSystem:
-        return loadString(kStrFileSystemBase + static_cast<int>(code));
-    case ErrorCategory::None:
-        break;
+    case ErrorCategory::Program: return numberedText(code, loadString(kStrVexmonError));
+    case ErrorCategory::View: return numberedText(code, QStringLiteral("View Error"));
+    case ErrorCategory::Sockets: return QStringLiteral("Winsock Error.");
+    case ErrorCategory::Snmp: return snmpText(code);
+    case ErrorCategory::NetWare: return numberedText(code, QStringLiteral("NetWare Error."));
+    case ErrorCategory::FileSystem: return loadString(kStrFileSystemBase + static_cast<int>(code));
+    case ErrorCategory::None: break;
     }
     return {};
 }
@@ -221,8 +214,8 @@ public:
         const unsigned buttons = style & MB_TYPEMASK;
         const bool question = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
         const int answer = question ? ((style & MB_DEFBUTTON2) != 0 ? IDNO : IDYES) : IDOK;
-        const QString line = title + QStringLiteral(": ") + text + QStringLiteral(" [") + answerName(answer) +
-                             QStringLiteral("]\n");
+        const QString line =
+            title + QStringLiteral(": ") + text + QStringLiteral(" [") + answerName(answer) + QStringLiteral("]\n");
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return answer;
     }

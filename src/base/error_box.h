@@ -15,10 +15,10 @@ namespace vexmon {
 
 enum class ErrorCategory : int {
     None = 0,
-    Program = 1,     // the program's string number
+    Program = 1,  // the program's string number
     View = 2,
     Sockets = 3,
-    Snmp = 4,        // the SNMP session layer's codes
+    Snmp = 4,  // the SNMP session layer's codes
     NetWare = 5,
     FileSystem = 6,  // file-system causes 1..14 and the event log's 101..105
 };

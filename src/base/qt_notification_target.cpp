@@ -10,7 +10,8 @@ namespace {
 
 bool isUserEventType(std::uint32_t message)
 {
-    return message >= static_cast<std::uint32_t>(QEvent::User) && message <= static_cast<std::uint32_t>(QEvent::MaxUser);
+    return message >= static_cast<std::uint32_t>(QEvent::User) &&
+           message <= static_cast<std::uint32_t>(QEvent::MaxUser);
 }
 
 // A message in flight.
@@ -29,7 +30,10 @@ public:
 
 QtNotificationTarget::QtNotificationTarget(QObject* parent) : QObject(parent) {}
 
-void QtNotificationTarget::setHandler(Handler handler) { m_handler = std::move(handler); }
+void QtNotificationTarget::setHandler(Handler handler)
+{
+    m_handler = std::move(handler);
+}
 
 bool QtNotificationTarget::watchSocket(int fd, std::uint32_t message)
 {
@@ -44,7 +48,10 @@ bool QtNotificationTarget::watchSocket(int fd, std::uint32_t message)
     return true;
 }
 
-void QtNotificationTarget::unwatchSocket(int fd) { m_watches.erase(fd); }
+void QtNotificationTarget::unwatchSocket(int fd)
+{
+    m_watches.erase(fd);
+}
 
 void QtNotificationTarget::socketRead(int fd)
 {

@@ -27,7 +27,10 @@ void CWaitEvent::SetWaitText(const QString& text, bool onlyIfFresh)
     emit changed();
 }
 
-void CWaitEvent::SetWaitText(int stringId, bool onlyIfFresh) { SetWaitText(loadString(stringId), onlyIfFresh); }
+void CWaitEvent::SetWaitText(int stringId, bool onlyIfFresh)
+{
+    SetWaitText(loadString(stringId), onlyIfFresh);
+}
 
 void CWaitEvent::SetWaitProgress(int percentage)
 {
@@ -113,7 +116,10 @@ std::uint32_t CWaitEvent::PumpMessages(std::uint32_t awaitedMessage, int timeLim
     return kWaitTimedOut;
 }
 
-void CWaitEvent::cancel() { m_cancelled = true; }
+void CWaitEvent::cancel()
+{
+    m_cancelled = true;
+}
 
 void CWaitEvent::messageArrived(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {

@@ -1,15 +1,15 @@
 #include "config/config.h"
 
-#include "base/clock.h"
-#include "base/data_files.h"
-#include "base/settings_store.h"
-#include "base/string_table.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include "base/clock.h"
+#include "base/data_files.h"
+#include "base/settings_store.h"
+#include "base/string_table.h"
 
 namespace vexmon {
 namespace {

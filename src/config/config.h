@@ -14,9 +14,9 @@
 #include <QStringList>
 
 #include "definitions/device_list.h"
+#include "definitions/reportdef.h"
 #include "definitions/trapdef.h"
 #include "definitions/trapenum.h"
-#include "definitions/reportdef.h"
 
 namespace vexmon {
 

@@ -18,12 +18,8 @@ QString key(const char* format, int n)
 
 CDevice::CDevice(QString name, QString address, PortSet logPorts, PortSet displayPorts, PortSet reportPorts,
                  std::int32_t portCount)
-    : Name(std::move(name)),
-      Address(std::move(address)),
-      LogPorts(logPorts),
-      DisplayPorts(displayPorts),
-      ReportPorts(reportPorts),
-      PortCount(portCount)
+    : Name(std::move(name)), Address(std::move(address)), LogPorts(logPorts), DisplayPorts(displayPorts),
+      ReportPorts(reportPorts), PortCount(portCount)
 {
 }
 

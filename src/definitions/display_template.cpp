@@ -8,30 +8,30 @@ namespace vexmon {
 
 namespace {
 
-bool isAsciiDigit(QChar c) {
+bool isAsciiDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
 // The text for binding n of the agent (n = 0: the trap OID).
-QString replacementFor(qint64 n, const TrapBindingSource& bindings, const CTrapEnumArray& enums) {
+QString replacementFor(qint64 n, const TrapBindingSource& bindings, const CTrapEnumArray& enums)
+{
     static const QString unknown = QStringLiteral("?");
     // The agent's own bindings stop before the last one, snmpTrapEnterprise.0.
     const qint64 index = n + 1;
-    if (index >= qint64{bindings.count()} - 1)
-        return unknown;
+    if (index >= qint64{bindings.count()} - 1) return unknown;
     TrapBinding binding;
-    if (!bindings.read(static_cast<int>(index), binding))
-        return unknown;
+    if (!bindings.read(static_cast<int>(index), binding)) return unknown;
     QString label;
-    if (binding.integer && enums.findLabel(binding.oid, *binding.integer, label))
-        return label;
+    if (binding.integer && enums.findLabel(binding.oid, *binding.integer, label)) return label;
     return binding.text;
 }
 
 }  // namespace
 
 QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings,
-                            const CTrapEnumArray& enums) {
+                            const CTrapEnumArray& enums)
+{
     // Larger numbers name no binding; reading stops growing n there.
     constexpr qint64 kBeyondAnyBinding = qint64{1} << 40;
     // Room for the template and a few inserted texts, so that filling seldom regrows it.
@@ -43,8 +43,8 @@ QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSou
     while (i < size) {
         // Plain text up to the next "%" and a digit goes over as one run.
         qsizetype run = i;
-        while (run < size && (displayTemplate.at(run) != u'%' || run + 1 == size ||
-                              !isAsciiDigit(displayTemplate.at(run + 1))))
+        while (run < size &&
+               (displayTemplate.at(run) != u'%' || run + 1 == size || !isAsciiDigit(displayTemplate.at(run + 1))))
             ++run;
         if (run != i) {
             result.append(QStringView(displayTemplate).sliced(i, run - i));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+
 #include <optional>
 
 namespace vexmon {

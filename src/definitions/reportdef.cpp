@@ -5,7 +5,8 @@
 
 namespace vexmon {
 
-ReportSpec parseReportSpec(const QString& spec) {
+ReportSpec parseReportSpec(const QString& spec)
+{
     ReportSpec parts;
     const qsizetype first = spec.indexOf(u',');
     if (first < 0) {
@@ -25,19 +26,17 @@ ReportSpec parseReportSpec(const QString& spec) {
     return parts;
 }
 
-int CReportDef::parse(const ProfileReader& file, const QString& section) {
+int CReportDef::parse(const ProfileReader& file, const QString& section)
+{
     *this = CReportDef();
     name = section;
     const QList<ProfileLine> lines = file.sectionLines(section);
-    if (lines.isEmpty())
-        return reportdef_code::EmptySection;
+    if (lines.isEmpty()) return reportdef_code::EmptySection;
 
     bool keySeen = false;
     for (const ProfileLine& line : lines) {
-        if (line.isComment)
-            continue;
-        if (!line.hasEquals)
-            break;  // ends the section silently
+        if (line.isComment) continue;
+        if (!line.hasEquals) break;  // ends the section silently
         const QString lowerKey = line.key.toLower();
         const QString value = stripEnclosingQuotes(line.value);
         if (lowerKey == u"event") {
@@ -45,8 +44,7 @@ int CReportDef::parse(const ProfileReader& file, const QString& section) {
         } else if (lowerKey == u"column") {
             columns.append(value);
         } else if (lowerKey == u"key") {
-            if (keySeen)
-                return reportdef_code::DuplicateKey;
+            if (keySeen) return reportdef_code::DuplicateKey;
             key = value;
             keySeen = true;
         } else {
@@ -56,7 +54,8 @@ int CReportDef::parse(const ProfileReader& file, const QString& section) {
     return key.isEmpty() ? reportdef_code::MissingKey : reportdef_code::Success;
 }
 
-bool CReportDefArray::load(const QString& path) {
+bool CReportDefArray::load(const QString& path)
+{
     clear();
     ProfileReader file;
     file.open(path);  // a missing file has no sections and ends in message 2109
@@ -64,32 +63,31 @@ bool CReportDefArray::load(const QString& path) {
     for (qsizetype i = 0; i < sections.size(); ++i) {
         auto definition = std::make_unique<CReportDef>();
         const int result = definition->parse(file, sections.at(i));
-        if (result == reportdef_code::Success)
-            append(std::move(definition));
+        if (result == reportdef_code::Success) append(std::move(definition));
         if (size() == kMaxReportDefinitions && i + 1 < sections.size()) {
             ShowErrorBox(kStrTooManyReports, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
                          MB_OK | MB_ICONWARNING);
             break;
         }
         if (result != reportdef_code::Success) {
-            ShowMessageText(loadString(kStrReportDefReadError).arg(sections.at(i), loadString(result)),
-                            MB_OK);
+            ShowMessageText(loadString(kStrReportDefReadError).arg(sections.at(i), loadString(result)), MB_OK);
             break;
         }
     }
     if (m_items.empty()) {
-        ShowErrorBox(kStrNoReportDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
-                     MB_OK | MB_ICONERROR);
+        ShowErrorBox(kStrNoReportDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
 }
 
-void CReportDefArray::append(std::unique_ptr<CReportDef> definition) {
+void CReportDefArray::append(std::unique_ptr<CReportDef> definition)
+{
     m_items.push_back(std::move(definition));
 }
 
-void CReportDefArray::clear() {
+void CReportDefArray::clear()
+{
     m_items.clear();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 #include <vector>
 

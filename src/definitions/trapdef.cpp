@@ -1,6 +1,7 @@
 #include "definitions/trapdef.h"
 
 #include <QSettings>
+
 #include <array>
 #include <optional>
 
@@ -28,10 +29,10 @@ constexpr std::array<SeverityWord, 7> kSeverityWords = {{
     {u"debug", SeverityDebug},
 }};
 
-std::optional<TrapSeverity> severityFromWord(const QString& lowerWord) {
+std::optional<TrapSeverity> severityFromWord(const QString& lowerWord)
+{
     for (const SeverityWord& entry : kSeverityWords) {
-        if (entry.word == lowerWord)
-            return entry.code;
+        if (entry.word == lowerWord) return entry.code;
     }
     return std::nullopt;
 }
@@ -42,7 +43,8 @@ constexpr QLatin1StringView kLogSuffix("-Log");
 constexpr QLatin1StringView kDisplaySuffix("-Display");
 constexpr QLatin1StringView kReportSuffix("-Report");
 
-bool startsWithAsciiDigit(const QString& text) {
+bool startsWithAsciiDigit(const QString& text)
+{
     return !text.isEmpty() && text.front() >= u'0' && text.front() <= u'9';
 }
 
@@ -50,18 +52,16 @@ constexpr int kFlagDefault = 1;
 
 }  // namespace
 
-int CTrapDef::load(const ProfileReader& file, const QString& section) {
+int CTrapDef::load(const ProfileReader& file, const QString& section)
+{
     *this = CTrapDef();
     name = section;
     const QList<ProfileLine> lines = file.sectionLines(section);
-    if (lines.isEmpty())
-        return trapdef_code::EmptySection;
+    if (lines.isEmpty()) return trapdef_code::EmptySection;
 
     for (const ProfileLine& line : lines) {
-        if (line.isComment)
-            continue;
-        if (!line.hasEquals)
-            break;  // ends the section silently; the keys before it count
+        if (line.isComment) continue;
+        if (!line.hasEquals) break;  // ends the section silently; the keys before it count
         const QString key = line.key.toLower();
         const QString value = stripEnclosingQuotes(line.value);
         if (key == u"category") {
@@ -70,8 +70,7 @@ int CTrapDef::load(const ProfileReader& file, const QString& section) {
             trapOid = value;
         } else if (key == u"severity") {
             const std::optional<TrapSeverity> code = severityFromWord(value.toLower());
-            if (!code)
-                return trapdef_code::UnrecognizedSeverity;
+            if (!code) return trapdef_code::UnrecognizedSeverity;
             severity = *code;
         } else if (key == u"display") {
             display = value;
@@ -88,35 +87,41 @@ int CTrapDef::load(const ProfileReader& file, const QString& section) {
     return trapdef_code::Success;
 }
 
-QString CTrapDef::severityText() const {
+QString CTrapDef::severityText() const
+{
     return loadString(severity);
 }
 
-QString CTrapDef::logFlagName() const {
+QString CTrapDef::logFlagName() const
+{
     return category + u'-' + name + kLogSuffix;
 }
 
-QString CTrapDef::displayFlagName() const {
+QString CTrapDef::displayFlagName() const
+{
     return category + u'-' + name + kDisplaySuffix;
 }
 
-QString CTrapDef::reportFlagName() const {
+QString CTrapDef::reportFlagName() const
+{
     return category + u'-' + name + kReportSuffix;
 }
 
-QString CTrapDef::fieldName(int n) const {
+QString CTrapDef::fieldName(int n) const
+{
     return fieldNames.value(n);
 }
 
-int CTrapDef::fieldNumber(const QString& fieldName) const {
+int CTrapDef::fieldNumber(const QString& fieldName) const
+{
     for (auto it = fieldNames.cbegin(); it != fieldNames.cend(); ++it) {
-        if (it.value() == fieldName)
-            return it.key();
+        if (it.value() == fieldName) return it.key();
     }
     return -1;
 }
 
-bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums) {
+bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums)
+{
     clear();
     enums.clear();
     ProfileReader file;
@@ -126,13 +131,11 @@ bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums) {
         if (startsWithAsciiDigit(section)) {
             auto enumeration = std::make_unique<CTrapEnum>();
             result = enumeration->load(file, section);
-            if (result == trapdef_code::Success)
-                enums.append(std::move(enumeration));
+            if (result == trapdef_code::Success) enums.append(std::move(enumeration));
         } else {
             auto definition = std::make_unique<CTrapDef>();
             result = definition->load(file, section);
-            if (result == trapdef_code::Success)
-                append(std::move(definition));
+            if (result == trapdef_code::Success) append(std::move(definition));
         }
         if (result != trapdef_code::Success) {
             ShowMessageText(loadString(kStrTrapDefReadError).arg(section, loadString(result)), MB_OK);
@@ -140,19 +143,20 @@ bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums) {
         }
     }
     if (m_items.empty()) {
-        ShowErrorBox(kStrNoTrapDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
-                     MB_OK | MB_ICONERROR);
+        ShowErrorBox(kStrNoTrapDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
 }
 
-const CTrapDef* CTrapDefArray::findByTrapOid(const QString& trapOid) const {
+const CTrapDef* CTrapDefArray::findByTrapOid(const QString& trapOid) const
+{
     const auto found = m_byTrapOid.constFind(trapOid);
     return found == m_byTrapOid.constEnd() ? nullptr : m_items[static_cast<size_t>(*found)].get();
 }
 
-void CTrapDefArray::loadFlags(QSettings& settings) {
+void CTrapDefArray::loadFlags(QSettings& settings)
+{
     settings.beginGroup(kTrapsGroup);
     for (auto& definition : m_items) {
         definition->logFlag = readInt(settings, definition->logFlagName(), kFlagDefault);
@@ -162,7 +166,8 @@ void CTrapDefArray::loadFlags(QSettings& settings) {
     settings.endGroup();
 }
 
-void CTrapDefArray::saveFlags(QSettings& settings) const {
+void CTrapDefArray::saveFlags(QSettings& settings) const
+{
     settings.beginGroup(kTrapsGroup);
     for (const auto& definition : m_items) {
         settings.setValue(definition->logFlagName(), definition->logFlag);
@@ -172,14 +177,16 @@ void CTrapDefArray::saveFlags(QSettings& settings) const {
     settings.endGroup();
 }
 
-void CTrapDefArray::append(std::unique_ptr<CTrapDef> definition) {
+void CTrapDefArray::append(std::unique_ptr<CTrapDef> definition)
+{
     // The first definition of a trap OID answers for it.
     if (!m_byTrapOid.contains(definition->trapOid))
         m_byTrapOid.insert(definition->trapOid, static_cast<int>(m_items.size()));
     m_items.push_back(std::move(definition));
 }
 
-void CTrapDefArray::clear() {
+void CTrapDefArray::clear()
+{
     m_items.clear();
     m_byTrapOid.clear();
 }

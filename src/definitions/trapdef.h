@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+
 #include <memory>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,8 @@ public:
     bool findLabel(qint32 value, QString& label) const;
 
     QString oid;
-    QStringList labels;     // as written, double quotes included
-    QList<qint32> values;   // parallel to labels
+    QStringList labels;    // as written, double quotes included
+    QList<qint32> values;  // parallel to labels
 };
 
 class CTrapEnumArray {

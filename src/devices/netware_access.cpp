@@ -1,10 +1,9 @@
 #include "devices/netware_access.h"
 
-#include <dlfcn.h>
-
 #include <QByteArray>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <utility>
 
 namespace vexmon {
@@ -34,7 +33,10 @@ QString programLibraryFile()
 
 }  // namespace
 
-void NetWareLibrary::Closer::operator()(void* handle) const { ::dlclose(handle); }
+void NetWareLibrary::Closer::operator()(void* handle) const
+{
+    ::dlclose(handle);
+}
 
 NetWareLibrary::NetWareLibrary(QString file) : m_file(std::move(file)) {}
 
@@ -67,8 +69,8 @@ std::uint32_t NetWareLibrary::GetScanConnection(std::uint32_t* connection) const
 }
 
 std::uint32_t NetWareLibrary::ScanBindery(std::uint32_t connection, const char* searchName, std::uint16_t objectType,
-                                          std::uint32_t* objectId, char* objectName, void* out1, void* out2,
-                                          void* out3, void* out4) const
+                                          std::uint32_t* objectId, char* objectName, void* out1, void* out2, void* out3,
+                                          void* out4) const
 {
     return callEntry<NwScanBinderyFunction>(entry(kScanBinderySymbol), connection, searchName, objectType, objectId,
                                             objectName, out1, out2, out3, out4);
@@ -88,11 +90,20 @@ NetWareLibrary& netWareLibrary()
     return library;
 }
 
-std::uint32_t NwOpen() { return netWareLibrary().Open(); }
+std::uint32_t NwOpen()
+{
+    return netWareLibrary().Open();
+}
 
-std::uint32_t NwGetReadConnection(std::uint32_t* connection) { return netWareLibrary().GetReadConnection(connection); }
+std::uint32_t NwGetReadConnection(std::uint32_t* connection)
+{
+    return netWareLibrary().GetReadConnection(connection);
+}
 
-std::uint32_t NwGetScanConnection(std::uint32_t* connection) { return netWareLibrary().GetScanConnection(connection); }
+std::uint32_t NwGetScanConnection(std::uint32_t* connection)
+{
+    return netWareLibrary().GetScanConnection(connection);
+}
 
 std::uint32_t NwScanBindery(std::uint32_t connection, const char* searchName, std::uint16_t objectType,
                             std::uint32_t* objectId, char* objectName, void* out1, void* out2, void* out3, void* out4)

@@ -39,18 +39,17 @@ inline constexpr std::uint32_t NW_NOT_AVAILABLE = 0x8806;
 inline constexpr std::uint32_t kNwClientPresent = 1;  // NwOpen's answer when a client runs
 inline constexpr char kNetWareLibraryFile[] = "libvexmon-netware.so";
 inline constexpr char kNetWareLibraryEnvironment[] = "VEXMON_NETWARE_LIBRARY";
-inline constexpr int kNwObjectNameSize = 49;     // 48 characters and the terminating zero
-inline constexpr int kNwSegmentSize = 128;       // octets of one property segment
+inline constexpr int kNwObjectNameSize = 49;  // 48 characters and the terminating zero
+inline constexpr int kNwSegmentSize = 128;    // octets of one property segment
 
 extern "C" {
 using NwOpenFunction = std::uint32_t();
 using NwGetConnectionFunction = std::uint32_t(std::uint32_t* connection);
-using NwScanBinderyFunction = std::uint32_t(std::uint32_t connection, const char* searchName,
-                                            std::uint16_t objectType, std::uint32_t* objectId, char* objectName,
-                                            void* out1, void* out2, void* out3, void* out4);
-using NwReadPropertyFunction = std::uint32_t(std::uint32_t connection, const char* objectName,
-                                             std::uint16_t objectType, const char* propertyName,
-                                             std::uint8_t segment, std::uint8_t* segmentData,
+using NwScanBinderyFunction = std::uint32_t(std::uint32_t connection, const char* searchName, std::uint16_t objectType,
+                                            std::uint32_t* objectId, char* objectName, void* out1, void* out2,
+                                            void* out3, void* out4);
+using NwReadPropertyFunction = std::uint32_t(std::uint32_t connection, const char* objectName, std::uint16_t objectType,
+                                             const char* propertyName, std::uint8_t segment, std::uint8_t* segmentData,
                                              std::uint8_t* moreSegments, std::uint8_t* propertyFlags);
 }
 
@@ -99,8 +98,7 @@ std::uint32_t NwOpen();
 std::uint32_t NwGetReadConnection(std::uint32_t* connection);
 std::uint32_t NwGetScanConnection(std::uint32_t* connection);
 std::uint32_t NwScanBindery(std::uint32_t connection, const char* searchName, std::uint16_t objectType,
-                            std::uint32_t* objectId, char* objectName, void* out1, void* out2, void* out3,
-                            void* out4);
+                            std::uint32_t* objectId, char* objectName, void* out1, void* out2, void* out3, void* out4);
 std::uint32_t NwReadProperty(std::uint32_t connection, const char* objectName, std::uint16_t objectType,
                              const char* propertyName, std::uint8_t segment, std::uint8_t* segmentData,
                              std::uint8_t* moreSegments, std::uint8_t* propertyFlags);

@@ -1,20 +1,19 @@
 #include "devices/network_environment.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-
 #include <QByteArray>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <span>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <utility>
 
 #include "base/error_box.h"
@@ -56,10 +55,8 @@ bool meansAbsent(int error)
     case EPROTOTYPE:
     case EINVAL:
     case EACCES:
-    case EPERM:
-        return true;
-    default:
-        return false;
+    case EPERM: return true;
+    default: return false;
     }
 }
 
@@ -84,8 +81,8 @@ SocketsLayer systemSocketsLayer()
         layer.error = errno;
         return layer;
     }
-    layer.maxSockets = limit.rlim_cur == RLIM_INFINITY ? LONG_MAX
-                                                      : static_cast<long>(std::min<rlim_t>(limit.rlim_cur, LONG_MAX));
+    layer.maxSockets =
+        limit.rlim_cur == RLIM_INFINITY ? LONG_MAX : static_cast<long>(std::min<rlim_t>(limit.rlim_cur, LONG_MAX));
     return layer;
 }
 
@@ -127,7 +124,10 @@ NetworkEnvironment::NetworkEnvironment(NetWareLibrary& netware, NetworkPlatform 
 {
 }
 
-NetworkEnvironment::~NetworkEnvironment() { Shutdown(); }
+NetworkEnvironment::~NetworkEnvironment()
+{
+    Shutdown();
+}
 
 int NetworkEnvironment::Detect()
 {
@@ -202,9 +202,15 @@ void NetworkEnvironment::Shutdown()
     m_platform.snmpCleanup();
 }
 
-UdpSocket::~UdpSocket() { CloseUdpSocket(*this); }
+UdpSocket::~UdpSocket()
+{
+    CloseUdpSocket(*this);
+}
 
-std::uint16_t UdpSocket::LocalPort() const { return IsOpen() ? snmp::localPort(m_socket.get()) : 0; }
+std::uint16_t UdpSocket::LocalPort() const
+{
+    return IsOpen() ? snmp::localPort(m_socket.get()) : 0;
+}
 
 int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl)
 {

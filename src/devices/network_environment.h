@@ -27,8 +27,8 @@
 
 #include "devices/netware_access.h"
 #include "snmp/notification_target.h"
-#include "snmp/udp_socket.h"
 #include "snmp/snmpapi.h"
+#include "snmp/udp_socket.h"
 
 namespace vexmon {
 
@@ -80,8 +80,7 @@ struct NetworkPlatform {
     std::function<SocketsLayer()> startSockets = systemSocketsLayer;
     std::function<int(int family, int type)> probeSocket = probeSystemSocket;
     std::function<std::vector<LocalInterface>()> localInterfaces = systemLocalInterfaces;
-    std::function<SNMPAPI_STATUS(smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*)> snmpStartup =
-        SnmpStartup;
+    std::function<SNMPAPI_STATUS(smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*)> snmpStartup = SnmpStartup;
     std::function<SNMPAPI_STATUS(smiUINT32)> snmpSetTranslateMode = SnmpSetTranslateMode;
     std::function<SNMPAPI_STATUS()> snmpCleanup = SnmpCleanup;
 };

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/config.h"
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
+#include "config/config.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"

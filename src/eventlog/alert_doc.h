@@ -95,10 +95,7 @@ public:
     int SaveAs(const QString& path, SaveFormat format);
 
     int RollActiveLog() { return m_rolling.RollActiveLog(); }
-    void WritePendingNotes(const std::optional<QDateTime>& time = std::nullopt)
-    {
-        m_rolling.WritePendingNotes(time);
-    }
+    void WritePendingNotes(const std::optional<QDateTime>& time = std::nullopt) { m_rolling.WritePendingNotes(time); }
 
     void SetPermanent(bool permanent) { m_permanent = permanent; }
     bool IsPermanent() const { return m_permanent; }

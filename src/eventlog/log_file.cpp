@@ -1,15 +1,14 @@
 #include "eventlog/log_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "eventlog/log_format.h"
@@ -32,7 +31,10 @@ LogFile::~LogFile()
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void LogFile::swap(LogFile& other) noexcept { std::swap(m_fd, other.m_fd); }
+void LogFile::swap(LogFile& other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+}
 
 int LogFile::open(const QString& path, Mode mode, LogFile& out)
 {
@@ -64,8 +66,8 @@ int LogFile::readAt(qint64 offset, char* buffer, int length, int& got)
 {
     got = 0;
     while (got < length) {
-        const ssize_t n = retryOnEintr(
-            [&] { return ::pread(m_fd, buffer + got, static_cast<size_t>(length - got), offset + got); });
+        const ssize_t n =
+            retryOnEintr([&] { return ::pread(m_fd, buffer + got, static_cast<size_t>(length - got), offset + got); });
         if (n < 0) return fileCauseFromErrno(errno);
         if (n == 0) break;
         got += static_cast<int>(n);
@@ -86,9 +88,15 @@ int LogFile::writeAt(qint64 offset, const char* buffer, int length)
     return 0;
 }
 
-int LogFile::truncate() { return ::ftruncate(m_fd, 0) == 0 ? 0 : fileCauseFromErrno(errno); }
+int LogFile::truncate()
+{
+    return ::ftruncate(m_fd, 0) == 0 ? 0 : fileCauseFromErrno(errno);
+}
 
-int LogFile::flush() { return ::fsync(m_fd) == 0 ? 0 : fileCauseFromErrno(errno); }
+int LogFile::flush()
+{
+    return ::fsync(m_fd) == 0 ? 0 : fileCauseFromErrno(errno);
+}
 
 int LogFile::size(qint64& bytes)
 {

@@ -79,8 +79,8 @@ void putTime(char* at, const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime ofDay = time.time();
-    const std::array<int, 8> words{date.year(),   date.month(),   date.dayOfWeek() % 7, date.day(),
-                                   ofDay.hour(),  ofDay.minute(), ofDay.second(),       ofDay.msec()};
+    const std::array<int, 8> words{date.year(),  date.month(),   date.dayOfWeek() % 7, date.day(),
+                                   ofDay.hour(), ofDay.minute(), ofDay.second(),       ofDay.msec()};
     for (std::size_t i = 0; i < words.size(); ++i) put16(at + 2 * i, static_cast<quint16>(words[i]));
 }
 

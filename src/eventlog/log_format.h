@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
 #include <QtGlobal>
 
 #include <array>
@@ -69,8 +68,14 @@ inline constexpr int kEventName = 22;
 // Sizes are counted in Kbytes of whole blocks by the size policies.
 inline constexpr int kBlockKbytes = kBlockSize / 1024;
 
-constexpr qint64 blockStart(qint32 block) { return block == 0 ? kHeaderSize : qint64{block} * kBlockSize; }
-constexpr qint64 dataStart(qint32 block) { return blockStart(block) + kBlockHeaderSize; }
+constexpr qint64 blockStart(qint32 block)
+{
+    return block == 0 ? kHeaderSize : qint64{block} * kBlockSize;
+}
+constexpr qint64 dataStart(qint32 block)
+{
+    return blockStart(block) + kBlockHeaderSize;
+}
 constexpr qint32 capacity(qint32 block)
 {
     return static_cast<qint32>((qint64{block} + 1) * kBlockSize - dataStart(block));

@@ -7,10 +7,10 @@
 #include <climits>
 
 #include "base/clock.h"
-#include "config/config.h"
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "config/config.h"
 #include "eventlog/log_rolling.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
@@ -157,8 +157,8 @@ int CTrapLog::Flush()
 
 int CTrapLog::writeHeader()
 {
-    const HeaderBytes bytes = encodeHeader(
-        {m_created, m_lastRecord, m_endOffset, m_firstBlock, m_currentBlock, m_blockCount, m_recordCount});
+    const HeaderBytes bytes =
+        encodeHeader({m_created, m_lastRecord, m_endOffset, m_firstBlock, m_currentBlock, m_blockCount, m_recordCount});
     return m_file.writeAt(0, bytes.data(), kHeaderSize);
 }
 
@@ -183,7 +183,8 @@ int CTrapLog::readHeader()
     const bool consistent =
         blockCount >= 1 && inChain(header.firstBlock) && inChain(header.currentBlock) &&
         fileSize >= blockStart(blockCount - 1) + kBlockHeaderSize && header.recordCount >= 0 &&
-        header.recordCount <= mostRecords && header.endOffset >= 0 && header.endOffset <= capacity(header.currentBlock) &&
+        header.recordCount <= mostRecords && header.endOffset >= 0 &&
+        header.endOffset <= capacity(header.currentBlock) &&
         (header.lastRecord == -1 ? header.endOffset == 0
                                  : header.lastRecord >= 0 && header.lastRecord <= header.endOffset - kNoteRecordSize);
     if (!consistent) return kLogNotALog;
@@ -201,7 +202,8 @@ int CTrapLog::readHeader()
 
 int CTrapLog::readAt(qint64 offset, char* buffer, int length, int& got)
 {
-    return m_readOnly ? m_window.readAt(m_file, offset, buffer, length, got) : m_file.readAt(offset, buffer, length, got);
+    return m_readOnly ? m_window.readAt(m_file, offset, buffer, length, got)
+                      : m_file.readAt(offset, buffer, length, got);
 }
 
 int CTrapLog::readBlockHeader(qint32 block, BlockHeader& header)
@@ -299,8 +301,7 @@ int CTrapLog::chooseNextBlock(BlockChoice& choice)
     case LogMode::RollBySize:
         if (m_rollHandler != nullptr && kbytes >= m_config->LogRollSize) choice = BlockChoice::Roll;
         return 0;
-    case LogMode::RollByPeriod:
-        return 0;
+    case LogMode::RollByPeriod: return 0;
     }
     return 0;
 }

@@ -176,23 +176,18 @@ QString valueText(const SnmpVarBind& binding)
 {
     const smiVALUE& value = binding.value();
     switch (value.syntax) {
-    case SNMP_SYNTAX_INT:
-        return groupedDecimal(value.value.sNumber);
+    case SNMP_SYNTAX_INT: return groupedDecimal(value.value.sNumber);
     case SNMP_SYNTAX_OCTETS: {
         // Reused so that the text costs no allocation of its own on the way.
         thread_local std::string text;
         return binding.getOctetsText(text) == snmp::kSnmpOk ? fromLatin1(text) : QString();
     }
-    case SNMP_SYNTAX_OID:
-        return dottedText(value.value.oid);
-    case SNMP_SYNTAX_IPADDR:
-        return ipAddressText(binding);
+    case SNMP_SYNTAX_OID: return dottedText(value.value.oid);
+    case SNMP_SYNTAX_IPADDR: return ipAddressText(binding);
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
-    case SNMP_SYNTAX_UINT32:
-        return groupedDecimal(value.value.uNumber);
-    case SNMP_SYNTAX_TIMETICKS:
-        return uptimeText(value.value.uNumber);
+    case SNMP_SYNTAX_UINT32: return groupedDecimal(value.value.uNumber);
+    case SNMP_SYNTAX_TIMETICKS: return uptimeText(value.value.uNumber);
     default:
         // NULL, BIT STRING, Opaque, NsapAddress, Counter64 and the exception values.
         return {};

@@ -7,8 +7,8 @@
 
 #include "base/string_table.h"
 #include "definitions/display_template.h"
-#include "events/trap_msg.h"
 #include "definitions/trapdef.h"
+#include "events/trap_msg.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {

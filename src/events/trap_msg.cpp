@@ -1,16 +1,15 @@
 #include "events/trap_msg.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <QSettings>
 
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <span>
 #include <string>
+#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 
@@ -79,8 +78,7 @@ QString SystemHostNameResolver::hostName(const QString& address)
     return QString::fromStdString(lookup->name);
 }
 
-CTrapMsg::CTrapMsg(CConfig& config)
-    : m_config(config), m_resolver(std::make_unique<SystemHostNameResolver>())
+CTrapMsg::CTrapMsg(CConfig& config) : m_config(config), m_resolver(std::make_unique<SystemHostNameResolver>())
 {
     m_bindings.resize(kCapacity);
 }
@@ -144,8 +142,8 @@ int CTrapMsg::receiveTrap()
     snmp::SnmpNotificationSource from;
     int status = 0;
     int index = 0;
-    const int result = m_session->receiveNotification(std::span(m_bindings).first(kCapacity), received, from,
-                                                      status, index);
+    const int result =
+        m_session->receiveNotification(std::span(m_bindings).first(kCapacity), received, from, status, index);
     if (result == kNothingReceived) {
         countLostDatagram(m_session->lastResult());
         return result;
@@ -170,12 +168,12 @@ void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
         ++m_counters.datagrams;
         ++m_counters.refused;
         break;
-    case SNMPAPI_TL_PDU_TOO_BIG:    // longer than any message: read and dropped unseen
-    case SNMPAPI_ALLOC_ERROR:       // no engine handles left to hold it
+    case SNMPAPI_TL_PDU_TOO_BIG:  // longer than any message: read and dropped unseen
+    case SNMPAPI_ALLOC_ERROR:     // no engine handles left to hold it
         ++m_counters.datagrams;
         ++m_counters.unusable;
         break;
-    default:                        // nothing was read
+    default:  // nothing was read
         break;
     }
 }

@@ -1,7 +1,7 @@
 #include "filters/event_filter.h"
 
-#include "events/trap.h"
 #include "definitions/trapdef.h"
+#include "events/trap.h"
 
 namespace vexmon {
 namespace {
@@ -32,10 +32,8 @@ bool passesDeviceSelection(const CConfig& config, FilterKind kind, const CTrap& 
     switch (selectionMethodOf(config, kind)) {
     case SelectionMethod::CommunityNames:
         return communityNamesOf(config, kind).names.contains(event.community, Qt::CaseSensitive);
-    case SelectionMethod::DeviceAddress:
-        return (config.Devices.*isSelected)(event.address, event.portSet);
-    case SelectionMethod::NoFiltering:
-        break;
+    case SelectionMethod::DeviceAddress: return (config.Devices.*isSelected)(event.address, event.portSet);
+    case SelectionMethod::NoFiltering: break;
     }
     return true;
 }
@@ -52,24 +50,18 @@ bool definitionFlag(const CTrap& event, qint32 CTrapDef::*flag)
 SelectionMethod selectionMethodFromValue(int value)
 {
     switch (value) {
-    case static_cast<int>(SelectionMethod::CommunityNames):
-        return SelectionMethod::CommunityNames;
-    case static_cast<int>(SelectionMethod::DeviceAddress):
-        return SelectionMethod::DeviceAddress;
-    default:
-        return SelectionMethod::NoFiltering;
+    case static_cast<int>(SelectionMethod::CommunityNames): return SelectionMethod::CommunityNames;
+    case static_cast<int>(SelectionMethod::DeviceAddress): return SelectionMethod::DeviceAddress;
+    default: return SelectionMethod::NoFiltering;
     }
 }
 
 SelectionMethod selectionMethodOf(const CConfig& config, FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return selectionMethodFromValue(config.LogSelectionMethod);
-    case FilterKind::View:
-        return selectionMethodFromValue(config.ViewSelectionMethod);
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return selectionMethodFromValue(config.LogSelectionMethod);
+    case FilterKind::View: return selectionMethodFromValue(config.ViewSelectionMethod);
+    case FilterKind::Report: break;
     }
     return selectionMethodFromValue(config.ReportSelectionMethod);
 }
@@ -77,12 +69,9 @@ SelectionMethod selectionMethodOf(const CConfig& config, FilterKind kind)
 const CCommunityNames& communityNamesOf(const CConfig& config, FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return config.LogCommunity;
-    case FilterKind::View:
-        return config.ViewCommunity;
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return config.LogCommunity;
+    case FilterKind::View: return config.ViewCommunity;
+    case FilterKind::Report: break;
     }
     return config.ReportCommunity;
 }

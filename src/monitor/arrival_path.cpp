@@ -111,26 +111,44 @@ void ArrivalPath::flushLog()
     if (m_document != nullptr) m_document->log().Flush();
 }
 
-bool ArrivalPath::watchSocket(int fd, std::uint32_t message) { return m_messages.watchSocket(fd, message); }
+bool ArrivalPath::watchSocket(int fd, std::uint32_t message)
+{
+    return m_messages.watchSocket(fd, message);
+}
 
-void ArrivalPath::unwatchSocket(int fd) { m_messages.unwatchSocket(fd); }
+void ArrivalPath::unwatchSocket(int fd)
+{
+    m_messages.unwatchSocket(fd);
+}
 
-void ArrivalPath::socketRead(int fd) { m_messages.socketRead(fd); }
+void ArrivalPath::socketRead(int fd)
+{
+    m_messages.socketRead(fd);
+}
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     m_messages.postMessage(message, wParam, lParam);
 }
 
-void ArrivalPath::SetWaitText(int stringNumber, bool onlyIfFresh) { m_wait.SetWaitText(stringNumber, onlyIfFresh); }
+void ArrivalPath::SetWaitText(int stringNumber, bool onlyIfFresh)
+{
+    m_wait.SetWaitText(stringNumber, onlyIfFresh);
+}
 
 std::uint32_t ArrivalPath::pumpMessages(std::uint32_t awaitedMessage, int timeLimitMs)
 {
     return m_wait.PumpMessages(awaitedMessage, timeLimitMs);
 }
 
-std::uintptr_t ArrivalPath::arrivalWParam() const { return m_wait.arrivalWParam(); }
+std::uintptr_t ArrivalPath::arrivalWParam() const
+{
+    return m_wait.arrivalWParam();
+}
 
-std::intptr_t ArrivalPath::arrivalLParam() const { return m_wait.arrivalLParam(); }
+std::intptr_t ArrivalPath::arrivalLParam() const
+{
+    return m_wait.arrivalLParam();
+}
 
 }  // namespace vexmon

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "config/config.h"
+#include "events/trap.h"
 #include "monitor/monitor.h"
 #include "monitor/termination_signals.h"
-#include "events/trap.h"
 
 namespace vexmon {
 
@@ -94,9 +94,15 @@ void HeadlessView::TrimView(bool)
     while (m_rows.size() > limit) m_rows.pop_front();
 }
 
-std::vector<const CTrap*> HeadlessView::rows() const { return {m_rows.begin(), m_rows.end()}; }
+std::vector<const CTrap*> HeadlessView::rows() const
+{
+    return {m_rows.begin(), m_rows.end()};
+}
 
-void HeadlessView::flush() { std::fflush(m_out); }
+void HeadlessView::flush()
+{
+    std::fflush(m_out);
+}
 
 int runHeadless(const TransportOverrides& overrides)
 {

@@ -1,12 +1,12 @@
 #include "monitor/log_dump.h"
 
 #include "base/error_box.h"
-#include "monitor/headless.h"
 #include "base/string_table.h"
 #include "eventlog/log_reader.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
+#include "monitor/headless.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 

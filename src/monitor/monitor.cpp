@@ -46,17 +46,17 @@ ProcessSettings readProcessSettings(const QSettings& store)
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides)
 {
     TransportOptions options;
-    options.trapPort = overrides.trapPort.value_or(
-        storedPort(store, "Access/TrapPort", TransportOptions::kStandardTrapPort));
+    options.trapPort =
+        overrides.trapPort.value_or(storedPort(store, "Access/TrapPort", TransportOptions::kStandardTrapPort));
     options.requestPort = storedPort(store, "Access/SnmpPort", TransportOptions::kStandardRequestPort);
     options.listenAddress = overrides.listenAddress.value_or(
         store.value(QStringLiteral("Access/ListenAddress"), QString::fromLatin1(TransportOptions::kAnyAddress))
             .toString());
     const SnmpSerialSettings defaults;
     for (std::size_t i = 0; i < options.serialPorts.size(); ++i) {
-        options.serialPorts[i] = store.value(QStringLiteral("Access/SerialPort%1").arg(i + 1),
-                                             QString::fromStdString(defaults.portPaths[i]))
-                                     .toString();
+        options.serialPorts[i] =
+            store.value(QStringLiteral("Access/SerialPort%1").arg(i + 1), QString::fromStdString(defaults.portPaths[i]))
+                .toString();
     }
     return options;
 }
@@ -66,7 +66,10 @@ Monitor::Monitor(TransportOverrides overrides, QObject* parent)
 {
 }
 
-Monitor::~Monitor() { shutdown(); }
+Monitor::~Monitor()
+{
+    shutdown();
+}
 
 bool Monitor::loadSettings()
 {
@@ -84,7 +87,10 @@ void Monitor::beginStartupWait(QObject* mainWindow)
     m_startupWait = std::make_unique<WaitScope>(m_wait, kStrLoadingEvents, mainWindow);
 }
 
-void Monitor::endStartupWait() { m_startupWait.reset(); }
+void Monitor::endStartupWait()
+{
+    m_startupWait.reset();
+}
 
 void Monitor::startNetwork()
 {
@@ -107,8 +113,8 @@ void Monitor::startNetwork()
 int Monitor::openReceiver()
 {
     const auto store = openSettingsStore();
-    const QString address = m_config.Protocol == kProtocolIpx ? m_network.GetLocalIpxAddress()
-                                                               : m_network.GetLocalIpAddress();
+    const QString address =
+        m_config.Protocol == kProtocolIpx ? m_network.GetLocalIpxAddress() : m_network.GetLocalIpAddress();
     const snmp::SnmpTarget target = receiverTarget(*store, m_config.Protocol, address, &m_arrival);
     const int result = m_receiver.open(&target);
     m_receiving = result == 0;
@@ -158,7 +164,10 @@ void Monitor::stopLogging()
                      ErrorCategory::FileSystem, log.GetFilePath(), MB_OK | MB_ICONWARNING);
 }
 
-void Monitor::saveSettings() { m_config.save(); }
+void Monitor::saveSettings()
+{
+    m_config.save();
+}
 
 void Monitor::shutdown()
 {

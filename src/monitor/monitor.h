@@ -27,12 +27,12 @@
 #include <memory>
 #include <optional>
 
-#include "monitor/arrival_path.h"
-#include "config/config.h"
 #include "base/wait_event.h"
+#include "config/config.h"
 #include "devices/network_environment.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap_msg.h"
+#include "monitor/arrival_path.h"
 
 class QSettings;
 

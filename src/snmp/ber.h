@@ -54,19 +54,19 @@ union LeafRoom {
 
 // The octet forms of the encoding, shared by the decoder and the encoder.
 namespace ber_form {
-inline constexpr smiBYTE kHighTagNumber = 0x1F;     // low five bits all ones: the multi-octet tag form
-inline constexpr smiBYTE kLongLength = 0x80;        // alone: indefinite; with a count: long form
+inline constexpr smiBYTE kHighTagNumber = 0x1F;  // low five bits all ones: the multi-octet tag form
+inline constexpr smiBYTE kLongLength = 0x80;     // alone: indefinite; with a count: long form
 inline constexpr smiBYTE kLengthCountMask = 0x7F;
-inline constexpr smiBYTE kMoreGroups = 0x80;        // continuation bit of a base-128 sub-identifier group
+inline constexpr smiBYTE kMoreGroups = 0x80;  // continuation bit of a base-128 sub-identifier group
 inline constexpr smiBYTE kGroupMask = 0x7F;
 inline constexpr smiUINT32 kLargestTag = 0xFF;
 inline constexpr std::size_t kMaxLengthOctets = 4;  // lengths are 32-bit
 inline constexpr std::size_t kMaxNumberOctets = 4;
 inline constexpr std::size_t kMaxCounter64Octets = 8;
-inline constexpr smiUINT32 kArcsPerFirstArc = 40;   // first group = 40 × first arc + second arc
+inline constexpr smiUINT32 kArcsPerFirstArc = 40;  // first group = 40 × first arc + second arc
 inline constexpr smiUINT32 kMaxFirstArc = 2;
 inline constexpr smiUINT32 kUint32Max = std::numeric_limits<smiUINT32>::max();
-inline constexpr smiUINT32 kAnyTag = kUint32Max;    // an element read by whatever tag it has
+inline constexpr smiUINT32 kAnyTag = kUint32Max;  // an element read by whatever tag it has
 }  // namespace ber_form
 
 class BerDecoder {
@@ -117,7 +117,8 @@ private:
 
     // Keeps the first code and leaves no octets to read, so that every later read
     // fails on its own bounds check and the inline paths need no look at m_error.
-    int fail(smiUINT32 code) {
+    int fail(smiUINT32 code)
+    {
         if (m_error == 0) m_error = code;
         m_limit = m_cursor;
         return 0;
@@ -207,29 +208,27 @@ namespace ber_detail {
 // Frees a decoded leaf unless it sits in its room, and empties the descriptor, so a
 // read that fails after its copy leaves nothing behind.
 template <typename Descriptor>
-void discardLeaf(Descriptor* value, const void* room) {
+void discardLeaf(Descriptor* value, const void* room)
+{
     if (value->ptr != room) std::free(value->ptr);
     *value = {};
 }
 
-inline void freeContent(smiVALUE* value, const LeafRoom* room) {
+inline void freeContent(smiVALUE* value, const LeafRoom* room)
+{
     switch (valueHolds(value->syntax)) {
     case ValueHolds::Octets:
-    case ValueHolds::Bits:
-        discardLeaf(&value->value.string, room);
-        break;
-    case ValueHolds::Oid:
-        discardLeaf(&value->value.oid, room);
-        break;
-    default:
-        break;
+    case ValueHolds::Bits: discardLeaf(&value->value.string, room); break;
+    case ValueHolds::Oid: discardLeaf(&value->value.oid, room); break;
+    default: break;
     }
 }
 
 // subid ::= (1xxxxxxx)* 0xxxxxxx    (base 128, most significant group first)
 // In: `at` on the first group. Out: the value, `at` past its last group; false when the
 // octets end inside it or it would not fit in 32 bits.
-inline bool readSubIdentifier(const smiBYTE*& at, const smiBYTE* end, smiUINT32& subId) {
+inline bool readSubIdentifier(const smiBYTE*& at, const smiBYTE* end, smiUINT32& subId)
+{
     subId = 0;
     smiBYTE octet = 0;
     do {
@@ -240,15 +239,21 @@ inline bool readSubIdentifier(const smiBYTE*& at, const smiBYTE* end, smiUINT32&
     return true;
 }
 
-inline smiBYTE* octetRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->octets; }
-inline smiUINT32* arcRoom(LeafRoom* room) { return room == nullptr ? nullptr : room->arcs; }
+inline smiBYTE* octetRoom(LeafRoom* room)
+{
+    return room == nullptr ? nullptr : room->octets;
+}
+inline smiUINT32* arcRoom(LeafRoom* room)
+{
+    return room == nullptr ? nullptr : room->arcs;
+}
 
 }  // namespace ber_detail
 
 // As readAnyHeader; the common forms, a low tag with a short length or one length
 // octet, take one bounds check.
-[[gnu::always_inline]]
-inline BerDecoder::Header BerDecoder::readHeader() {
+[[gnu::always_inline]] inline BerDecoder::Header BerDecoder::readHeader()
+{
     const smiBYTE* const at = m_cursor;
     if (m_limit - at >= 3 && (at[0] & ber_form::kHighTagNumber) != ber_form::kHighTagNumber) {
         if ((at[1] & ber_form::kLongLength) == 0) {
@@ -267,16 +272,16 @@ inline BerDecoder::Header BerDecoder::readHeader() {
 // Whether one more element may open here: the nesting depth, and a definite length
 // within what is left (compared against the rest rather than forming cursor + length,
 // which could leave the buffer).
-[[gnu::always_inline]]
-inline int BerDecoder::admit(const Header& header) {
+[[gnu::always_inline]] inline int BerDecoder::admit(const Header& header)
+{
     if (!header.read) return 0;
     if (m_depth == kBerMaxDepth) return fail(SNMPAPI_OTHER_ERROR);
     if (!header.indefinite && header.length > remaining()) return fail(SNMPAPI_OUTPUT_TRUNCATED);
     return 1;
 }
 
-[[gnu::always_inline]]
-inline void BerDecoder::push(const Header& header) {
+[[gnu::always_inline]] inline void BerDecoder::push(const Header& header)
+{
     m_stack[m_depth++] = {m_limit, m_mode};
     if (header.indefinite) {
         m_mode = LengthMode::Indefinite;
@@ -288,8 +293,8 @@ inline void BerDecoder::push(const Header& header) {
 
 // element ::= tag length contents [00 00 when the length is indefinite]
 // In: cursor at the tag. Out: the tag; the element pushed, the limit narrowed to its contents.
-[[gnu::always_inline]]
-inline int BerDecoder::open(smiUINT32& tag) {
+[[gnu::always_inline]] inline int BerDecoder::open(smiUINT32& tag)
+{
     const Header header = readHeader();
     if (!admit(header)) return 0;
     push(header);
@@ -297,15 +302,15 @@ inline int BerDecoder::open(smiUINT32& tag) {
     return 1;
 }
 
-[[gnu::always_inline]]
-inline int BerDecoder::openElement(smiUINT32* tag) {
+[[gnu::always_inline]] inline int BerDecoder::openElement(smiUINT32* tag)
+{
     return open(*tag);
 }
 
 // element ::= expectedTag length contents
 // In: cursor at the tag. Out: as openElement; any other tag fails with SNMPAPI_MESSAGE_INVALID.
-[[gnu::always_inline]]
-inline int BerDecoder::openElement(smiUINT32 expectedTag) {
+[[gnu::always_inline]] inline int BerDecoder::openElement(smiUINT32 expectedTag)
+{
     smiUINT32 tag = 0;
     if (!open(tag)) return 0;
     return tag == expectedTag ? 1 : fail(SNMPAPI_MESSAGE_INVALID);
@@ -313,8 +318,8 @@ inline int BerDecoder::openElement(smiUINT32 expectedTag) {
 
 // end ::= (nothing, at the limit) | 00 00
 // In: cursor after the element's last member. Out: the element popped, cursor past its end.
-[[gnu::always_inline]]
-inline int BerDecoder::closeElement() {
+[[gnu::always_inline]] inline int BerDecoder::closeElement()
+{
     if (m_error != 0) return 0;
     if (m_depth == 0) return fail(SNMPAPI_OTHER_ERROR);
     if (m_mode == LengthMode::Indefinite) {
@@ -330,8 +335,8 @@ inline int BerDecoder::closeElement() {
     return 1;
 }
 
-[[gnu::always_inline]]
-inline bool BerDecoder::atEnd() const {
+[[gnu::always_inline]] inline bool BerDecoder::atEnd() const
+{
     if (m_mode == LengthMode::Definite) return m_cursor == m_limit;
     return remaining() < 2 || (m_cursor[0] == 0 && m_cursor[1] == 0);
 }
@@ -342,8 +347,8 @@ inline bool BerDecoder::atEnd() const {
 // A definite element is read up to its end without a stack entry; an indefinite one is
 // pushed, as its end is found in the octets.
 template <typename Contents, typename Discard>
-[[gnu::always_inline]]
-inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Discard discard) {
+[[gnu::always_inline]] inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Discard discard)
+{
     const Header header = readHeader();
     if (!admit(header)) return 0;
     if (header.indefinite) push(header);
@@ -358,8 +363,9 @@ inline int BerDecoder::readElement(smiUINT32 expectedTag, Contents contents, Dis
 
 // number ::= byte{1..maxOctets}, or 00 byte{maxOctets}    (big-endian)
 // In: cursor at the contents, which run to end. Out: the value, sign- or zero-extended from its first octet.
-[[gnu::always_inline]]
-inline int BerDecoder::readNumber(const smiBYTE* end, std::size_t maxOctets, bool signExtend, std::uint64_t* value) {
+[[gnu::always_inline]] inline int BerDecoder::readNumber(const smiBYTE* end, std::size_t maxOctets, bool signExtend,
+                                                         std::uint64_t* value)
+{
     const std::size_t count = static_cast<std::size_t>(end - m_cursor);
     if (count == 0 || count > maxOctets + 1 || (count == maxOctets + 1 && m_cursor[0] != 0)) {
         return fail(SNMPAPI_OUTPUT_TRUNCATED);
@@ -375,8 +381,8 @@ inline int BerDecoder::readNumber(const smiBYTE* end, std::size_t maxOctets, boo
 }
 
 // integer ::= byte{1..4} | 00 byte{4}    (two's complement)
-[[gnu::always_inline]]
-inline int BerDecoder::readSignedTo(const smiBYTE* end, smiINT32* value) {
+[[gnu::always_inline]] inline int BerDecoder::readSignedTo(const smiBYTE* end, smiINT32* value)
+{
     std::uint64_t number = 0;
     if (!readNumber(end, ber_form::kMaxNumberOctets, true, &number)) return 0;
     *value = static_cast<smiINT32>(static_cast<smiUINT32>(number));
@@ -384,8 +390,8 @@ inline int BerDecoder::readSignedTo(const smiBYTE* end, smiINT32* value) {
 }
 
 // unsigned ::= byte{1..4} | 00 byte{4}    (Counter32, Gauge32, TimeTicks, UInteger32, the version)
-[[gnu::always_inline]]
-inline int BerDecoder::readUnsignedTo(const smiBYTE* end, smiUINT32* value) {
+[[gnu::always_inline]] inline int BerDecoder::readUnsignedTo(const smiBYTE* end, smiUINT32* value)
+{
     std::uint64_t number = 0;
     if (!readNumber(end, ber_form::kMaxNumberOctets, false, &number)) return 0;
     *value = static_cast<smiUINT32>(number);
@@ -394,8 +400,9 @@ inline int BerDecoder::readUnsignedTo(const smiBYTE* end, smiUINT32* value) {
 
 // Copies count octets from the cursor into the room when they fit, else to the heap;
 // zero octets give {0, nullptr}.
-[[gnu::always_inline]]
-inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
+[[gnu::always_inline]] inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* room,
+                                                         smiUINT32 roomSize)
+{
     smiBYTE* copy = nullptr;
     if (count != 0) {
         copy = room != nullptr && count <= roomSize ? room : static_cast<smiBYTE*>(std::malloc(count));
@@ -410,8 +417,9 @@ inline int BerDecoder::copyOctets(std::size_t count, smiOCTETS* value, smiBYTE* 
 
 // octets ::= byte*    (OCTET STRING, IpAddress, Opaque, NsapAddress)
 // Out: a copy of the contents (in the room or the heap); cursor past them.
-[[gnu::always_inline]]
-inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room, smiUINT32 roomSize) {
+[[gnu::always_inline]] inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYTE* room,
+                                                           smiUINT32 roomSize)
+{
     return copyOctets(static_cast<std::size_t>(end - m_cursor), value, room, roomSize);
 }
 
@@ -419,8 +427,9 @@ inline int BerDecoder::readOctetsTo(const smiBYTE* end, smiOCTETS* value, smiBYT
 // Out: the sub-identifiers (in the room, or a heap array when they do not fit), the first
 // group split into two arcs. A sub-identifier beyond 32 bits fails with
 // SNMPAPI_OUTPUT_TRUNCATED, like a too-long INTEGER.
-[[gnu::always_inline]]
-inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
+[[gnu::always_inline]] inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* room,
+                                                        smiUINT32 roomSize)
+{
     using namespace ber_form;
     const std::size_t length = static_cast<std::size_t>(end - m_cursor);
     if (length == 0) {
@@ -482,18 +491,15 @@ inline int BerDecoder::readOidTo(const smiBYTE* end, smiOID* value, smiUINT32* r
 // In: the element's tag, cursor at its contents, which run to end. Out: the value read by
 // that tag (octets or sub-identifiers in the room when they fit, heap parts owned by the
 // caller otherwise).
-[[gnu::always_inline]]
-inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE* value, LeafRoom* room) {
+[[gnu::always_inline]] inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE* value,
+                                                           LeafRoom* room)
+{
     const smiUINT32 octetSpace = room == nullptr ? 0 : sizeof room->octets;
     const smiUINT32 arcSpace = room == nullptr ? 0 : kLeafRoomArcs;
     int read = 0;
     switch (tag) {
-    case SNMP_SYNTAX_INT:
-        read = readSignedTo(end, &value->value.sNumber);
-        break;
-    case SNMP_SYNTAX_BITS:
-        read = readBitsTo(end, &value->value.string, ber_detail::octetRoom(room), octetSpace);
-        break;
+    case SNMP_SYNTAX_INT: read = readSignedTo(end, &value->value.sNumber); break;
+    case SNMP_SYNTAX_BITS: read = readBitsTo(end, &value->value.string, ber_detail::octetRoom(room), octetSpace); break;
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_IPADDR:
     case SNMP_SYNTAX_OPAQUE:
@@ -507,20 +513,13 @@ inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE*
         value->value.empty = 0;  // the end check refuses contents
         read = 1;
         break;
-    case SNMP_SYNTAX_OID:
-        read = readOidTo(end, &value->value.oid, ber_detail::arcRoom(room), arcSpace);
-        break;
+    case SNMP_SYNTAX_OID: read = readOidTo(end, &value->value.oid, ber_detail::arcRoom(room), arcSpace); break;
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        read = readUnsignedTo(end, &value->value.uNumber);
-        break;
-    case SNMP_SYNTAX_CNTR64:
-        read = readCounter64To(end, &value->value.hNumber);
-        break;
-    default:
-        return fail(SNMPAPI_MESSAGE_INVALID);
+    case SNMP_SYNTAX_UINT32: read = readUnsignedTo(end, &value->value.uNumber); break;
+    case SNMP_SYNTAX_CNTR64: read = readCounter64To(end, &value->value.hNumber); break;
+    default: return fail(SNMPAPI_MESSAGE_INVALID);
     }
     if (read) value->syntax = tag;
     return read;
@@ -530,50 +529,46 @@ inline int BerDecoder::readContents(smiUINT32 tag, const smiBYTE* end, smiVALUE*
 // like the rest (the GNU spelling: the standard attribute would name the lambda's type).
 
 // value ::= tag length contents, read by its tag into an smiVALUE (syntax = tag)
-[[gnu::always_inline]]
-inline int BerDecoder::readValue(smiVALUE* value, LeafRoom* room) {
+[[gnu::always_inline]] inline int BerDecoder::readValue(smiVALUE* value, LeafRoom* room)
+{
     return readElement(
         ber_form::kAnyTag,
-        [&](smiUINT32 tag, const smiBYTE* end) __attribute__((always_inline)) {
-            return readContents(tag, end, value, room);
-        },
+        [&](smiUINT32 tag, const smiBYTE* end)
+            __attribute__((always_inline)) { return readContents(tag, end, value, room); },
         [&] { ber_detail::freeContent(value, room); });
 }
 
-[[gnu::always_inline]]
-inline int BerDecoder::readSignedElement(smiINT32* value) {
+[[gnu::always_inline]] inline int BerDecoder::readSignedElement(smiINT32* value)
+{
     return readElement(
         SNMP_SYNTAX_INT,
-        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) { return readSignedTo(end, value); },
-        [] {});
+        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) { return readSignedTo(end, value); }, [] {});
 }
 
-[[gnu::always_inline]]
-inline int BerDecoder::readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value) {
+[[gnu::always_inline]] inline int BerDecoder::readUnsignedElement(smiUINT32 expectedTag, smiUINT32* value)
+{
     return readElement(
         expectedTag,
         [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) { return readUnsignedTo(end, value); },
         [] {});
 }
 
-[[gnu::always_inline]]
-inline int BerDecoder::readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room,
-                                         smiUINT32 roomSize) {
+[[gnu::always_inline]] inline int BerDecoder::readOctetsElement(smiUINT32 expectedTag, smiOCTETS* value, smiBYTE* room,
+                                                                smiUINT32 roomSize)
+{
     return readElement(
         expectedTag,
-        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) {
-            return readOctetsTo(end, value, room, roomSize);
-        },
+        [&](smiUINT32, const smiBYTE* end)
+            __attribute__((always_inline)) { return readOctetsTo(end, value, room, roomSize); },
         [&] { ber_detail::discardLeaf(value, room); });
 }
 
-[[gnu::always_inline]]
-inline int BerDecoder::readOidElement(smiOID* value, smiUINT32* room, smiUINT32 roomSize) {
+[[gnu::always_inline]] inline int BerDecoder::readOidElement(smiOID* value, smiUINT32* room, smiUINT32 roomSize)
+{
     return readElement(
         SNMP_SYNTAX_OID,
-        [&](smiUINT32, const smiBYTE* end) __attribute__((always_inline)) {
-            return readOidTo(end, value, room, roomSize);
-        },
+        [&](smiUINT32, const smiBYTE* end)
+            __attribute__((always_inline)) { return readOidTo(end, value, room, roomSize); },
         [&] { ber_detail::discardLeaf(value, room); });
 }
 

@@ -1,14 +1,13 @@
 // The engine's handle table and client records, start-up and clean-up, modes,
 // sessions, entities, contexts, PDUs and trap registration.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <pthread.h>
+#include <signal.h>
 #include <type_traits>
+#include <unistd.h>
 
 #include "snmp/engine_internal.h"
 #include "snmp/snmpapi.h"
@@ -21,7 +20,7 @@ constexpr smiUINT32 kVersionMinor = 1;
 constexpr smiUINT32 kLevel = 1;
 constexpr smiUINT32 kTranslateUntranslatedV1 = 1;
 constexpr smiUINT32 kRetransmitOff = 0;
-constexpr smiUINT32 kStoredUnits = 10000;        // timeouts and retries are kept × 10000
+constexpr smiUINT32 kStoredUnits = 10000;  // timeouts and retries are kept × 10000
 constexpr smiINT32 kFirstRequestId = 2;
 constexpr int kTransportCount = 3;
 constexpr smiINT kDefaultPduType = SNMP_PDU_GETNEXT;
@@ -32,7 +31,10 @@ static_assert(std::size(kTransportOrder) == kTransportCount);
 // Null until first needed in this process.
 const TransportOps* gTransports[kTransportCount] = {};
 
-void forgetProcessId() { gProcessId = 0; }
+void forgetProcessId()
+{
+    gProcessId = 0;
+}
 
 }  // namespace
 
@@ -59,17 +61,17 @@ bool processRuns(pid_t process)
     return ::kill(process, 0) == 0 || errno != ESRCH;
 }
 
-int transportIndex(TransportKind kind) { return static_cast<int>(kind); }
+int transportIndex(TransportKind kind)
+{
+    return static_cast<int>(kind);
+}
 
 const TransportOps& tableFor(TransportKind kind)
 {
     switch (kind) {
-    case TransportKind::Udp:
-        return udpTransport();
-    case TransportKind::Ipx:
-        return ipxTransport();
-    case TransportKind::Serial:
-        break;
+    case TransportKind::Udp: return udpTransport();
+    case TransportKind::Ipx: return ipxTransport();
+    case TransportKind::Serial: break;
     }
     return serialTransport();
 }
@@ -143,7 +145,10 @@ HSNMP_SESSION owningSession(const Record& record)
         record);
 }
 
-smiINT32 takeRequestId(ClientRecord& client) { return client.nextRequestId++; }
+smiINT32 takeRequestId(ClientRecord& client)
+{
+    return client.nextRequestId++;
+}
 
 }  // namespace
 
@@ -170,7 +175,10 @@ void releaseHandle(smiUINT32 handle)
     if (liveRecord(handle) != nullptr) releaseLiveHandle(handle);
 }
 
-void releaseLiveHandle(smiUINT32 handle) { clearSlot(gSlots[handle]); }
+void releaseLiveHandle(smiUINT32 handle)
+{
+    clearSlot(gSlots[handle]);
+}
 
 PendingHandles::~PendingHandles()
 {
@@ -205,17 +213,17 @@ const TransportOps& transport(TransportKind kind)
     return *table;
 }
 
-bool transportInitialised(TransportKind kind) { return gTransports[transportIndex(kind)] != nullptr; }
+bool transportInitialised(TransportKind kind)
+{
+    return gTransports[transportIndex(kind)] != nullptr;
+}
 
 bool& openedFlag(SessionRecord& session, TransportKind kind)
 {
     switch (kind) {
-    case TransportKind::Udp:
-        return session.udpOpen;
-    case TransportKind::Ipx:
-        return session.ipxOpen;
-    case TransportKind::Serial:
-        break;
+    case TransportKind::Udp: return session.udpOpen;
+    case TransportKind::Ipx: return session.ipxOpen;
+    case TransportKind::Serial: break;
     }
     return session.serialOpen;
 }
@@ -226,8 +234,8 @@ using namespace snmp::detail;
 
 // ---- Engine and modes --------------------------------------------------------------------
 
-SNMPAPI_STATUS SnmpStartup(smiUINT32* majorVersion, smiUINT32* minorVersion, smiUINT32* level,
-                           smiUINT32* translateMode, smiUINT32* retransmitMode)
+SNMPAPI_STATUS SnmpStartup(smiUINT32* majorVersion, smiUINT32* minorVersion, smiUINT32* level, smiUINT32* translateMode,
+                           smiUINT32* retransmitMode)
 {
     ClientRecord* client = findOrCreateClient();
     if (client == nullptr) return SNMPAPI_FAILURE;
@@ -259,8 +267,10 @@ SNMPAPI_STATUS SnmpCleanup()
     }
     for (smiUINT32 handle = 1; handle <= kMaxHandles; ++handle) {
         Slot& slot = gSlots[handle];
-        if (slot.owner == self) clearSlot(slot);
-        else slotFree(slot);
+        if (slot.owner == self)
+            clearSlot(slot);
+        else
+            slotFree(slot);
     }
     resetClient(*client, 0);
     for (TransportKind kind : kTransportOrder) {
@@ -477,8 +487,8 @@ SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context)
 
 // ---- PDUs --------------------------------------------------------------------------------
 
-HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus,
-                        smiINT errorIndex, HSNMP_VBL vbl)
+HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus, smiINT errorIndex,
+                        HSNMP_VBL vbl)
 {
     ClientRecord* client = currentClient();
     if (client == nullptr) return SNMPAPI_FAILURE;
@@ -494,8 +504,8 @@ HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, 
     return pdu;
 }
 
-SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId, smiINT* errorStatus,
-                              smiINT* errorIndex, HSNMP_VBL* vbl)
+SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId, smiINT* errorStatus, smiINT* errorIndex,
+                              HSNMP_VBL* vbl)
 {
     if (currentClient() == nullptr) return SNMPAPI_FAILURE;
     const auto* record = findRecord<PduRecord>(pdu);

@@ -3,10 +3,9 @@
 // convention. Internal to the engine; tests reach records through findRecord.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdlib>
+#include <sys/types.h>
 #include <utility>
 #include <variant>
 
@@ -19,12 +18,12 @@ using Record = std::variant<std::monostate, SessionRecord, EntityRecord, Context
 static_assert(std::variant_size_v<Record> == static_cast<std::size_t>(RecordKind::Vbl) + 1);
 
 struct ClientRecord {
-    pid_t process = 0;             // 0: record unused
+    pid_t process = 0;  // 0: record unused
     smiUINT32 lastError = SNMPAPI_SUCCESS;
     smiUINT32 translateMode = 0;
     smiUINT32 retransmitMode = 0;
-    smiUINT32 timeout = 0;         // in 1/10000
-    smiUINT32 retry = 0;           // × 10000
+    smiUINT32 timeout = 0;  // in 1/10000
+    smiUINT32 retry = 0;    // × 10000
     smiINT32 nextRequestId = 0;
     smiUINT32 receivedLength = 0;  // octets of the last message received
     smiBYTE receiveBuffer[SNMP_MAX_MESSAGE] = {};
@@ -35,7 +34,10 @@ struct ClientRecord {
 // message. A forked child asks again (gProcessId is reset in the child).
 extern pid_t gProcessId;
 pid_t askProcessId();
-inline pid_t currentProcess() { return gProcessId != 0 ? gProcessId : askProcessId(); }
+inline pid_t currentProcess()
+{
+    return gProcessId != 0 ? gProcessId : askProcessId();
+}
 
 inline constexpr int kMaxClients = 5;
 
@@ -88,7 +90,10 @@ T* findRecord(smiUINT32 handle)
 // The lowest free slot, now owned by the calling process, or 0 when the table is
 // full. The caller puts a record into it at once.
 smiUINT32 claimSlot();
-inline Record& slotRecord(smiUINT32 handle) { return gSlots[handle].record; }
+inline Record& slotRecord(smiUINT32 handle)
+{
+    return gSlots[handle].record;
+}
 
 // A new record built in its slot, its fields zero; the rooms and the community are
 // left unset, as the lengths beside them say what they hold. Records are large (a
@@ -146,7 +151,7 @@ public:
     void keep() { m_count = 0; }
 
 private:
-    static constexpr int kCapacity = 6;   // enough for the largest operation, a receive
+    static constexpr int kCapacity = 6;  // enough for the largest operation, a receive
     smiUINT32 m_handles[kCapacity] = {};
     int m_count = 0;
 };
@@ -195,12 +200,9 @@ inline const void* valueLeaf(const smiVALUE& value)
 {
     switch (valueHolds(value.syntax)) {
     case ValueHolds::Octets:
-    case ValueHolds::Bits:
-        return value.value.string.ptr;
-    case ValueHolds::Oid:
-        return value.value.oid.ptr;
-    default:
-        return nullptr;
+    case ValueHolds::Bits: return value.value.string.ptr;
+    case ValueHolds::Oid: return value.value.oid.ptr;
+    default: return nullptr;
     }
 }
 
@@ -236,8 +238,8 @@ smiUINT32 copyOid(const smiOID& from, smiOID& to, LeafRoom* room = nullptr);
 smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room = nullptr);
 // Missing name: SNMPAPI_OID_INVALID; missing value: SNMPAPI_OTHER_ERROR. The copy's
 // leaves go into the rooms given (null: the heap); on failure both are left empty.
-smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom,
-                      smiVALUE& toValue, LeafRoom* valueRoom);
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom, smiVALUE& toValue,
+                      LeafRoom* valueRoom);
 // Into the binding's own rooms.
 smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to);
 // A leaf's new place when its descriptor moves from the holder of `from` to that of

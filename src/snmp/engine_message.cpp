@@ -16,7 +16,7 @@ namespace {
 constexpr smiUINT32 kSnmpVersion1 = 0;
 constexpr smiINT32 kTrapRequestId = 1;
 constexpr smiINT kEnterpriseSpecific = 6;
-constexpr smiINT kLastGenericTrap = 5;          // egpNeighborLoss
+constexpr smiINT kLastGenericTrap = 5;  // egpNeighborLoss
 // The converted form adds sysUpTime.0, snmpTrapOID.0 and snmpTrapEnterprise.0.
 constexpr smiUINT32 kTrapAddedBindings = 3;
 constexpr smiUINT32 kTrapLeadingBindings = 2;  // sysUpTime.0 and snmpTrapOID.0 come before the own ones
@@ -27,10 +27,16 @@ constexpr smiUINT32 kSnmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
 constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
 constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5, 0};  // last arc: generic trap + 1
 
-bool pduTypeValid(smiUINT32 type) { return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP; }
+bool pduTypeValid(smiUINT32 type)
+{
+    return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP;
+}
 
 // A codec that stopped without a code would otherwise pass for success.
-smiUINT32 codecError(smiUINT32 code) { return code == 0 ? SNMPAPI_MESSAGE_INVALID : code; }
+smiUINT32 codecError(smiUINT32 code)
+{
+    return code == 0 ? SNMPAPI_MESSAGE_INVALID : code;
+}
 
 smiVALUE numberValue(smiUINT32 syntax, smiUINT32 number)
 {
@@ -111,8 +117,8 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
     bool ok = encoder.beginElement() && encoder.beginElement() && encoder.beginElement();
     for (smiUINT32 i = vbl->count; ok && i-- > 0;) {
         const VarBind& binding = vbl->entries[i];
-        ok = encoder.beginElement() && encoder.writeValue(binding.value) && encoder.writeValue(oidValue(binding.name)) &&
-             encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+        ok = encoder.beginElement() && encoder.writeValue(binding.value) &&
+             encoder.writeValue(oidValue(binding.name)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
     }
     ok = ok && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
     if (pdu.type == SNMP_PDU_V1TRAP) {
@@ -121,8 +127,8 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
              encoder.writeValue(octetsValue(SNMP_SYNTAX_IPADDR, pdu.agentAddress)) &&
              encoder.writeValue(oidValue(pdu.enterprise));
     } else {
-        ok = ok && encoder.writeValue(signedValue(pdu.errorIndex)) && encoder.writeValue(signedValue(pdu.errorStatus)) &&
-             encoder.writeValue(signedValue(pdu.requestId));
+        ok = ok && encoder.writeValue(signedValue(pdu.errorIndex)) &&
+             encoder.writeValue(signedValue(pdu.errorStatus)) && encoder.writeValue(signedValue(pdu.requestId));
     }
     // The encoder only reads the community.
     const smiOCTETS community{context.length, const_cast<smiBYTE*>(context.community)};
@@ -190,8 +196,8 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     // The enterprise's arcs move from the PDU to the binding: copied when in the PDU's room.
     const smiOID enterpriseOid = std::exchange(trap.enterprise, smiOID{});
     enterprise.value.syntax = SNMP_SYNTAX_OID;
-    enterprise.value.value.oid = {enterpriseOid.len, movedLeaf(enterpriseOid.ptr, enterpriseOid.len,
-                                                               trap.enterpriseRoom, enterprise.valueRoom)};
+    enterprise.value.value.oid = {
+        enterpriseOid.len, movedLeaf(enterpriseOid.ptr, enterpriseOid.len, trap.enterpriseRoom, enterprise.valueRoom)};
 
     releaseLeaf(std::exchange(trap.agentAddress, smiOCTETS{}).ptr, &trap.agentAddressRoom);
     trap.type = SNMP_PDU_TRAP;
@@ -326,8 +332,8 @@ SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTI
     return message->len;
 }
 
-SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
-                           HSNMP_CONTEXT context, HSNMP_PDU pdu)
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                           HSNMP_PDU pdu)
 {
     if (currentClient() == nullptr) return SNMPAPI_FAILURE;
     MessageParts parts;

@@ -2,18 +2,17 @@
 // Internal to the engine: the message layer and the transports share these.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 
 #include "snmp/ber.h"
-#include "snmp/smi.h"
 #include "snmp/notification_target.h"
+#include "snmp/smi.h"
 
 namespace snmp::detail {
 
-inline constexpr smiUINT32 kMaxHandles = 63;        // slots 1..63; 0 is never a handle
+inline constexpr smiUINT32 kMaxHandles = 63;  // slots 1..63; 0 is never a handle
 inline constexpr smiUINT32 kMaxVarBinds = 32;
 inline constexpr smiUINT32 kMaxCommunity = 256;
 inline constexpr int kNoSocket = -1;
@@ -32,15 +31,15 @@ struct SessionRecord {
     bool serialOpen = false;
     char serialPort[8] = {};
     int serialHandle = kNoSocket;
-    int dataSocket = kNoSocket;      // requests and their responses (UDP or IPX)
-    int trapSocket = kNoSocket;      // the trap listener, when listening
+    int dataSocket = kNoSocket;  // requests and their responses (UDP or IPX)
+    int trapSocket = kNoSocket;  // the trap listener, when listening
 };
 
 struct EntityRecord {
     HSNMP_SESSION session = 0;
     TransportKind transport = TransportKind::Udp;
-    std::uint8_t ipv4[4] = {};       // network order
-    std::uint8_t ipx[12] = {};       // network 4, node 6, socket 2
+    std::uint8_t ipv4[4] = {};  // network order
+    std::uint8_t ipx[12] = {};  // network 4, node 6, socket 2
     char serialPort[5] = {};
 };
 
@@ -118,8 +117,7 @@ struct TransportOps {
     smiUINT32 (*close)(SessionRecord& session);
     smiUINT32 (*send)(SessionRecord& session, const EntityRecord& destination, const smiOCTETS& message);
     // buffer.len holds the room on entry and the datagram's length on success.
-    smiUINT32 (*receive)(SessionRecord& session, EntityRecord& source, EntityRecord& destination,
-                         smiOCTETS& buffer);
+    smiUINT32 (*receive)(SessionRecord& session, EntityRecord& source, EntityRecord& destination, smiOCTETS& buffer);
     smiUINT32 (*listen)(SessionRecord& session, smiUINT32 state);
     smiUINT32 (*strToAddr)(const char* text, EntityRecord& entity);
     smiUINT32 (*addrToStr)(const EntityRecord& entity, smiUINT32 size, char* buffer);

@@ -38,15 +38,15 @@ void moveValueLeaf(smiVALUE& value, const LeafRoom& from, LeafRoom& to)
     case ValueHolds::Bits:
         value.value.string.ptr = movedLeaf(value.value.string.ptr, bitStringOctets(value.value.string.len), from, to);
         break;
-    case ValueHolds::Oid:
-        value.value.oid.ptr = movedLeaf(value.value.oid.ptr, value.value.oid.len, from, to);
-        break;
-    default:
-        break;
+    case ValueHolds::Oid: value.value.oid.ptr = movedLeaf(value.value.oid.ptr, value.value.oid.len, from, to); break;
+    default: break;
     }
 }
 
-VblRecord* findVbl(HSNMP_VBL vbl) { return findRecord<VblRecord>(vbl); }
+VblRecord* findVbl(HSNMP_VBL vbl)
+{
+    return findRecord<VblRecord>(vbl);
+}
 
 }  // namespace
 
@@ -104,12 +104,8 @@ smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room)
     to = {};
     smiUINT32 result = SNMPAPI_SUCCESS;
     switch (valueHolds(from.syntax)) {
-    case ValueHolds::Number:
-        to.value.uNumber = from.value.uNumber;
-        break;
-    case ValueHolds::Counter64:
-        to.value.hNumber = from.value.hNumber;
-        break;
+    case ValueHolds::Number: to.value.uNumber = from.value.uNumber; break;
+    case ValueHolds::Counter64: to.value.hNumber = from.value.hNumber; break;
     case ValueHolds::Octets:
         result = copyOctets(from.value.string, from.value.string.len, to.value.string, room);
         break;
@@ -120,18 +116,15 @@ smiUINT32 copyValue(const smiVALUE& from, smiVALUE& to, LeafRoom* room)
         result = copyOid(from.value.oid, to.value.oid, room);
         if (result == SNMPAPI_OID_INVALID) result = SNMPAPI_OTHER_ERROR;
         break;
-    case ValueHolds::Empty:
-        to.value.empty = 0;
-        break;
-    case ValueHolds::Unknown:
-        return SNMPAPI_SYNTAX_INVALID;
+    case ValueHolds::Empty: to.value.empty = 0; break;
+    case ValueHolds::Unknown: return SNMPAPI_SYNTAX_INVALID;
     }
     if (result == SNMPAPI_SUCCESS) to.syntax = from.syntax;
     return result;
 }
 
-smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom,
-                      smiVALUE& toValue, LeafRoom* valueRoom)
+smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, smiOID& toName, LeafRoom* nameRoom, smiVALUE& toValue,
+                      LeafRoom* valueRoom)
 {
     toName = {};
     toValue = {};

@@ -1,9 +1,8 @@
 #include "snmp/poll_notification_target.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 
 namespace snmp {
 

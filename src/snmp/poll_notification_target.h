@@ -28,8 +28,8 @@ class PollNotificationTarget final : public NotificationTarget {
 public:
     struct Message {
         std::uint32_t message = 0;
-        std::uintptr_t wParam = 0;   // the socket, for a socket's message
-        std::intptr_t lParam = 0;    // kReadEvent, for a socket's message
+        std::uintptr_t wParam = 0;  // the socket, for a socket's message
+        std::intptr_t lParam = 0;   // kReadEvent, for a socket's message
     };
     // The event code of a socket's message, as FD_READ of an asynchronous select.
     static constexpr std::intptr_t kReadEvent = 1;
@@ -47,7 +47,7 @@ private:
     struct Watch {
         int fd;
         std::uint32_t message;
-        bool armed;    // false from the socket's message until the owner reads it
+        bool armed;  // false from the socket's message until the owner reads it
     };
 
     Watch* findWatch(int fd);

@@ -1,5 +1,7 @@
 #include "snmp/serial_port.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -7,11 +9,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include "snmp/udp_socket.h"
 
@@ -80,7 +79,10 @@ bool PosixSerialPorts::configure(int port)
     return ::tcsetattr(port, TCSANOW, &line) == 0;
 }
 
-bool PosixSerialPorts::setBreak(int port, bool on) { return ::ioctl(port, on ? TIOCSBRK : TIOCCBRK) == 0; }
+bool PosixSerialPorts::setBreak(int port, bool on)
+{
+    return ::ioctl(port, on ? TIOCSBRK : TIOCCBRK) == 0;
+}
 
 bool PosixSerialPorts::breaksReceived(int port, std::uint32_t& count)
 {
@@ -90,18 +92,21 @@ bool PosixSerialPorts::breaksReceived(int port, std::uint32_t& count)
     return true;
 }
 
-bool PosixSerialPorts::discardInput(int port) { return ::tcflush(port, TCIFLUSH) == 0; }
+bool PosixSerialPorts::discardInput(int port)
+{
+    return ::tcflush(port, TCIFLUSH) == 0;
+}
 
 std::ptrdiff_t PosixSerialPorts::read(int port, std::uint8_t* buffer, std::size_t size, const SerialTimings& timings)
 {
     const Clock::time_point total =
-        Clock::now() + std::chrono::milliseconds(timings.readTotalMs +
-                                                 timings.readPerOctetMs * static_cast<std::int64_t>(size));
+        Clock::now() +
+        std::chrono::milliseconds(timings.readTotalMs + timings.readPerOctetMs * static_cast<std::int64_t>(size));
     std::size_t got = 0;
     while (got < size) {
         // The interval limit runs from the last octet, once one has come.
-        const int wait = got == 0 ? millisecondsUntil(total)
-                                  : std::min(millisecondsUntil(total), timings.readIntervalMs);
+        const int wait =
+            got == 0 ? millisecondsUntil(total) : std::min(millisecondsUntil(total), timings.readIntervalMs);
         bool failed = false;
         if (!waitFor(port, POLLIN, wait, failed)) {
             if (failed) return -1;
@@ -119,8 +124,8 @@ std::ptrdiff_t PosixSerialPorts::write(int port, const std::uint8_t* data, std::
                                        const SerialTimings& timings)
 {
     const Clock::time_point total =
-        Clock::now() + std::chrono::milliseconds(timings.writeTotalMs +
-                                                 timings.writePerOctetMs * static_cast<std::int64_t>(size));
+        Clock::now() +
+        std::chrono::milliseconds(timings.writeTotalMs + timings.writePerOctetMs * static_cast<std::int64_t>(size));
     std::size_t put = 0;
     while (put < size) {
         bool failed = false;
@@ -135,9 +140,15 @@ std::ptrdiff_t PosixSerialPorts::write(int port, const std::uint8_t* data, std::
     return static_cast<std::ptrdiff_t>(put);
 }
 
-bool PosixSerialPorts::close(int port) { return ::close(port) == 0; }
+bool PosixSerialPorts::close(int port)
+{
+    return ::close(port) == 0;
+}
 
-void PosixSerialPorts::sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void PosixSerialPorts::sleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 SerialPorts& serialPorts()
 {
@@ -146,10 +157,19 @@ SerialPorts& serialPorts()
     return chosen != nullptr ? *chosen : system;
 }
 
-void setSerialPorts(SerialPorts* ports) { currentPorts() = ports; }
+void setSerialPorts(SerialPorts* ports)
+{
+    currentPorts() = ports;
+}
 
-const SerialTimings& serialTimings() { return currentTimings(); }
+const SerialTimings& serialTimings()
+{
+    return currentTimings();
+}
 
-void setSerialTimings(const SerialTimings& timings) { currentTimings() = timings; }
+void setSerialTimings(const SerialTimings& timings)
+{
+    currentTimings() = timings;
+}
 
 }  // namespace snmp::detail

@@ -19,16 +19,16 @@ namespace snmp::detail {
 // How long the serial transport waits, in milliseconds. The defaults are the
 // line's own; tests shorten them.
 struct SerialTimings {
-    int readIntervalMs = 4000;      // longest silence between two octets of one read
-    int readTotalMs = 4000;         // a read's whole time, plus readPerOctetMs per octet asked for
+    int readIntervalMs = 4000;  // longest silence between two octets of one read
+    int readTotalMs = 4000;     // a read's whole time, plus readPerOctetMs per octet asked for
     int readPerOctetMs = 2;
-    int writeTotalMs = 400;         // a write's whole time, plus writePerOctetMs per octet
+    int writeTotalMs = 400;  // a write's whole time, plus writePerOctetMs per octet
     int writePerOctetMs = 2;
-    int breakPulses = 3;            // breaks sent to wake the device
-    int breakPulseMs = 20;          // each break held this long, then this long clear
-    int answerPolls = 60;           // looks for the device's answering break
-    int answerPollMs = 100;         // sleep before each look
-    int answerSettleMs = 200;       // after the answer, before the input is discarded
+    int breakPulses = 3;       // breaks sent to wake the device
+    int breakPulseMs = 20;     // each break held this long, then this long clear
+    int answerPolls = 60;      // looks for the device's answering break
+    int answerPollMs = 100;    // sleep before each look
+    int answerSettleMs = 200;  // after the answer, before the input is discarded
 };
 
 // One port per handle; every call is given the handle open() returned.

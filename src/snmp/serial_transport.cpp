@@ -48,7 +48,11 @@ const std::string& devicePath(const char* portName)
 
 std::array<smiBYTE, kHeaderSize> frameHeader(smiBYTE type, std::size_t length)
 {
-    return {kFrameMarker[0], kFrameMarker[1], kFrameMarker[2], type, static_cast<smiBYTE>(length & 0xFF),
+    return {kFrameMarker[0],
+            kFrameMarker[1],
+            kFrameMarker[2],
+            type,
+            static_cast<smiBYTE>(length & 0xFF),
             static_cast<smiBYTE>((length >> 8) & 0xFF)};
 }
 
@@ -161,8 +165,14 @@ smiUINT32 readPayload(int port, const FrameHeader& header, smiBYTE* buffer, std:
     return SNMPAPI_SUCCESS;
 }
 
-smiUINT32 startup() { return SNMPAPI_SUCCESS; }
-smiUINT32 cleanup() { return SNMPAPI_SUCCESS; }
+smiUINT32 startup()
+{
+    return SNMPAPI_SUCCESS;
+}
+smiUINT32 cleanup()
+{
+    return SNMPAPI_SUCCESS;
+}
 
 smiUINT32 open(SessionRecord& session)
 {
@@ -215,7 +225,10 @@ smiUINT32 receive(SessionRecord& session, EntityRecord&, EntityRecord&, smiOCTET
     return SNMPAPI_SUCCESS;
 }
 
-smiUINT32 listen(SessionRecord&, smiUINT32) { return SNMPAPI_TL_NOT_SUPPORTED; }
+smiUINT32 listen(SessionRecord&, smiUINT32)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
 
 smiUINT32 strToAddr(const char* text, EntityRecord& entity)
 {
@@ -252,10 +265,19 @@ constexpr TransportOps kSerial{startup, cleanup, open, close, send, receive, lis
 
 }  // namespace
 
-const TransportOps& serialTransport() { return kSerial; }
+const TransportOps& serialTransport()
+{
+    return kSerial;
+}
 
 }  // namespace snmp::detail
 
-void SnmpSetSerialSettings(const SnmpSerialSettings& settings) { snmp::detail::serialSettings() = settings; }
+void SnmpSetSerialSettings(const SnmpSerialSettings& settings)
+{
+    snmp::detail::serialSettings() = settings;
+}
 
-const SnmpSerialSettings& SnmpGetSerialSettings() { return snmp::detail::serialSettings(); }
+const SnmpSerialSettings& SnmpGetSerialSettings()
+{
+    return snmp::detail::serialSettings();
+}

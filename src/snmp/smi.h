@@ -20,12 +20,12 @@ using smiUINT32 = std::uint32_t;
 using smiTIMETICKS = std::uint32_t;
 
 struct smiOCTETS {
-    smiUINT32 len = 0;          // octets; for a BIT STRING the number of bits
+    smiUINT32 len = 0;  // octets; for a BIT STRING the number of bits
     smiBYTE* ptr = nullptr;
 };
 
 struct smiOID {
-    smiUINT32 len = 0;          // number of sub-identifiers
+    smiUINT32 len = 0;  // number of sub-identifiers
     smiUINT32* ptr = nullptr;
 };
 
@@ -35,7 +35,7 @@ struct smiCNTR64 {
 };
 
 struct smiVALUE {
-    smiUINT32 syntax = 0;       // the BER tag of the value
+    smiUINT32 syntax = 0;  // the BER tag of the value
     union {
         smiINT sNumber;
         smiUINT32 uNumber;
@@ -149,26 +149,19 @@ constexpr ValueHolds valueHolds(smiUINT32 syntax)
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        return ValueHolds::Number;
-    case SNMP_SYNTAX_CNTR64:
-        return ValueHolds::Counter64;
-    case SNMP_SYNTAX_BITS:
-        return ValueHolds::Bits;
+    case SNMP_SYNTAX_UINT32: return ValueHolds::Number;
+    case SNMP_SYNTAX_CNTR64: return ValueHolds::Counter64;
+    case SNMP_SYNTAX_BITS: return ValueHolds::Bits;
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_IPADDR:
     case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-        return ValueHolds::Octets;
-    case SNMP_SYNTAX_OID:
-        return ValueHolds::Oid;
+    case SNMP_SYNTAX_NSAPADDR: return ValueHolds::Octets;
+    case SNMP_SYNTAX_OID: return ValueHolds::Oid;
     case SNMP_SYNTAX_NULL:
     case SNMP_SYNTAX_NOSUCHOBJECT:
     case SNMP_SYNTAX_NOSUCHINSTANCE:
-    case SNMP_SYNTAX_ENDOFMIBVIEW:
-        return ValueHolds::Empty;
-    default:
-        return ValueHolds::Unknown;
+    case SNMP_SYNTAX_ENDOFMIBVIEW: return ValueHolds::Empty;
+    default: return ValueHolds::Unknown;
     }
 }
 
@@ -180,6 +173,9 @@ constexpr bool holdsLeaf(smiUINT32 syntax)
 }
 
 // The octets that carry a BIT STRING of this many bits (its smiOCTETS length).
-constexpr smiUINT32 bitStringOctets(smiUINT32 bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
+constexpr smiUINT32 bitStringOctets(smiUINT32 bits)
+{
+    return bits / 8 + (bits % 8 != 0 ? 1 : 0);
+}
 
 }  // namespace snmp

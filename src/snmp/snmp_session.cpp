@@ -68,7 +68,10 @@ void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
 
 }  // namespace
 
-void SnmpTarget::setAddress(std::string_view text) { copyField(address, text); }
+void SnmpTarget::setAddress(std::string_view text)
+{
+    copyField(address, text);
+}
 
 void SnmpTarget::setCommunities(std::string_view read, std::string_view write)
 {
@@ -128,11 +131,20 @@ void SnmpSession::close()
     if (m_session != 0) engineOk(SnmpClose(std::exchange(m_session, 0)));
 }
 
-void SnmpSession::setTimeout(int tenMilliseconds) { m_timeout = std::max(tenMilliseconds, 0); }
+void SnmpSession::setTimeout(int tenMilliseconds)
+{
+    m_timeout = std::max(tenMilliseconds, 0);
+}
 
-void SnmpSession::setRetries(int retries) { m_retries = std::max(retries, 0); }
+void SnmpSession::setRetries(int retries)
+{
+    m_retries = std::max(retries, 0);
+}
 
-bool SnmpSession::setRetransmitMode(smiUINT32 mode) { return engineOk(SnmpSetRetransmitMode(mode)); }
+bool SnmpSession::setRetransmitMode(smiUINT32 mode)
+{
+    return engineOk(SnmpSetRetransmitMode(mode));
+}
 
 smiUINT32 SnmpSession::retransmitMode() const
 {
@@ -284,8 +296,8 @@ int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
     return engineOk(SnmpRegister(m_session, source, 0, 0, nullptr, on)) ? kSnmpOk : kRegisterFailed;
 }
 
-int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count,
-                                     SnmpNotificationSource& from, int& errorStatus, int& errorIndex)
+int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count, SnmpNotificationSource& from,
+                                     int& errorStatus, int& errorIndex)
 {
     ReceivedPdu received;
     if (const int result = receivePdu(kNothingReceived, received, &from); result != kSnmpOk) return result;

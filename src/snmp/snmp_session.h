@@ -37,14 +37,14 @@ inline constexpr std::uint16_t kAddressFamilyIpx = 6;
 
 // The peer of a session; the caller fills it and keeps it alive as long as the session.
 struct SnmpTarget {
-    static constexpr std::size_t kAddressSize = 34;     // terminator included
-    static constexpr std::size_t kCommunitySize = 32;   // terminator included
+    static constexpr std::size_t kAddressSize = 34;    // terminator included
+    static constexpr std::size_t kCommunitySize = 32;  // terminator included
 
     std::uint16_t addressFamily = kAddressFamilyIp;
     // The peer's address (requests) or this computer's (trap receiver).
     char address[kAddressSize] = {};
-    char readCommunity[kCommunitySize] = {};    // Get and GetNext
-    char writeCommunity[kCommunitySize] = {};   // Set
+    char readCommunity[kCommunitySize] = {};   // Get and GetNext
+    char writeCommunity[kCommunitySize] = {};  // Set
     // Receives the session's notification message and runs its waits.
     SessionWindow* window = nullptr;
 
@@ -118,15 +118,15 @@ public:
 
 // Where a received notification came from.
 struct SnmpNotificationSource {
-    std::string address;     // empty when the engine cannot write it
-    std::string community;   // " " when the engine cannot read it
+    std::string address;    // empty when the engine cannot write it
+    std::string community;  // " " when the engine cannot read it
 };
 
 class SnmpSession {
 public:
     // The session's notification message, posted to the target's window.
     static constexpr std::uint32_t kNotificationMessage = 0xA01;
-    static constexpr int kDefaultTimeout = 200;   // in units of 10 ms
+    static constexpr int kDefaultTimeout = 200;  // in units of 10 ms
     static constexpr int kDefaultRetries = 2;
     // Progress texts, as string numbers: "Reading server information..." and
     // "Updating server information...".

@@ -88,7 +88,10 @@ bool SnmpOid::append(std::string_view text)
     return assign(joined.c_str());
 }
 
-bool SnmpOid::append(std::uint32_t number) { return append(std::to_string(number)); }
+bool SnmpOid::append(std::uint32_t number)
+{
+    return append(std::to_string(number));
+}
 
 std::string SnmpOid::toString() const
 {
@@ -135,9 +138,7 @@ SnmpVarBind& SnmpVarBind::operator=(const SnmpVarBind& other)
 }
 
 SnmpVarBind::SnmpVarBind(SnmpVarBind&& other) noexcept
-    : m_name(std::move(other.m_name)),
-      m_oidValue(std::move(other.m_oidValue)),
-      m_octets(std::move(other.m_octets)),
+    : m_name(std::move(other.m_name)), m_oidValue(std::move(other.m_oidValue)), m_octets(std::move(other.m_octets)),
       m_value(other.m_value)
 {
     repoint();
@@ -206,7 +207,10 @@ void SnmpVarBind::setOctets(const smiBYTE* octets, std::size_t count)
     setOctetValue(SNMP_SYNTAX_OCTETS, octets, count);
 }
 
-void SnmpVarBind::setOctets(const smiOCTETS& octets) { setOctetValue(SNMP_SYNTAX_OCTETS, octets.ptr, octets.len); }
+void SnmpVarBind::setOctets(const smiOCTETS& octets)
+{
+    setOctetValue(SNMP_SYNTAX_OCTETS, octets.ptr, octets.len);
+}
 
 void SnmpVarBind::setOctets(const char* text)
 {
@@ -282,9 +286,15 @@ int SnmpVarBind::getOid(SnmpOid& oid) const
     return kSnmpOk;
 }
 
-int SnmpVarBind::getOctets(smiOCTETS& buffer) const { return getOctetValue(SNMP_SYNTAX_OCTETS, buffer); }
+int SnmpVarBind::getOctets(smiOCTETS& buffer) const
+{
+    return getOctetValue(SNMP_SYNTAX_OCTETS, buffer);
+}
 
-int SnmpVarBind::getIpAddress(smiOCTETS& buffer) const { return getOctetValue(SNMP_SYNTAX_IPADDR, buffer); }
+int SnmpVarBind::getIpAddress(smiOCTETS& buffer) const
+{
+    return getOctetValue(SNMP_SYNTAX_IPADDR, buffer);
+}
 
 int SnmpVarBind::getOctetValue(smiUINT32 syntax, smiOCTETS& buffer) const
 {

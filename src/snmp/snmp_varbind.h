@@ -87,25 +87,25 @@ public:
     const SnmpOid& name() const { return m_name; }
 
     void setInteger(smiINT number);
-    void setUnsigned(smiUINT32 number);                       // syntax 0x47
+    void setUnsigned(smiUINT32 number);  // syntax 0x47
     void setCounter64(smiUINT32 high, smiUINT32 low);
     void setOid(const SnmpOid& oid);
     void setOctets(const smiBYTE* octets, std::size_t count);
     void setOctets(const smiOCTETS& octets);
-    void setOctets(const char* text);                          // without the terminator
+    void setOctets(const char* text);  // without the terminator
     void setIpAddress(const smiBYTE* octets, std::size_t count);
     void setNull();
     // The syntax alone, to restore the exact syntax after a copy (0x41 after setUnsigned).
     void setSyntax(smiUINT32 syntax) { m_value.syntax = syntax; }
 
     int getInteger(smiINT& number) const;
-    int getUnsigned(smiUINT32& number) const;                  // 0x41, 0x42, 0x43, 0x47
+    int getUnsigned(smiUINT32& number) const;  // 0x41, 0x42, 0x43, 0x47
     int getCounter64(smiCNTR64& number) const;
     int getOid(SnmpOid& oid) const;
     // Into the caller's {room, pointer}; its length becomes the value's length,
     // also when the room is too small.
-    int getOctets(smiOCTETS& buffer) const;                    // syntax 0x04
-    int getIpAddress(smiOCTETS& buffer) const;                 // syntax 0x40
+    int getOctets(smiOCTETS& buffer) const;     // syntax 0x04
+    int getIpAddress(smiOCTETS& buffer) const;  // syntax 0x40
     // Printable octets as they are, others as hexadecimal "41 00 42" (syntax 0x04).
     int getOctetsText(std::string& text) const;
 

@@ -23,8 +23,8 @@
 #include "snmp/smi.h"
 
 // Engine and modes.
-SNMPAPI_STATUS SnmpStartup(smiUINT32* majorVersion, smiUINT32* minorVersion, smiUINT32* level,
-                           smiUINT32* translateMode, smiUINT32* retransmitMode);
+SNMPAPI_STATUS SnmpStartup(smiUINT32* majorVersion, smiUINT32* minorVersion, smiUINT32* level, smiUINT32* translateMode,
+                           smiUINT32* retransmitMode);
 SNMPAPI_STATUS SnmpCleanup();
 SNMPAPI_STATUS SnmpGetTranslateMode(smiUINT32* mode);
 SNMPAPI_STATUS SnmpSetTranslateMode(smiUINT32 mode);
@@ -51,12 +51,12 @@ SNMPAPI_STATUS SnmpContextToStr(HSNMP_CONTEXT context, smiLPOCTETS community);
 SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context);
 
 // PDUs.
-HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus,
-                        smiINT errorIndex, HSNMP_VBL vbl);
-SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId, smiINT* errorStatus,
-                              smiINT* errorIndex, HSNMP_VBL* vbl);
-SNMPAPI_STATUS SnmpSetPduData(HSNMP_PDU pdu, const smiINT* type, const smiINT32* requestId,
-                              const smiINT* nonRepeaters, const smiINT* maxRepetitions, const HSNMP_VBL* vbl);
+HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus, smiINT errorIndex,
+                        HSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId, smiINT* errorStatus, smiINT* errorIndex,
+                              HSNMP_VBL* vbl);
+SNMPAPI_STATUS SnmpSetPduData(HSNMP_PDU pdu, const smiINT* type, const smiINT32* requestId, const smiINT* nonRepeaters,
+                              const smiINT* maxRepetitions, const HSNMP_VBL* vbl);
 HSNMP_PDU SnmpDuplicatePdu(HSNMP_SESSION session, HSNMP_PDU pdu);
 SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU pdu);
 
@@ -84,12 +84,12 @@ SNMPAPI_STATUS SnmpEncodeMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_E
                              HSNMP_CONTEXT context, HSNMP_PDU pdu, smiLPOCTETS message);
 SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP_ENTITY destination,
                              LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu, smiLPCOCTETS message);
-SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
-                           HSNMP_CONTEXT context, HSNMP_PDU pdu);
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                           HSNMP_PDU pdu);
 SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP_ENTITY destination,
                            LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu);
-SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
-                            HSNMP_CONTEXT context, smiLPCOID notification, smiUINT32 state);
+SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                            smiLPCOID notification, smiUINT32 state);
 // Copies the octets of the last message received (at most SNMP_MAX_MESSAGE).
 SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length);
 
@@ -97,9 +97,9 @@ SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length);
 // on every local address; tests and unprivileged users choose others. Takes
 // effect for sockets opened after the call.
 struct SnmpUdpSettings {
-    std::uint16_t requestPort = 161;      // agents' port for Get, GetNext and Set
-    std::uint16_t trapPort = 162;         // where the trap listener binds
-    std::string listenAddress = "0.0.0.0";  // local IPv4 address the trap listener binds to
+    std::uint16_t requestPort = 161;          // agents' port for Get, GetNext and Set
+    std::uint16_t trapPort = 162;             // where the trap listener binds
+    std::string listenAddress = "0.0.0.0";    // local IPv4 address the trap listener binds to
     int trapReceiveBuffer = 4 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);

@@ -1,9 +1,8 @@
 #include "snmp/udp_socket.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstring>
+#include <netinet/in.h>
 
 namespace snmp {
 namespace {
@@ -51,9 +50,15 @@ int bindSocket(const Socket& socket, const Ipv4Endpoint& local)
     return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) == 0 ? 0 : errno;
 }
 
-int enableBroadcast(const Socket& socket) { return setOption(socket, SOL_SOCKET, SO_BROADCAST, 1); }
+int enableBroadcast(const Socket& socket)
+{
+    return setOption(socket, SOL_SOCKET, SO_BROADCAST, 1);
+}
 
-int setMulticastTtl(const Socket& socket, int ttl) { return setOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, ttl); }
+int setMulticastTtl(const Socket& socket, int ttl)
+{
+    return setOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, ttl);
+}
 
 int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> octets)
 {

@@ -12,15 +12,14 @@
 //   session.dataSocket = socket.release();   // or let it close on scope exit
 #pragma once
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 #include "snmp/eintr.h"
@@ -85,14 +84,14 @@ int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> o
 std::uint16_t localPort(int fd);
 
 enum class ReadResult {
-    Received,    // the datagram is in the buffer
-    Nothing,     // no datagram was waiting, or the read failed
-    Oversize,    // a datagram larger than the buffer was read and dropped
+    Received,  // the datagram is in the buffer
+    Nothing,   // no datagram was waiting, or the read failed
+    Oversize,  // a datagram larger than the buffer was read and dropped
 };
 
 struct ReadDatagram {
     ReadResult result = ReadResult::Nothing;
-    std::size_t length = 0;   // of the datagram, also when it did not fit
+    std::size_t length = 0;  // of the datagram, also when it did not fit
     Ipv4Endpoint sender;
 };
 

@@ -2,15 +2,14 @@
 // ephemeral port, traps arrive on a second socket bound to the trap port.
 // Both sockets are non-blocking; arrival is announced through the session's
 // notification target, and the owner reads one datagram per message.
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <span>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 #include "snmp/engine_records.h"
@@ -58,8 +57,7 @@ void closeSessionSocket(const SessionRecord& session, int& fd)
 // else gets what the limit allows. Never a reason to fail.
 void requestReceiveBuffer(const Socket& socket, int size)
 {
-    if (::geteuid() == 0 &&
-        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) {
+    if (::geteuid() == 0 && ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) {
         return;
     }
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -81,8 +79,14 @@ void setIpv4(EntityRecord& entity, const void* address)
     std::memcpy(entity.ipv4, address, sizeof entity.ipv4);
 }
 
-smiUINT32 startup() { return SNMPAPI_SUCCESS; }
-smiUINT32 cleanup() { return SNMPAPI_SUCCESS; }
+smiUINT32 startup()
+{
+    return SNMPAPI_SUCCESS;
+}
+smiUINT32 cleanup()
+{
+    return SNMPAPI_SUCCESS;
+}
 
 smiUINT32 openSession(SessionRecord& session)
 {
@@ -202,17 +206,29 @@ smiUINT32 addrToStr(const EntityRecord& entity, smiUINT32 size, char* buffer)
     return SNMPAPI_SUCCESS;
 }
 
-smiUINT32 transact(SessionRecord&, const EntityRecord&, smiUINT32, smiBYTE*) { return SNMPAPI_TL_NOT_SUPPORTED; }
+smiUINT32 transact(SessionRecord&, const EntityRecord&, smiUINT32, smiBYTE*)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
 
 constexpr TransportOps kUdp{startup,        cleanup,        openSession, closeSession, sendMessage,
-                       receiveMessage, listenForTraps, strToAddr,   addrToStr,    transact};
+                            receiveMessage, listenForTraps, strToAddr,   addrToStr,    transact};
 
 }  // namespace
 
-const TransportOps& udpTransport() { return kUdp; }
+const TransportOps& udpTransport()
+{
+    return kUdp;
+}
 
 }  // namespace snmp::detail
 
-void SnmpSetUdpSettings(const SnmpUdpSettings& settings) { snmp::detail::udpSettings() = settings; }
+void SnmpSetUdpSettings(const SnmpUdpSettings& settings)
+{
+    snmp::detail::udpSettings() = settings;
+}
 
-const SnmpUdpSettings& SnmpGetUdpSettings() { return snmp::detail::udpSettings(); }
+const SnmpUdpSettings& SnmpGetUdpSettings()
+{
+    return snmp::detail::udpSettings();
+}

@@ -8,17 +8,38 @@ namespace {
 
 // Startup reports "not ready" (0) so that nothing believes the transport exists;
 // Cleanup has nothing to release.
-smiUINT32 notReady() { return SNMPAPI_FAILURE; }
-smiUINT32 nothingToRelease() { return SNMPAPI_SUCCESS; }
-smiUINT32 openUnsupported(SessionRecord&) { return SNMPAPI_TL_NOT_SUPPORTED; }
-smiUINT32 sendUnsupported(SessionRecord&, const EntityRecord&, const smiOCTETS&) { return SNMPAPI_TL_NOT_SUPPORTED; }
+smiUINT32 notReady()
+{
+    return SNMPAPI_FAILURE;
+}
+smiUINT32 nothingToRelease()
+{
+    return SNMPAPI_SUCCESS;
+}
+smiUINT32 openUnsupported(SessionRecord&)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
+smiUINT32 sendUnsupported(SessionRecord&, const EntityRecord&, const smiOCTETS&)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
 smiUINT32 receiveUnsupported(SessionRecord&, EntityRecord&, EntityRecord&, smiOCTETS&)
 {
     return SNMPAPI_TL_NOT_SUPPORTED;
 }
-smiUINT32 listenUnsupported(SessionRecord&, smiUINT32) { return SNMPAPI_TL_NOT_SUPPORTED; }
-smiUINT32 strToAddrUnsupported(const char*, EntityRecord&) { return SNMPAPI_TL_NOT_SUPPORTED; }
-smiUINT32 addrToStrUnsupported(const EntityRecord&, smiUINT32, char*) { return SNMPAPI_TL_NOT_SUPPORTED; }
+smiUINT32 listenUnsupported(SessionRecord&, smiUINT32)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
+smiUINT32 strToAddrUnsupported(const char*, EntityRecord&)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
+smiUINT32 addrToStrUnsupported(const EntityRecord&, smiUINT32, char*)
+{
+    return SNMPAPI_TL_NOT_SUPPORTED;
+}
 smiUINT32 transactUnsupported(SessionRecord&, const EntityRecord&, smiUINT32, smiBYTE*)
 {
     return SNMPAPI_TL_NOT_SUPPORTED;
@@ -31,6 +52,9 @@ constexpr TransportOps kIpx{
 
 }  // namespace
 
-const TransportOps& ipxTransport() { return kIpx; }
+const TransportOps& ipxTransport()
+{
+    return kIpx;
+}
 
 }  // namespace snmp::detail

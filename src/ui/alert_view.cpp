@@ -3,20 +3,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
-#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "config/config.h"
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
+#include "config/config.h"
 #include "events/trap.h"
 #include "ui/icons.h"
 
@@ -41,7 +41,10 @@ constexpr char kSortDirectionKey[] = "General/SortDirection";
 // they grow in proportion with wider fonts, so that the same text fits.
 constexpr double kDefaultWidthCharPixels = 6.0;
 // A date and time with wide digits and a two-digit day and month.
-QDateTime widestDateTime() { return {QDate(2000, 12, 28), QTime(20, 58, 58)}; }
+QDateTime widestDateTime()
+{
+    return {QDate(2000, 12, 28), QTime(20, 58, 58)};
+}
 constexpr int kDateTimeMargin = 16;  // also the margin of the severity column
 
 QString loadingText(int count)
@@ -72,11 +75,10 @@ void CMainList::readListState()
 {
     const auto store = openSettingsStore();
     // The date and time column starts wide enough for the locale's text beside its icon.
-    const int dateTimeWidth = fontMetrics().horizontalAdvance(CTrap::dateTimeText(widestDateTime())) +
-                              iconSize().width() + kDateTimeMargin;
+    const int dateTimeWidth =
+        fontMetrics().horizontalAdvance(CTrap::dateTimeText(widestDateTime())) + iconSize().width() + kDateTimeMargin;
     // The severity column starts wide enough for its longest name, "Informational".
-    const int severityWidth =
-        fontMetrics().horizontalAdvance(loadString(kStrSeverityInformational)) + kDateTimeMargin;
+    const int severityWidth = fontMetrics().horizontalAdvance(loadString(kStrSeverityInformational)) + kDateTimeMargin;
     const double fontScale = std::max(1.0, fontMetrics().averageCharWidth() / kDefaultWidthCharPixels);
     for (int column = 0; column < kEventColumnCount; ++column) {
         const ColumnSetting& setting = kColumns[column];
@@ -157,12 +159,10 @@ CAlertView::CAlertView(CConfig& config, CWaitEvent& wait, QWidget* parent)
     m_list->setModel(&m_model);
     m_list->readListState();
     m_model.setSortState(m_list->sortColumn(), m_list->sortDirection());
-    connect(m_list, &CRListCtrl::sortChanged, this, [this](int column, int direction) {
-        m_model.setSortState(column, direction);
-    });
-    m_rows = std::make_unique<ItemViewEventRows>(*m_list, [this](int row) {
-        return row >= 0 && row < m_model.rowCount() ? m_model.event(row) : nullptr;
-    });
+    connect(m_list, &CRListCtrl::sortChanged, this,
+            [this](int column, int direction) { m_model.setSortState(column, direction); });
+    m_rows = std::make_unique<ItemViewEventRows>(
+        *m_list, [this](int row) { return row >= 0 && row < m_model.rowCount() ? m_model.event(row) : nullptr; });
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(&m_model, signal, this, &CAlertView::rowCountChanged);
     }
@@ -186,13 +186,25 @@ void CAlertView::attachDocument(CAlertDoc& document)
     m_document->setView(this);
 }
 
-void CAlertView::InsertEvent(const CTrap& event, bool live) { m_model.insertEvent(event, live); }
+void CAlertView::InsertEvent(const CTrap& event, bool live)
+{
+    m_model.insertEvent(event, live);
+}
 
-void CAlertView::removeEvent(const CTrap& event) { m_model.removeEvent(event); }
+void CAlertView::removeEvent(const CTrap& event)
+{
+    m_model.removeEvent(event);
+}
 
-void CAlertView::TrimView(bool live) { m_model.trim(m_config.EventLimit, live); }
+void CAlertView::TrimView(bool live)
+{
+    m_model.trim(m_config.EventLimit, live);
+}
 
-void CAlertView::holdRedraw(bool hold) { m_list->setUpdatesEnabled(!hold); }
+void CAlertView::holdRedraw(bool hold)
+{
+    m_list->setUpdatesEnabled(!hold);
+}
 
 void CAlertView::sortList()
 {

@@ -28,12 +28,14 @@ constexpr char kManagementUtilityKey[] = "Management Utility/ManagementUtilDirec
 constexpr int kAboutIconSize = 32;
 
 // The maker's relative path is written for another system's separators.
-QString localPath(const QString& path) { return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/')); }
+QString localPath(const QString& path)
+{
+    return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/'));
+}
 
 }  // namespace
 
-DesktopApp::DesktopApp(TransportOverrides overrides, QObject* parent)
-    : QObject(parent), m_monitor(std::move(overrides))
+DesktopApp::DesktopApp(TransportOverrides overrides, QObject* parent) : QObject(parent), m_monitor(std::move(overrides))
 {
     // Before the start: the definition loaders' messages come before any window.
     setMessagePresenter(&m_presenter);

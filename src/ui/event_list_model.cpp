@@ -14,7 +14,10 @@ constexpr std::uint32_t kNotAnAddress = 0xFFFFFFFFu;
 constexpr int kAddressParts = 4;
 constexpr int kLargestPart = 255;
 
-int sign(qint64 difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+int sign(qint64 difference)
+{
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
 
 // Seconds first, then the milliseconds kept beside them, as the log stores times.
 int compareTimes(const CTrap& a, const CTrap& b)
@@ -87,9 +90,7 @@ int CompareEvents(const CTrap& a, const CTrap& b, int column, int direction)
     switch (column) {
     case static_cast<int>(EventColumn::DateTime): result = byTime; break;
     case static_cast<int>(EventColumn::Device): result = compareTexts(a.device, b.device, byTime); break;
-    case static_cast<int>(EventColumn::Description):
-        result = compareTexts(a.description, b.description, byTime);
-        break;
+    case static_cast<int>(EventColumn::Description): result = compareTexts(a.description, b.description, byTime); break;
     case static_cast<int>(EventColumn::Severity):
         // A larger string number is a milder severity: ascending puts notes first.
         result = a.severity > b.severity ? -1 : (a.severity < b.severity ? 1 : byTime);
@@ -112,7 +113,10 @@ int EventListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int EventListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kEventColumnCount; }
+int EventListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kEventColumnCount;
+}
 
 QVariant EventListModel::data(const QModelIndex& index, int role) const
 {

@@ -203,6 +203,9 @@ void CFindDlg::done(int result)
     QDialog::done(result);
 }
 
-FindResult CFindDlg::OnFindNext() { return FindNext(m_rows ? m_rows() : nullptr, options()); }
+FindResult CFindDlg::OnFindNext()
+{
+    return FindNext(m_rows ? m_rows() : nullptr, options());
+}
 
 }  // namespace vexmon

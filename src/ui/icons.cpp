@@ -10,7 +10,10 @@
 
 // The resources live in this static library; naming their initialiser here
 // keeps the linker from dropping them from the program.
-static void initIconResources() { Q_INIT_RESOURCE(icons); }
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace vexmon {
 namespace {
@@ -44,7 +47,10 @@ QIcon renderedIcon(const QString& name)
 
 }  // namespace
 
-QString iconResourcePath(const QString& name) { return QStringLiteral(":/icons/") + name; }
+QString iconResourcePath(const QString& name)
+{
+    return QStringLiteral(":/icons/") + name;
+}
 
 QIcon severityIcon(int severity)
 {
@@ -70,6 +76,9 @@ QIcon trayStateIcon(TrayIconId id)
     return renderedIcon(QStringLiteral("tray_none.svg"));
 }
 
-QIcon programIcon() { return renderedIcon(QStringLiteral("vexmon.svg")); }
+QIcon programIcon()
+{
+    return renderedIcon(QStringLiteral("vexmon.svg"));
+}
 
 }  // namespace vexmon

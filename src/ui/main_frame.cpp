@@ -17,11 +17,11 @@
 
 #include <clocale>
 
-#include "monitor/arrival_path.h"
-#include "config/config.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "config/config.h"
 #include "eventlog/alert_doc.h"
+#include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
@@ -57,7 +57,10 @@ QString countText(StringId format, qint64 count)
     return loadString(format).replace(placeholder, QString::number(count));
 }
 
-QString placementKey(const char* name) { return QLatin1String(kPlacementPrefix) + QLatin1String(name); }
+QString placementKey(const char* name)
+{
+    return QLatin1String(kPlacementPrefix) + QLatin1String(name);
+}
 
 }  // namespace
 
@@ -69,7 +72,10 @@ CChildFrame::CChildFrame(QWidget* view, std::function<bool()> canClose, std::uni
 }
 
 // The view goes before the document it shows.
-CChildFrame::~CChildFrame() { delete widget(); }
+CChildFrame::~CChildFrame()
+{
+    delete widget();
+}
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
@@ -229,10 +235,10 @@ void CMainFrame::createToolBar()
     QToolBar* bar = addToolBar(tr("Toolbar"));
     bar->setObjectName(QStringLiteral("Toolbar"));
     constexpr int kSeparator = 0;
-    constexpr int kButtons[] = {kCmdExit,          kSeparator,       kCmdOpen,         kCmdSaveAs,     kCmdPrint,
-                                kSeparator,        kCmdLogSettings,  kCmdFilterSettings, kCmdReportWizard, kSeparator,
-                                kCmdClearEvent,    kCmdClearAllEvents, kCmdLoadLogEvents, kCmdFind,       kCmdDetails,
-                                kSeparator,        kCmdStartMirandol, kSeparator,       kCmdHelpTopics};
+    constexpr int kButtons[] = {kCmdExit,       kSeparator,         kCmdOpen,           kCmdSaveAs,       kCmdPrint,
+                                kSeparator,     kCmdLogSettings,    kCmdFilterSettings, kCmdReportWizard, kSeparator,
+                                kCmdClearEvent, kCmdClearAllEvents, kCmdLoadLogEvents,  kCmdFind,         kCmdDetails,
+                                kSeparator,     kCmdStartMirandol,  kSeparator,         kCmdHelpTopics};
     for (const int id : kButtons) {
         if (id == kSeparator) {
             bar->addSeparator();
@@ -302,7 +308,8 @@ CAlertView* CMainFrame::openEventLog(const QString& path)
     CAlertDoc& opened = *document;
     auto* view = new CAlertView(m_config, m_wait);
     view->attachDocument(opened);
-    auto* frame = new CChildFrame(view, [&opened] { return opened.CanCloseFrame(); }, std::move(document));
+    auto* frame = new CChildFrame(
+        view, [&opened] { return opened.CanCloseFrame(); }, std::move(document));
     frame->setWindowTitle(opened.title());
     addEventWindow(*view, *frame);
     frame->show();
@@ -385,8 +392,8 @@ void CMainFrame::updateStatusPanes()
             continue;
         }
         CAlertDoc& document = *view->document();
-        const qint64 counts[] = {document.log().GetEventCount(),
-                                 static_cast<qint64>(document.liveList().size()), view->rowCount()};
+        const qint64 counts[] = {document.log().GetEventCount(), static_cast<qint64>(document.liveList().size()),
+                                 view->rowCount()};
         m_panes[i]->setText(countText(kPanes[i].format, counts[i]));
     }
 }
@@ -431,7 +438,7 @@ void CMainFrame::onCommand(int id)
     case kCmdCloseAll: closeAllDocuments(); break;
     case kCmdWorkbook:
         m_workbook->setViewMode(m_workbook->viewMode() == QMdiArea::TabbedView ? QMdiArea::SubWindowView
-                                                                                : QMdiArea::TabbedView);
+                                                                               : QMdiArea::TabbedView);
         break;
     default:
         if (action(id) != nullptr && action(id)->isEnabled()) emit programCommand(id);
@@ -535,15 +542,15 @@ void CMainFrame::readWindowState()
     if (stored.isValid() && stored.intersects(screenArea)) setGeometry(stored);
     restoreState(store->value(QLatin1String(kBarStateKey)).toByteArray());
     m_workbook->setViewMode(readInt(*store, QLatin1String(kWorkbookModeKey), 1) != 0 ? QMdiArea::TabbedView
-                                                                                        : QMdiArea::SubWindowView);
+                                                                                     : QMdiArea::SubWindowView);
 }
 
 void CMainFrame::writeWindowState() const
 {
     const auto store = openSettingsStore();
     const QRect normal = normalGeometry();
-    const ShowCommand show = isMaximized() ? ShowCommand::Maximized
-                                           : (isMinimized() ? ShowCommand::Minimized : ShowCommand::Normal);
+    const ShowCommand show =
+        isMaximized() ? ShowCommand::Maximized : (isMinimized() ? ShowCommand::Minimized : ShowCommand::Normal);
     constexpr int kNoPoint = -1;
     const std::pair<const char*, int> values[] = {
         {"showCmd", static_cast<int>(show)},

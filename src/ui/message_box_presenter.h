@@ -5,10 +5,10 @@
 //   setMessagePresenter(&presenter);
 #pragma once
 
-#include "base/error_box.h"
-
 #include <QPointer>
 #include <QWidget>
+
+#include "base/error_box.h"
 
 namespace vexmon {
 

@@ -94,7 +94,10 @@ int CRListCtrl::AddColumn(int width, ColumnSortType sortType)
     return column;
 }
 
-int CRListCtrl::columnCountOfHeader() const { return horizontalHeader()->count(); }
+int CRListCtrl::columnCountOfHeader() const
+{
+    return horizontalHeader()->count();
+}
 
 QString CRListCtrl::columnTitle(int column) const
 {
@@ -147,8 +150,7 @@ void CRListCtrl::showSortIndicator()
     // Qt's header draws its ascending indicator as a downward arrow; the list shows
     // an upward one for ascending, so the header is given the other order.
     horizontalHeader()->setSortIndicatorShown(m_sortable);
-    horizontalHeader()->setSortIndicator(m_sortColumn,
-                                         sortDirection() == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    horizontalHeader()->setSortIndicator(m_sortColumn, sortDirection() == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CRListCtrl::clearAllSelection()

@@ -34,10 +34,8 @@ void QuickSortRows(int l, int r, Compare compare, Swap swap)
     int i = l - 1;
     int j = r;
     for (;;) {
-        while (compare(++i, r) < 0) {
-        }
-        while (j > i && compare(--j, r) > 0) {
-        }
+        while (compare(++i, r) < 0) {}
+        while (j > i && compare(--j, r) > 0) {}
         if (i >= j) break;
         swap(i, j);
     }

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "base/string_table.h"
-#include "events/trap.h"
 #include "definitions/trapdef.h"
+#include "events/trap.h"
 #include "ui/event_rows.h"
 
 namespace vexmon {

@@ -70,7 +70,10 @@ bool TrayAlertCounts::CountEvent(const CTrap& event)
     return m_highest != before;
 }
 
-void TrayAlertCounts::ResetCounts() { *this = TrayAlertCounts(); }
+void TrayAlertCounts::ResetCounts()
+{
+    *this = TrayAlertCounts();
+}
 
 TrayIconId TrayAlertCounts::iconId() const
 {
@@ -167,7 +170,10 @@ void CTrapTrayIcon::HideTrayIcon()
     m_icon.reset();
 }
 
-bool CTrapTrayIcon::canHideWindow() const { return m_enabled && m_icon != nullptr; }
+bool CTrapTrayIcon::canHideWindow() const
+{
+    return m_enabled && m_icon != nullptr;
+}
 
 void CTrapTrayIcon::CountEvent(const CTrap& event)
 {
@@ -195,7 +201,10 @@ void CTrapTrayIcon::RaiseArrivalAlert(const CTrap& event, const CConfig& config)
     }
 }
 
-QString CTrapTrayIcon::toolTip() const { return m_counts.tipText().left(kMaxTipLength); }
+QString CTrapTrayIcon::toolTip() const
+{
+    return m_counts.tipText().left(kMaxTipLength);
+}
 
 void CTrapTrayIcon::updateTip()
 {

@@ -67,8 +67,7 @@ private:
 
 CWaitDialog::CWaitDialog(CWaitEvent& wait, QWidget* fallbackCentre)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_wait(wait),
-      m_fallbackCentre(fallbackCentre)
+      m_wait(wait), m_fallbackCentre(fallbackCentre)
 {
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(false);
@@ -96,7 +95,10 @@ CWaitDialog::CWaitDialog(CWaitEvent& wait, QWidget* fallbackCentre)
 
 CWaitDialog::~CWaitDialog() = default;
 
-int CWaitDialog::progressSplit() const { return m_text->split(); }
+int CWaitDialog::progressSplit() const
+{
+    return m_text->split();
+}
 
 void CWaitDialog::follow()
 {
@@ -148,6 +150,9 @@ void CWaitDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void CWaitDialog::reject() { m_wait.cancel(); }
+void CWaitDialog::reject()
+{
+    m_wait.cancel();
+}
 
 }  // namespace vexmon

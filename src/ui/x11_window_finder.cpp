@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,8 +24,8 @@ using XOwned = std::unique_ptr<T, XFreeDeleter>;
 constexpr long kWholeProperty = 1L << 20;  // in 32-bit units, far more than any title or list
 
 // A window property of the given type, or nothing when the window has none.
-std::optional<std::vector<unsigned char>> property(Display* display, Window window, Atom name, Atom type,
-                                                   int& format, unsigned long& items)
+std::optional<std::vector<unsigned char>> property(Display* display, Window window, Atom name, Atom type, int& format,
+                                                   unsigned long& items)
 {
     Atom actualType = None;
     unsigned long remaining = 0;

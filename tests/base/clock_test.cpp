@@ -62,12 +62,9 @@ TEST_F(ZoneTest, WallTimesAcrossOffsetChangesReadAsTheCLibraryReadsThem)
         QDate day;  // the day of the change; the walk runs from the evening before
     };
     const Case kCases[] = {
-        {"Europe/Berlin", QDate(2024, 3, 31)},
-        {"Europe/Berlin", QDate(2024, 10, 27)},
-        {"America/St_Johns", QDate(2024, 3, 10)},
-        {"America/St_Johns", QDate(2024, 11, 3)},
-        {"Australia/Lord_Howe", QDate(2024, 4, 7)},
-        {"Asia/Kolkata", QDate(2024, 3, 31)},
+        {"Europe/Berlin", QDate(2024, 3, 31)},      {"Europe/Berlin", QDate(2024, 10, 27)},
+        {"America/St_Johns", QDate(2024, 3, 10)},   {"America/St_Johns", QDate(2024, 11, 3)},
+        {"Australia/Lord_Howe", QDate(2024, 4, 7)}, {"Asia/Kolkata", QDate(2024, 3, 31)},
     };
     constexpr int kStepSeconds = 7 * 60 + 13;  // lands on many minutes and seconds
     for (const Case& c : kCases) {

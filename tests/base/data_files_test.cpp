@@ -14,13 +14,13 @@ namespace {
 // Files made for one test beside the test program, removed afterwards.
 class ProbeFiles {
 public:
-    ~ProbeFiles() {
-        for (const QString& path : m_paths)
-            QFile::remove(path);
-        for (const QString& dir : m_dirs)
-            QDir().rmdir(dir);
+    ~ProbeFiles()
+    {
+        for (const QString& path : m_paths) QFile::remove(path);
+        for (const QString& dir : m_dirs) QDir().rmdir(dir);
     }
-    void make(const QString& dir, const QString& name) {
+    void make(const QString& dir, const QString& name)
+    {
         for (QString missing = dir; !QDir(missing).exists(); missing = QFileInfo(missing).path())
             m_dirs.append(missing);  // deepest first, as they must be removed
         QDir().mkpath(dir);
@@ -34,7 +34,8 @@ private:
     QStringList m_dirs;
 };
 
-TEST(DataFilesTest, SearchOrder) {
+TEST(DataFilesTest, SearchOrder)
+{
     int argc = 1;
     char name[] = "vexmon_events_test";
     char* argv[] = {name, nullptr};
@@ -61,10 +62,8 @@ TEST(DataFilesTest, SearchOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ProbeFiles files;
-        if (c.inProgramDir)
-            files.make(programDir, probe);
-        if (c.inSharedDir)
-            files.make(sharedDir, probe);
+        if (c.inProgramDir) files.make(programDir, probe);
+        if (c.inSharedDir) files.make(sharedDir, probe);
         setDataDirectory(c.dataDirSet ? chosen.path() : QString());
         EXPECT_EQ(findDataFile(probe), c.expected);
     }

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "base/error_box.h"
-#include "base/settings_store.h"
 #include "base/scripted_presenter.h"
+#include "base/settings_store.h"
 
 namespace vexmon {
 namespace {
@@ -55,7 +55,7 @@ struct BoxCase {
     const char* fileName;
     unsigned style;
     int answer;
-    const char* text;   // nullptr: no box
+    const char* text;  // nullptr: no box
     const char* title;
     int result;
 };
@@ -69,12 +69,10 @@ const BoxCase kBoxCases[] = {
      "Unable to write the event to the event log. Would you like to change your log settings?\n"
      "The disk is full.\nFilename: /var/log/vexmon/Event3.log\nError Codes: ( EV2501, FS13 )",
      "Vexmon Error", IDYES},
-    {"sockets code first, message without text second", 10054, ErrorCategory::Sockets, 7008,
-     ErrorCategory::Program, "", kWarning, IDOK,
-     "Winsock Error.\nVexmon Error\nError Codes: ( WS10054, EV7008 )", "Windows Sockets Error", IDOK},
-    {"socket creation with the sockets error second", 7010, ErrorCategory::Program, 10024, ErrorCategory::Sockets,
-     "", kWarning, IDOK, "Cannot create a socket.\nWinsock Error.\nError Codes: ( EV7010, WS10024 )",
-     "Vexmon Error", IDOK},
+    {"sockets code first, message without text second", 10054, ErrorCategory::Sockets, 7008, ErrorCategory::Program, "",
+     kWarning, IDOK, "Winsock Error.\nVexmon Error\nError Codes: ( WS10054, EV7008 )", "Windows Sockets Error", IDOK},
+    {"socket creation with the sockets error second", 7010, ErrorCategory::Program, 10024, ErrorCategory::Sockets, "",
+     kWarning, IDOK, "Cannot create a socket.\nWinsock Error.\nError Codes: ( EV7010, WS10024 )", "Vexmon Error", IDOK},
     {"second code 2 shows nothing", 2509, ErrorCategory::Program, 2, ErrorCategory::FileSystem, "/tmp/gone.log",
      kQuestion, IDNO, nullptr, nullptr, IDNONE},
     {"second code 2 in another category shows nothing", 2632, ErrorCategory::Program, 2, ErrorCategory::Snmp, "",
@@ -88,13 +86,13 @@ const BoxCase kBoxCases[] = {
      "The next log file already exists. Would you like to overwrite the events in the log file?\n"
      "The file could not be accessed.\nFilename: /logs/Event4.log\nError Codes: ( EV2624, FS5 )",
      "Vexmon Error", IDNO},
-    {"event log code as file-system text", 2510, ErrorCategory::Program, 103, ErrorCategory::FileSystem,
-     "/logs/x.log", kWarning, IDOK,
+    {"event log code as file-system text", 2510, ErrorCategory::Program, 103, ErrorCategory::FileSystem, "/logs/x.log",
+     kWarning, IDOK,
      "Unable to read event log.\nThe file is not a valid event log.\nFilename: /logs/x.log\n"
      "Error Codes: ( EV2510, FS103 )",
      "Vexmon Error", IDOK},
-    {"unknown file-system code leaves its line out", 2511, ErrorCategory::Program, 77, ErrorCategory::FileSystem,
-     "", kWarning, IDOK, "Unable to open event log file.\nError Codes: ( EV2511, FS77 )", "Vexmon Error", IDOK},
+    {"unknown file-system code leaves its line out", 2511, ErrorCategory::Program, 77, ErrorCategory::FileSystem, "",
+     kWarning, IDOK, "Unable to open event log file.\nError Codes: ( EV2511, FS77 )", "Vexmon Error", IDOK},
     {"known SNMP code", 3094, ErrorCategory::Snmp, 0, ErrorCategory::None, "", kWarning, IDOK,
      "Timed out while waiting for response.\nError Codes: ( SN3094 )", "SNMP Error", IDOK},
     {"unknown SNMP code, printed unsigned", 0xFFFFFFFFu, ErrorCategory::Snmp, 0, ErrorCategory::None, "", kWarning,
@@ -107,9 +105,8 @@ const BoxCase kBoxCases[] = {
      "The disk is full.\nError Codes: ( FS13 )", "File System Error", IDOK},
     {"no category at all", 5, ErrorCategory::None, 0, ErrorCategory::None, "", kWarning, IDOK,
      "Error\nError Codes: (  )", "Error", IDOK},
-    {"a category number out of range counts as none", 5, static_cast<ErrorCategory>(9), 2101,
-     ErrorCategory::Program, "", kWarning, IDOK,
-     "Error\nSNMP Initialization Error - Exit Vexmon\nError Codes: ( , EV2101 )", "Error", IDOK},
+    {"a category number out of range counts as none", 5, static_cast<ErrorCategory>(9), 2101, ErrorCategory::Program,
+     "", kWarning, IDOK, "Error\nSNMP Initialization Error - Exit Vexmon\nError Codes: ( , EV2101 )", "Error", IDOK},
 };
 
 TEST_F(ErrorBoxTest, ComposesTextTitleAndAnswer)
@@ -117,8 +114,8 @@ TEST_F(ErrorBoxTest, ComposesTextTitleAndAnswer)
     for (const BoxCase& c : kBoxCases) {
         SCOPED_TRACE(c.name);
         ScriptedPresenter presenter({c.answer});
-        const int result = ShowErrorBox(c.code1, c.category1, c.code2, c.category2,
-                                        QString::fromUtf8(c.fileName), c.style);
+        const int result =
+            ShowErrorBox(c.code1, c.category1, c.code2, c.category2, QString::fromUtf8(c.fileName), c.style);
         EXPECT_EQ(result, c.result);
         if (c.text == nullptr) {
             EXPECT_TRUE(presenter.boxes.empty());

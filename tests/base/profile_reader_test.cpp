@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
 #include <climits>
 
 #include "base/fifo_test_support.h"
@@ -13,28 +14,28 @@ namespace {
 using testing::DefinitionFileTest;
 using ProfileReaderTest = DefinitionFileTest;
 
-QStringList texts(const QList<ProfileLine>& lines) {
+QStringList texts(const QList<ProfileLine>& lines)
+{
     QStringList out;
-    for (const ProfileLine& line : lines)
-        out.append(line.text);
+    for (const ProfileLine& line : lines) out.append(line.text);
     return out;
 }
 
-TEST_F(ProfileReaderTest, SectionsInFileOrderAndTheirLines) {
+TEST_F(ProfileReaderTest, SectionsInFileOrderAndTheirLines)
+{
     ProfileReader file;
-    ASSERT_TRUE(file.open(write("a.ini",
-                                "stray = before any section\n"
-                                "[Zeta]\r\n"
-                                "  Key One  =  value, with \"quotes\" \\ and = sign  \r\n"
-                                "\n"
-                                "; a comment = kept for the caller\n"
-                                "no equals here\n"
-                                "[ Alpha ]\n"
-                                "x=1\n"
-                                "[]\n"
-                                "ignored=1\n"
-                                "[zeta]\n"
-                                "second=copy\n")));
+    ASSERT_TRUE(file.open(write("a.ini", "stray = before any section\n"
+                                         "[Zeta]\r\n"
+                                         "  Key One  =  value, with \"quotes\" \\ and = sign  \r\n"
+                                         "\n"
+                                         "; a comment = kept for the caller\n"
+                                         "no equals here\n"
+                                         "[ Alpha ]\n"
+                                         "x=1\n"
+                                         "[]\n"
+                                         "ignored=1\n"
+                                         "[zeta]\n"
+                                         "second=copy\n")));
     EXPECT_EQ(file.sectionNames(), (QStringList{"Zeta", "Alpha", "zeta"}));
 
     // A repeated name (in any case) reads as its first section.
@@ -53,7 +54,8 @@ TEST_F(ProfileReaderTest, SectionsInFileOrderAndTheirLines) {
     EXPECT_TRUE(file.sectionLines("Missing").isEmpty());
 }
 
-TEST_F(ProfileReaderTest, MissingFileReadsAsEmpty) {
+TEST_F(ProfileReaderTest, MissingFileReadsAsEmpty)
+{
     ProfileReader file;
     EXPECT_FALSE(file.open(missingPath()));
     EXPECT_TRUE(file.sectionNames().isEmpty());
@@ -61,7 +63,8 @@ TEST_F(ProfileReaderTest, MissingFileReadsAsEmpty) {
 
 // A definition file that is no regular file would block a read for good: it
 // reads as missing, which the loaders report as definitions that did not load.
-TEST_F(ProfileReaderTest, WhatIsNotARegularFileReadsAsMissing) {
+TEST_F(ProfileReaderTest, WhatIsNotARegularFileReadsAsMissing)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath("trapdef.ini");
@@ -74,12 +77,12 @@ TEST_F(ProfileReaderTest, WhatIsNotARegularFileReadsAsMissing) {
     }
 }
 
-TEST_F(ProfileReaderTest, SectionListStopsBeforeTheNameTheBufferWouldCut) {
+TEST_F(ProfileReaderTest, SectionListStopsBeforeTheNameTheBufferWouldCut)
+{
     // 99-character names take 100 characters each of the 10000; with the list's
     // final terminator, 99 fit and the 100th would be cut.
     QByteArray content;
-    for (int i = 0; i < 120; ++i)
-        content += "[" + QByteArray::number(i).rightJustified(99, 'N') + "]\nk=v\n";
+    for (int i = 0; i < 120; ++i) content += "[" + QByteArray::number(i).rightJustified(99, 'N') + "]\nk=v\n";
     ProfileReader file;
     ASSERT_TRUE(file.open(write("names.ini", content)));
     const QStringList names = file.sectionNames();
@@ -87,7 +90,8 @@ TEST_F(ProfileReaderTest, SectionListStopsBeforeTheNameTheBufferWouldCut) {
     EXPECT_EQ(names.last(), QByteArray::number(98).rightJustified(99, 'N'));
 }
 
-TEST_F(ProfileReaderTest, SectionTextIsCutAtTheBuffer) {
+TEST_F(ProfileReaderTest, SectionTextIsCutAtTheBuffer)
+{
     const QByteArray longValue(100000, 'x');
     ProfileReader file;
     ASSERT_TRUE(file.open(write("long.ini", "[S]\nfirst=1\nlong=" + longValue + "\nafter=2\n[T]\nk=v\n")));
@@ -100,7 +104,8 @@ TEST_F(ProfileReaderTest, SectionTextIsCutAtTheBuffer) {
     EXPECT_EQ(texts(file.sectionLines("T")), QStringList{"k=v"});
 }
 
-TEST_F(ProfileReaderTest, NulBytesEndTheirLine) {
+TEST_F(ProfileReaderTest, NulBytesEndTheirLine)
+{
     static constexpr char kContent[] = "[S]\nkey=va\0lue\n\0\0\n[T\0]\nk=v\n";
     ProfileReader file;
     ASSERT_TRUE(file.open(write("nul.ini", QByteArray(kContent, sizeof(kContent) - 1))));
@@ -108,15 +113,24 @@ TEST_F(ProfileReaderTest, NulBytesEndTheirLine) {
     EXPECT_EQ(texts(file.sectionLines("S")), (QStringList{"key=va", "lue", "[T", "]", "k=v"}));
 }
 
-TEST(ProfileValueTest, LeadingInt) {
+TEST(ProfileValueTest, LeadingInt)
+{
     struct Case {
         const char* text;
         int expected;
     };
     constexpr Case cases[] = {
-        {"12", 12},           {"12abc", 12},        {"  -7", -7},          {"+5", 5},
-        {"abc", 0},           {"", 0},              {"- 3", 0},            {"007", 7},
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"2147483647", INT_MAX},
+        {"12", 12},
+        {"12abc", 12},
+        {"  -7", -7},
+        {"+5", 5},
+        {"abc", 0},
+        {"", 0},
+        {"- 3", 0},
+        {"007", 7},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
         {"-2147483648", INT_MIN},
     };
     for (const Case& c : cases) {
@@ -125,13 +139,14 @@ TEST(ProfileValueTest, LeadingInt) {
     }
 }
 
-TEST(ProfileValueTest, StripEnclosingQuotes) {
+TEST(ProfileValueTest, StripEnclosingQuotes)
+{
     struct Case {
         const char* value;
         const char* expected;
     };
     constexpr Case cases[] = {
-        {"\"abc\"", "abc"}, {"\" a b \"", " a b "}, {"\"\"", ""},       {"\"", "\""},
+        {"\"abc\"", "abc"}, {"\" a b \"", " a b "}, {"\"\"", ""},         {"\"", "\""},
         {"\"abc", "\"abc"}, {"a\"b\"", "a\"b\""},   {"\"a\"b\"", "a\"b"}, {"plain", "plain"},
     };
     for (const Case& c : cases) {

@@ -137,7 +137,8 @@ TEST_F(WaitEventTest, DeferredShowFollowsTheAccumulatedTime)
             EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
             ++pumps;
             // Shown within a pump exactly when the time before it plus its own passed 300 ms.
-            EXPECT_EQ(m_wait.isShown(), m_wait.accumulatedMs() > CWaitEvent::kShowAfterMs + CWaitEvent::kPumpSurchargeMs)
+            EXPECT_EQ(m_wait.isShown(),
+                      m_wait.accumulatedMs() > CWaitEvent::kShowAfterMs + CWaitEvent::kPumpSurchargeMs)
                 << "after pump " << pumps << " with " << m_wait.accumulatedMs() << " ms";
         }
         ASSERT_TRUE(m_wait.isShown());

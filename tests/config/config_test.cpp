@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "config/config.h"
-#include "base/settings_store.h"
 #include "base/scripted_presenter.h"
+#include "base/settings_store.h"
+#include "config/config.h"
 
 // Readable failures: gtest finds this by argument-dependent lookup.
 void PrintTo(const QDateTime& time, std::ostream* out)
@@ -151,8 +151,8 @@ TEST_F(ConfigTest, FreshStoreGivesTheDefaults)
 {
     const CConfig config = loaded();
     expectNumberDefaults(config);
-    for (const QDateTime& time : {config.View.StartTime, config.View.EndTime, config.Report.StartTime,
-                                  config.Report.EndTime}) {
+    for (const QDateTime& time :
+         {config.View.StartTime, config.View.EndTime, config.Report.StartTime, config.Report.EndTime}) {
         EXPECT_EQ(time, kFixedNow);
     }
     EXPECT_EQ(config.LogFileDirectory, defaultLogDirectory());
@@ -200,8 +200,7 @@ TEST_F(ConfigTest, IndexedListsStopAtTheFirstMissingOrEmptyValue)
 TEST_F(ConfigTest, CommunityListsEndAtTheMarkerOrAMissingValue)
 {
     const StoredListCase kCases[] = {
-        {"empty value is a name", {{"Name0", "public"}, {"Name1", ""}, {"Name2", "quibro"}},
-         {"public", "", "quibro"}},
+        {"empty value is a name", {{"Name0", "public"}, {"Name1", ""}, {"Name2", "quibro"}}, {"public", "", "quibro"}},
         {"gap ends the list", {{"Name0", "public"}, {"Name2", "quibro"}}, {"public"}},
         {"stored end marker", {{"Name0", "public"}, {"Name1", ".:@END-OF-LIST@:."}, {"Name2", "x"}}, {"public"}},
         {"case matters", {{"Name0", "Public"}, {"Name1", "public"}}, {"Public", "public"}},
@@ -310,9 +309,9 @@ TEST_F(ConfigTest, SelectionMethodsComeFromThePlainGeneralSection)
 TEST_F(ConfigTest, StoredTimesReadBackInTheUsersLocale)
 {
     const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));
-    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
-                                  QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English,
-                                                                                      QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const QString text = CConfig::dateTimeText(time);
@@ -366,9 +365,9 @@ TEST_F(ConfigTest, StoredTimeTexts)
 // The definition files: trapdef.ini first, rptdef.ini only after it succeeded.
 TEST_F(ConfigTest, LoadNeedsBothDefinitionFiles)
 {
-    const QString trapDef = writeFile("trapdef.ini",
-                                      "[Cold Start]\ncategory = Generic\n"
-                                      "trapoid = 1.3.6.1.6.3.1.1.5.1\nseverity = info\ndisplay = Cold start\n");
+    const QString trapDef =
+        writeFile("trapdef.ini", "[Cold Start]\ncategory = Generic\n"
+                                 "trapoid = 1.3.6.1.6.3.1.1.5.1\nseverity = info\ndisplay = Cold start\n");
     const QString reportDef = writeFile("rptdef.ini", "[By Name]\nkey = <EventName>, Event\n");
     const QString missing = m_dir.filePath(QStringLiteral("missing.ini"));
 
@@ -403,9 +402,9 @@ TEST_F(ConfigTest, LoadNeedsBothDefinitionFiles)
 
 TEST_F(ConfigTest, DefinitionFlagsAreSavedAndLoadedWithTheSettings)
 {
-    const QString trapDef = writeFile("trapdef.ini",
-                                      "[Link Down]\ncategory = Generic\n"
-                                      "trapoid = 1.3.6.1.6.3.1.1.5.3\nseverity = warning\ndisplay = Link %1 down\n");
+    const QString trapDef =
+        writeFile("trapdef.ini", "[Link Down]\ncategory = Generic\n"
+                                 "trapoid = 1.3.6.1.6.3.1.1.5.3\nseverity = warning\ndisplay = Link %1 down\n");
     const QString reportDef = writeFile("rptdef.ini", "[By Name]\nkey = <EventName>, Event\n");
     ScriptedPresenter presenter;
 

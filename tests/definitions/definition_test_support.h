@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+
 #include <vector>
 
 #include "base/error_box.h"
@@ -17,7 +18,8 @@ namespace vexmon::testing {
 
 // The bytes of a literal, embedded NULs included.
 template <size_t N>
-QByteArray bytes(const char (&literal)[N]) {
+QByteArray bytes(const char (&literal)[N])
+{
     return QByteArray(literal, static_cast<qsizetype>(N - 1));
 }
 
@@ -35,7 +37,8 @@ public:
     RecordingPresenter(const RecordingPresenter&) = delete;
     RecordingPresenter& operator=(const RecordingPresenter&) = delete;
 
-    int present(const QString& text, const QString& title, unsigned style) override {
+    int present(const QString& text, const QString& title, unsigned style) override
+    {
         boxes.push_back({text, title, style});
         return IDOK;
     }
@@ -47,13 +50,15 @@ public:
 // or writes the user's own settings (the error box reads "General"/"Log").
 class DefinitionFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         setSettingsFile(m_dir.filePath(QStringLiteral("settings.ini")));
     }
     void TearDown() override { setSettingsFile(QString()); }
 
-    QString write(const QString& name, const QByteArray& content) {
+    QString write(const QString& name, const QByteArray& content)
+    {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

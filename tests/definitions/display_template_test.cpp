@@ -15,16 +15,17 @@ constexpr char kPortStatusOid[] = "1.3.6.1.4.1.32473.6.2.3.0";
 // A received trap: sysUpTime.0, snmpTrapOID.0, the agent's bindings, snmpTrapEnterprise.0.
 class FakeTrap : public TrapBindingSource {
 public:
-    explicit FakeTrap(QList<TrapBinding> own, QList<int> unreadable = {}) : m_unreadable(std::move(unreadable)) {
+    explicit FakeTrap(QList<TrapBinding> own, QList<int> unreadable = {}) : m_unreadable(std::move(unreadable))
+    {
         m_bindings.append({"1.3.6.1.2.1.1.3.0", "1 days 0 secs", std::nullopt});
         m_bindings.append({"1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.4.1.32473.0.3", std::nullopt});
         m_bindings.append(own);
         m_bindings.append({"1.3.6.1.6.3.1.1.4.3.0", "1.3.6.1.4.1.32473", std::nullopt});
     }
     int count() const override { return static_cast<int>(m_bindings.size()); }
-    bool read(int index, TrapBinding& binding) const override {
-        if (index < 0 || index >= count() || m_unreadable.contains(index))
-            return false;
+    bool read(int index, TrapBinding& binding) const override
+    {
+        if (index < 0 || index >= count() || m_unreadable.contains(index)) return false;
         binding = m_bindings.at(index);
         return true;
     }
@@ -34,16 +35,19 @@ private:
     QList<int> m_unreadable;
 };
 
-TrapBinding integer(const char* oid, qint32 value) {
+TrapBinding integer(const char* oid, qint32 value)
+{
     return {QString::fromLatin1(oid), QString::number(value), value};
 }
-TrapBinding text(const QString& value) {
+TrapBinding text(const QString& value)
+{
     return {QStringLiteral("1.3.6.1.4.1.32473.6.2.2.0"), value, std::nullopt};
 }
 
 class DisplayTemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         auto status = std::make_unique<CTrapEnum>();
         status->oid = kPortStatusOid;
         status->labels = {"Online", "Offline"};
@@ -53,10 +57,10 @@ protected:
     CTrapEnumArray m_enums;
 };
 
-TEST_F(DisplayTemplateTest, Placeholders) {
+TEST_F(DisplayTemplateTest, Placeholders)
+{
     QList<TrapBinding> eleven;
-    for (int i = 1; i <= 11; ++i)
-        eleven.append(text(QStringLiteral("b%1").arg(i)));
+    for (int i = 1; i <= 11; ++i) eleven.append(text(QStringLiteral("b%1").arg(i)));
 
     struct Case {
         const char* label;
@@ -66,7 +70,9 @@ TEST_F(DisplayTemplateTest, Placeholders) {
         QList<int> unreadable = {};
     };
     const Case cases[] = {
-        {"one binding, %2 past it", "Toner low on %1 (%2)", {integer("1.3.6.1.4.1.32473.6.2.1.0", 3)},
+        {"one binding, %2 past it",
+         "Toner low on %1 (%2)",
+         {integer("1.3.6.1.4.1.32473.6.2.1.0", 3)},
          "Toner low on 3 (?)"},
         {"%10 is the tenth binding", "%10|%1|%11", eleven, "b10|b1|b11"},
         {"%10 with fewer bindings", "%10", {text("b1")}, "?"},
@@ -92,7 +98,8 @@ TEST_F(DisplayTemplateTest, Placeholders) {
     }
 }
 
-TEST_F(DisplayTemplateTest, NoBindingsAtAll) {
+TEST_F(DisplayTemplateTest, NoBindingsAtAll)
+{
     class Empty : public TrapBindingSource {
     public:
         int count() const override { return 0; }
@@ -104,7 +111,8 @@ TEST_F(DisplayTemplateTest, NoBindingsAtAll) {
 using SampleTemplateTest = testing::DefinitionFileTest;
 
 // The shipped Printer MIB alert, filled from a trap of device 1, alert 1.
-TEST_F(SampleTemplateTest, PrinterAlertUsesTheSampleLabels) {
+TEST_F(SampleTemplateTest, PrinterAlertUsesTheSampleLabels)
+{
     CTrapDefArray defs;
     CTrapEnumArray enums;
     ASSERT_TRUE(defs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), enums));

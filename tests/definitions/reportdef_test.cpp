@@ -10,19 +10,21 @@ namespace {
 using testing::DefinitionFileTest;
 using ReportDefTest = DefinitionFileTest;
 
-const QString kNoReports = QStringLiteral(
-    "No report definitions loaded. Check the existence and format of the rptdef.ini file.\n"
-    "Error Codes: ( EV2109 )");
-const QString kTooManyReports = QStringLiteral(
-    "The maximum number of report definitions has been exceeded. The report definition file can "
-    "contain up to 50 reports. \nError Codes: ( EV2602 )");
+const QString kNoReports =
+    QStringLiteral("No report definitions loaded. Check the existence and format of the rptdef.ini file.\n"
+                   "Error Codes: ( EV2109 )");
+const QString kTooManyReports =
+    QStringLiteral("The maximum number of report definitions has been exceeded. The report definition file can "
+                   "contain up to 50 reports. \nError Codes: ( EV2602 )");
 
-QString readError(const QString& section, const QString& error) {
+QString readError(const QString& section, const QString& error)
+{
     return QStringLiteral("Error reading report definition file (rptdef.ini)\nSection = ") + section +
            QStringLiteral("\nError = ") + error;
 }
 
-TEST_F(ReportDefTest, ParseOneSection) {
+TEST_F(ReportDefTest, ParseOneSection)
+{
     struct Case {
         const char* label;
         const char* body;  // the lines of section [R]
@@ -33,12 +35,19 @@ TEST_F(ReportDefTest, ParseOneSection) {
     };
     const Case cases[] = {
         {"key in capitals with blanks", "KEY = <EventName>, Event\n", 0, {}, {}, "<EventName>, Event"},
-        {"quoted value loses its quotes only", "key = \" <DeviceName>, Device \"\n", 0, {}, {},
+        {"quoted value loses its quotes only",
+         "key = \" <DeviceName>, Device \"\n",
+         0,
+         {},
+         {},
          " <DeviceName>, Device "},
         {"events and columns in order, case kept",
          "Event = Paper Out\ncolumn=<EventCount>, Count\nkey=<DateTime>, Day, day\nEVENT=toner low\n"
          "Column = Port, Port, 10\n",
-         0, {"Paper Out", "toner low"}, {"<EventCount>, Count", "Port, Port, 10"}, "<DateTime>, Day, day"},
+         0,
+         {"Paper Out", "toner low"},
+         {"<EventCount>, Count", "Port, Port, 10"},
+         "<DateTime>, Day, day"},
         {"comment between keys", "event=A\n; key=ignored\nkey=<EventName>\n", 0, {"A"}, {}, "<EventName>"},
         {"line without = ends the section", "event=A\nthat is all\nkey=<EventName>\n", 2054, {"A"}, {}, ""},
         {"no key", "column=<EventCount>\n", 2054, {}, {"<EventCount>"}, ""},
@@ -62,7 +71,8 @@ TEST_F(ReportDefTest, ParseOneSection) {
     }
 }
 
-TEST(ReportSpecTest, SplitsNameLabelAndThirdPart) {
+TEST(ReportSpecTest, SplitsNameLabelAndThirdPart)
+{
     struct Case {
         const char* spec;
         const char* name;
@@ -87,14 +97,15 @@ TEST(ReportSpecTest, SplitsNameLabelAndThirdPart) {
     }
 }
 
-QByteArray reportSections(int count) {
+QByteArray reportSections(int count)
+{
     QByteArray content;
-    for (int i = 1; i <= count; ++i)
-        content += "[Report " + QByteArray::number(i) + "]\nkey=<EventName>\n";
+    for (int i = 1; i <= count; ++i) content += "[Report " + QByteArray::number(i) + "]\nkey=<EventName>\n";
     return content;
 }
 
-TEST_F(ReportDefTest, Loading) {
+TEST_F(ReportDefTest, Loading)
+{
     struct Case {
         const char* label;
         QByteArray content;  // empty: no file
@@ -106,13 +117,25 @@ TEST_F(ReportDefTest, Loading) {
         {"50 reports", reportSections(50), true, 50, {}},
         {"51 reports", reportSections(51), true, 50, {kTooManyReports}},
         {"51st report broken", reportSections(50) + "[Broken]\nrow=1\n", true, 50, {kTooManyReports}},
-        {"50th report broken", reportSections(49) + "[Broken]\nrow=1\n[After]\nkey=x\n", true, 49,
+        {"50th report broken",
+         reportSections(49) + "[Broken]\nrow=1\n[After]\nkey=x\n",
+         true,
+         49,
          {readError("Broken", "Unrecognized key in report definition.")}},
-        {"second key stops loading", "[A]\nkey=x\n[Twice]\nkey=x\nkey=y\n[C]\nkey=z\n", true, 1,
+        {"second key stops loading",
+         "[A]\nkey=x\n[Twice]\nkey=x\nkey=y\n[C]\nkey=z\n",
+         true,
+         1,
          {readError("Twice", "Report key already defined. Only one report key is allowed for each report.")}},
-        {"first section empty", "[Empty]\n[B]\nkey=x\n", false, 0,
+        {"first section empty",
+         "[Empty]\n[B]\nkey=x\n",
+         false,
+         0,
          {readError("Empty", "Report definition section empty."), kNoReports}},
-        {"first section without key", "[NoKey]\ncolumn=<EventCount>\n", false, 0,
+        {"first section without key",
+         "[NoKey]\ncolumn=<EventCount>\n",
+         false,
+         0,
          {readError("NoKey", "Required parameters are missing from the event definition. Check that the key "
                              "value/pair exists."),
           kNoReports}},
@@ -127,13 +150,13 @@ TEST_F(ReportDefTest, Loading) {
         EXPECT_EQ(reports.load(path), c.result);
         EXPECT_EQ(reports.size(), c.reports);
         QStringList shown;
-        for (const testing::ShownBox& box : m_presenter.boxes)
-            shown.append(box.text);
+        for (const testing::ShownBox& box : m_presenter.boxes) shown.append(box.text);
         EXPECT_EQ(shown, c.boxes);
     }
 }
 
-TEST_F(ReportDefTest, MessageBoxStyles) {
+TEST_F(ReportDefTest, MessageBoxStyles)
+{
     struct Case {
         QByteArray content;
         unsigned style;
@@ -154,13 +177,13 @@ TEST_F(ReportDefTest, MessageBoxStyles) {
     }
 }
 
-TEST_F(ReportDefTest, SampleFileLoadsWithoutMessages) {
+TEST_F(ReportDefTest, SampleFileLoadsWithoutMessages)
+{
     CReportDefArray reports;
     ASSERT_TRUE(reports.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/rptdef.ini")));
     EXPECT_TRUE(m_presenter.boxes.empty());
     QStringList names;
-    for (int i = 0; i < reports.size(); ++i)
-        names.append(reports.at(i).name);
+    for (int i = 0; i < reports.size(); ++i) names.append(reports.at(i).name);
     EXPECT_EQ(names, (QStringList{"Events by Name", "Events by Device", "Events by Day", "Events by Hour",
                                   "Print Server Problems by Port"}));
     const ReportSpec byDay = parseReportSpec(reports.at(2).key);

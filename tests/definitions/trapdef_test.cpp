@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+
 #include <algorithm>
 #include <memory>
 
@@ -17,18 +18,18 @@ using testing::DefinitionFileTest;
 using TrapDefTest = DefinitionFileTest;
 
 const QString kReadErrorPrefix = QStringLiteral("Error reading event definition file (trapdef.ini)\nSection = ");
-const QString kNoDefinitions = QStringLiteral(
-    "No event definitions loaded. Check the existence and format of the trapdef.ini file.\n"
-    "Error Codes: ( EV2112 )");
+const QString kNoDefinitions =
+    QStringLiteral("No event definitions loaded. Check the existence and format of the trapdef.ini file.\n"
+                   "Error Codes: ( EV2112 )");
 
 constexpr char kGoodSection[] =
     "[Good]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.1\ndisplay=Paper out on port %1\n";
-constexpr char kLaterSection[] =
-    "[Later]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.2\ndisplay=Toner low\n";
+constexpr char kLaterSection[] = "[Later]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.2\ndisplay=Toner low\n";
 
 // Each broken section sits between a good one and a later one: the box names it
 // and its error, the good one stays loaded, the later one is never read.
-TEST_F(TrapDefTest, EveryDefinitionErrorIsReportedWithItsSectionAndStopsLoading) {
+TEST_F(TrapDefTest, EveryDefinitionErrorIsReportedWithItsSectionAndStopsLoading)
+{
     struct Case {
         const char* label;
         const char* section;
@@ -50,8 +51,7 @@ TEST_F(TrapDefTest, EveryDefinitionErrorIsReportedWithItsSectionAndStopsLoading)
          "Required parameters are missing from the event definition."},
         {"quotes only trap OID", "[Bad]\ncategory=P\ntrapoid=\"\"\ndisplay=d\n", "Bad",
          "Required parameters are missing from the event definition."},
-        {"only comments", "[Bad]\n;category=P\n", "Bad",
-         "Required parameters are missing from the event definition."},
+        {"only comments", "[Bad]\n;category=P\n", "Bad", "Required parameters are missing from the event definition."},
         {"enumeration with bad OID", "[1.3.6.1.x]\nOnline=1\n", "1.3.6.1.x", "Illegal OID in section name."},
         {"enumeration empty", "[1.3.6.1.4]\n", "1.3.6.1.4", "Event definition section is empty."},
         {"enumeration line without =", "[1.3.6.1.4]\nOnline=1\nOffline\n", "1.3.6.1.4",
@@ -60,8 +60,7 @@ TEST_F(TrapDefTest, EveryDefinitionErrorIsReportedWithItsSectionAndStopsLoading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         m_presenter.boxes.clear();
-        const QString path =
-            write("trapdef.ini", QByteArray(kGoodSection) + c.section + QByteArray(kLaterSection));
+        const QString path = write("trapdef.ini", QByteArray(kGoodSection) + c.section + QByteArray(kLaterSection));
         CTrapDefArray defs;
         CTrapEnumArray enums;
         EXPECT_TRUE(defs.load(path, enums));
@@ -76,7 +75,8 @@ TEST_F(TrapDefTest, EveryDefinitionErrorIsReportedWithItsSectionAndStopsLoading)
     }
 }
 
-TEST_F(TrapDefTest, NoDefinitionGivesMessage2112) {
+TEST_F(TrapDefTest, NoDefinitionGivesMessage2112)
+{
     struct Case {
         const char* label;
         QByteArray content;  // empty: no file at all
@@ -100,7 +100,8 @@ TEST_F(TrapDefTest, NoDefinitionGivesMessage2112) {
     }
 }
 
-TEST_F(TrapDefTest, FirstDefinitionFailingGivesBothMessages) {
+TEST_F(TrapDefTest, FirstDefinitionFailingGivesBothMessages)
+{
     CTrapDefArray defs;
     CTrapEnumArray enums;
     EXPECT_FALSE(defs.load(write("trapdef.ini", "[Bad]\nseverity=loud\n" + QByteArray(kGoodSection)), enums));
@@ -109,27 +110,27 @@ TEST_F(TrapDefTest, FirstDefinitionFailingGivesBothMessages) {
     EXPECT_EQ(m_presenter.boxes[1].text, kNoDefinitions);
 }
 
-TEST_F(TrapDefTest, DefinitionFields) {
+TEST_F(TrapDefTest, DefinitionFields)
+{
     ProfileReader file;
-    ASSERT_TRUE(file.open(write("trapdef.ini",
-                                "[Paper Out]\n"
-                                "; the keys are compared in lower case\n"
-                                "CATEGORY = Printer\n"
-                                "Trap OID = 1.3.6.1.4.1.32473.0.1\n"
-                                "display = \"Paper out on port %1 (%2)\"\n"
-                                "display = \"Paper out on port %1\"\n"
-                                "Help = Load paper\n"
-                                "field.1 = Port\n"
-                                "Field.3x = Status\n"
-                                "field.abc = Zero\n"
-                                "field.99999999 = Far\n"
-                                "[Cut]\n"
-                                "category=P\n"
-                                "trap oid=1.2\n"
-                                "display=d\n"
-                                "this line ends the section\n"
-                                "help=never read\n"
-                                "colour=never read either\n")));
+    ASSERT_TRUE(file.open(write("trapdef.ini", "[Paper Out]\n"
+                                               "; the keys are compared in lower case\n"
+                                               "CATEGORY = Printer\n"
+                                               "Trap OID = 1.3.6.1.4.1.32473.0.1\n"
+                                               "display = \"Paper out on port %1 (%2)\"\n"
+                                               "display = \"Paper out on port %1\"\n"
+                                               "Help = Load paper\n"
+                                               "field.1 = Port\n"
+                                               "Field.3x = Status\n"
+                                               "field.abc = Zero\n"
+                                               "field.99999999 = Far\n"
+                                               "[Cut]\n"
+                                               "category=P\n"
+                                               "trap oid=1.2\n"
+                                               "display=d\n"
+                                               "this line ends the section\n"
+                                               "help=never read\n"
+                                               "colour=never read either\n")));
     CTrapDef def;
     ASSERT_EQ(def.load(file, "Paper Out"), 0);
     EXPECT_EQ(def.name, "Paper Out");
@@ -155,27 +156,31 @@ TEST_F(TrapDefTest, DefinitionFields) {
     EXPECT_EQ(cut.help, "");
 }
 
-TEST_F(TrapDefTest, SeverityWords) {
+TEST_F(TrapDefTest, SeverityWords)
+{
     struct Case {
         const char* word;
         int code;
         const char* text;
     };
     constexpr Case cases[] = {
-        {"urgent", SeverityUrgent, "Urgent"},          {"URGENT", SeverityUrgent, "Urgent"},
-        {"WARN", SeverityWarning, "Warning"},          {"Warning", SeverityWarning, "Warning"},
+        {"urgent", SeverityUrgent, "Urgent"},
+        {"URGENT", SeverityUrgent, "Urgent"},
+        {"WARN", SeverityWarning, "Warning"},
+        {"Warning", SeverityWarning, "Warning"},
         {"info", SeverityInformational, "Informational"},
         {"Information", SeverityInformational, "Informational"},
         {"informational", SeverityInformational, "Informational"},
         {"\"Debug\"", SeverityDebug, "Debug"},
-        {"critical", 2010, ""},                        {"warnings", 2010, ""},
+        {"critical", 2010, ""},
+        {"warnings", 2010, ""},
         {"", 2010, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         ProfileReader file;
-        ASSERT_TRUE(file.open(write("sev.ini", QByteArray("[E]\ncategory=C\ntrapoid=1.2\ndisplay=d\nseverity=") +
-                                                   c.word + "\n")));
+        ASSERT_TRUE(file.open(
+            write("sev.ini", QByteArray("[E]\ncategory=C\ntrapoid=1.2\ndisplay=d\nseverity=") + c.word + "\n")));
         CTrapDef def;
         const int result = def.load(file, "E");
         if (c.code == 2010) {
@@ -188,19 +193,20 @@ TEST_F(TrapDefTest, SeverityWords) {
     }
 }
 
-TEST_F(TrapDefTest, EnumerationsAndLabelLookup) {
+TEST_F(TrapDefTest, EnumerationsAndLabelLookup)
+{
     CTrapDefArray defs;
     CTrapEnumArray enums;
-    ASSERT_TRUE(defs.load(write("trapdef.ini",
-                                "[1.3.6.1.4.1.32473.6.2.3.0]\n"
-                                "Online = 1\n"
-                                "; comment\n"
-                                "Offline = 2\n"
-                                "\"Gone\" = 2\n"
-                                "Minus = -4\n"
-                                "\"Quoted\" = 7x\n"
-                                "[Status]\ncategory=C\ntrapoid=1.3.6.1.4.1.32473.0.3\ndisplay=Port is %1\n"),
-                          enums));
+    ASSERT_TRUE(
+        defs.load(write("trapdef.ini", "[1.3.6.1.4.1.32473.6.2.3.0]\n"
+                                       "Online = 1\n"
+                                       "; comment\n"
+                                       "Offline = 2\n"
+                                       "\"Gone\" = 2\n"
+                                       "Minus = -4\n"
+                                       "\"Quoted\" = 7x\n"
+                                       "[Status]\ncategory=C\ntrapoid=1.3.6.1.4.1.32473.0.3\ndisplay=Port is %1\n"),
+                  enums));
     EXPECT_TRUE(m_presenter.boxes.empty());
     ASSERT_EQ(enums.size(), 1);
     EXPECT_EQ(enums.at(0).oid, "1.3.6.1.4.1.32473.6.2.3.0");
@@ -219,12 +225,12 @@ TEST_F(TrapDefTest, EnumerationsAndLabelLookup) {
         const char* label;  // nullptr: no label
     };
     constexpr Case cases[] = {
-        {"1.3.6.1.4.1.32473.6.2.3.0", 2, "Offline"},      // first label of a repeated number
+        {"1.3.6.1.4.1.32473.6.2.3.0", 2, "Offline"},  // first label of a repeated number
         {"1.3.6.1.4.1.32473.6.2.3.0", -4, "Minus"},
-        {"1.3.6.1.4.1.32473.6.2.3.0", 3, "Paper Out"},    // from the later enumeration of that OID
-        {"1.3.6.1.4.1.32473.6.2.3.0", 7, "\"Quoted\""},   // quotes kept, leading digits read
+        {"1.3.6.1.4.1.32473.6.2.3.0", 3, "Paper Out"},   // from the later enumeration of that OID
+        {"1.3.6.1.4.1.32473.6.2.3.0", 7, "\"Quoted\""},  // quotes kept, leading digits read
         {"1.3.6.1.4.1.32473.6.2.3.0", 9, nullptr},
-        {"1.3.6.1.4.1.32473.6.2.3", 2, nullptr},          // the instance is part of the OID
+        {"1.3.6.1.4.1.32473.6.2.3", 2, nullptr},  // the instance is part of the OID
         {".1.3.6.1.4.1.32473.6.2.3.0", 2, nullptr},
     };
     for (const Case& c : cases) {
@@ -235,13 +241,13 @@ TEST_F(TrapDefTest, EnumerationsAndLabelLookup) {
     }
 }
 
-TEST_F(TrapDefTest, LookupGivesTheFirstDefinitionInFileOrder) {
+TEST_F(TrapDefTest, LookupGivesTheFirstDefinitionInFileOrder)
+{
     CTrapDefArray defs;
     CTrapEnumArray enums;
-    ASSERT_TRUE(defs.load(write("trapdef.ini",
-                                "[First]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.3\ndisplay=a\n"
-                                "[Other]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.4\ndisplay=b\n"
-                                "[Second]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.3\ndisplay=c\n"),
+    ASSERT_TRUE(defs.load(write("trapdef.ini", "[First]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.3\ndisplay=a\n"
+                                               "[Other]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.4\ndisplay=b\n"
+                                               "[Second]\ncategory=C\ntrapoid=1.3.6.1.6.3.1.1.5.3\ndisplay=c\n"),
                           enums));
     ASSERT_EQ(defs.size(), 3);
     struct Case {
@@ -249,11 +255,8 @@ TEST_F(TrapDefTest, LookupGivesTheFirstDefinitionInFileOrder) {
         const char* name;
     };
     constexpr Case cases[] = {
-        {"1.3.6.1.6.3.1.1.5.3", "First"},
-        {"1.3.6.1.6.3.1.1.5.4", "Other"},
-        {"1.3.6.1.6.3.1.1.5.30", nullptr},
-        {"1.3.6.1.6.3.1.1.5", nullptr},
-        {" 1.3.6.1.6.3.1.1.5.3", nullptr},
+        {"1.3.6.1.6.3.1.1.5.3", "First"}, {"1.3.6.1.6.3.1.1.5.4", "Other"},  {"1.3.6.1.6.3.1.1.5.30", nullptr},
+        {"1.3.6.1.6.3.1.1.5", nullptr},   {" 1.3.6.1.6.3.1.1.5.3", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oid);
@@ -272,10 +275,11 @@ TEST_F(TrapDefTest, LookupGivesTheFirstDefinitionInFileOrder) {
     ASSERT_NE(defs.findByTrapOid("1.9"), nullptr);
 }
 
-TEST_F(TrapDefTest, FlagsSaveAndLoadInSectionTraps) {
-    const QString path = write("trapdef.ini",
-                               "[Paper Out]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.1\ndisplay=d\n"
-                               "[Toner Low]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.2\ndisplay=d\n");
+TEST_F(TrapDefTest, FlagsSaveAndLoadInSectionTraps)
+{
+    const QString path =
+        write("trapdef.ini", "[Paper Out]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.1\ndisplay=d\n"
+                             "[Toner Low]\ncategory=Printer\ntrapoid=1.3.6.1.4.1.32473.0.2\ndisplay=d\n");
     CTrapEnumArray enums;
     CTrapDefArray saved;
     ASSERT_TRUE(saved.load(path, enums));
@@ -317,7 +321,8 @@ TEST_F(TrapDefTest, FlagsSaveAndLoadInSectionTraps) {
     }
 }
 
-TEST_F(TrapDefTest, BrokenFilesDoNotCrash) {
+TEST_F(TrapDefTest, BrokenFilesDoNotCrash)
+{
     struct Case {
         const char* label;
         QByteArray content;
@@ -359,7 +364,8 @@ TEST_F(TrapDefTest, BrokenFilesDoNotCrash) {
 
 // The sample file shipped with the program loads silently and answers for the
 // standard and the example enterprise's traps.
-TEST_F(TrapDefTest, SampleFileLoadsWithoutMessages) {
+TEST_F(TrapDefTest, SampleFileLoadsWithoutMessages)
+{
     CTrapDefArray defs;
     CTrapEnumArray enums;
     ASSERT_TRUE(defs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), enums));

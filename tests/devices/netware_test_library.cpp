@@ -10,7 +10,10 @@
 
 #ifdef VEXMON_NW_OPEN_ONLY
 
-extern "C" std::uint32_t vexmon_nw1_open() { return 0; }
+extern "C" std::uint32_t vexmon_nw1_open()
+{
+    return 0;
+}
 
 #else
 
@@ -50,7 +53,10 @@ const Server* byName(const char* name)
 
 extern "C" {
 
-std::uint32_t vexmon_nw1_open() { return 1; }
+std::uint32_t vexmon_nw1_open()
+{
+    return 1;
+}
 
 std::uint32_t vexmon_nw8_get_read_connection(std::uint32_t* connection)
 {
@@ -70,8 +76,7 @@ std::uint32_t vexmon_nw10_scan_bindery(std::uint32_t connection, const char* sea
                                        void* out4)
 {
     if (connection != kScanConnection) return kInvalidConnection;
-    if (std::strcmp(searchName, "*") != 0 || out1 != nullptr || out2 != nullptr || out3 != nullptr ||
-        out4 != nullptr) {
+    if (std::strcmp(searchName, "*") != 0 || out1 != nullptr || out2 != nullptr || out3 != nullptr || out4 != nullptr) {
         return kInvalidParameter;
     }
     if (objectType != kPrintServerSwapped) return kNoSuchObject;

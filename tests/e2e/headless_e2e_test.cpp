@@ -4,9 +4,6 @@
 // and numbered logs of a second start.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-
 #include <QtEndian>
 
 #include <algorithm>
@@ -14,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "e2e/vexmon_process.h"
@@ -59,20 +58,24 @@ struct TrapCase {
 const std::vector<TrapCase>& trapCases()
 {
     static const std::vector<TrapCase> cases{
-        {"link down, generic 2", "1",
+        {"link down, generic 2",
+         "1",
          {"1.3.6.1.4.1.32473", "127.0.0.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.3", "i", "3"},
          "127.0.0.1\tCommunication link down, interface 3\tWarning\t127.0.0.1"},
         {"no definition", "1", {"1.3.6.1.4.1.32473", "127.0.0.1", "6", "12", ""}, ""},
-        {"paper out", "1",
+        {"paper out",
+         "1",
          {"1.3.6.1.4.1.32473", "127.0.0.1", "6", "1", "", "1.3.6.1.4.1.32473.6.2.1.0", "i", "2",
           "1.3.6.1.4.1.32473.6.2.2.0", "s", "LPT2"},
          "127.0.0.1\tPaper out on port 2 (LPT2)\tUrgent\t127.0.0.1"},
         {"SNMPv2c is refused", "2c", {"", "1.3.6.1.6.3.1.1.5.1"}, ""},
-        {"offline with its label", "1",
+        {"offline with its label",
+         "1",
          {"1.3.6.1.4.1.32473", "127.0.0.1", "6", "3", "", "1.3.6.1.4.1.32473.6.2.1.0", "i", "1",
           "1.3.6.1.4.1.32473.6.2.2.0", "s", "Tray", "1.3.6.1.4.1.32473.6.2.3.0", "i", "2"},
          "127.0.0.1\tPrinter on port 1 (Tray) is Offline\tUrgent\t127.0.0.1"},
-        {"a tab in a value stays on its line", "1",
+        {"a tab in a value stays on its line",
+         "1",
          {"1.3.6.1.4.1.32473", "127.0.0.1", "6", "2", "", "1.3.6.1.4.1.32473.6.2.1.0", "i", "4",
           "1.3.6.1.4.1.32473.6.2.2.0", "s", "A\tB"},
          "127.0.0.1\tToner low on port 4 (A B)\tWarning\t127.0.0.1"},
@@ -109,11 +112,11 @@ protected:
 
     std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port)
     {
-        auto monitor = std::make_unique<VexmonProcess>(
-            std::vector<std::string>{"--headless", "--settings", settings().string(), "--data-dir",
-                                     VEXMON_SOURCE_DATA_DIR, "--listen", "127.0.0.1", "--trap-port",
-                                     std::to_string(port)},
-            environment());
+        auto monitor =
+            std::make_unique<VexmonProcess>(std::vector<std::string>{"--headless", "--settings", settings().string(),
+                                                                     "--data-dir", VEXMON_SOURCE_DATA_DIR, "--listen",
+                                                                     "127.0.0.1", "--trap-port", std::to_string(port)},
+                                            environment());
         EXPECT_TRUE(monitor->started());
         return monitor;
     }
@@ -183,8 +186,7 @@ TEST_F(HeadlessTest, PrintsShownEventsAndLogsThemWithTheNotes)
     EXPECT_EQ(withoutTimes(logged), expected);
     // The log keeps the times the monitor printed.
     ASSERT_EQ(logged.size(), monitor->outputLines().size() + 1);
-    for (std::size_t i = 0; i < monitor->outputLines().size(); ++i)
-        EXPECT_EQ(logged[i], monitor->outputLines()[i]);
+    for (std::size_t i = 0; i < monitor->outputLines().size(); ++i) EXPECT_EQ(logged[i], monitor->outputLines()[i]);
 }
 
 // A second start as the settings say: overwrite-by-size continues the same
@@ -195,7 +197,7 @@ TEST_F(HeadlessTest, SecondStartContinuesOrRollsTheNumberedLog)
     struct Case {
         const char* name;
         const char* logMode;
-        bool backdate;  // the first log was made a year ago
+        bool backdate;                                // the first log was made a year ago
         std::vector<std::vector<std::string>> files;  // the lines of Event1.log, Event2.log, ...
     };
     const std::vector<Case> cases{
@@ -310,12 +312,21 @@ TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
     const std::string linkDown = trapCases().front().line;
     const std::vector<Case> cases{
         {"a good log", {good}, 0, {kStartLogging, linkDown, kStopLogging}, ""},
-        {"a foreign file, then a good log", {foreign, good}, 1, {kStartLogging, linkDown, kStopLogging},
+        {"a foreign file, then a good log",
+         {foreign, good},
+         1,
+         {kStartLogging, linkDown, kStopLogging},
          "Unable to open event log file."},
         {"a damaged log", {damaged}, 1, {kStartLogging, linkDown}, "Unable to read event log."},
-        {"a chain that ends early", {shortened}, 1, {kStartLogging},
+        {"a chain that ends early",
+         {shortened},
+         1,
+         {kStartLogging},
          "Unable to decode an event that was retrieved from the event log."},
-        {"a FIFO, then a good log", {fifo, good}, 1, {kStartLogging, linkDown, kStopLogging},
+        {"a FIFO, then a good log",
+         {fifo, good},
+         1,
+         {kStartLogging, linkDown, kStopLogging},
          "The file could not be accessed."},
         {"a missing file", {m_dir.path() / "none.log"}, 1, {}, "none.log: the file does not exist"},
     };

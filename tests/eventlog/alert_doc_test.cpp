@@ -259,7 +259,10 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
          [](const QString& directory, CConfig&) {
              ASSERT_EQ(CTrapLog().Create(directory + QStringLiteral("/Event1.log")), 0);
          },
-         {}, true, {}, "Active Log - Event1.log"},
+         {},
+         true,
+         {},
+         "Active Log - Event1.log"},
         {"a damaged log, roll refused", notALog, {IDNO}, false, {"Unable to open event log"}, ""},
         {"a damaged log, rolled", notALog, {IDYES}, true, {"Unable to open event log"}, "Active Log - Event2.log"},
         {"directory is a file, the roll fails and is not retried",
@@ -267,13 +270,19 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
              config.LogFileDirectory = directory + QStringLiteral("/plain");
              testing::writeFile(config.LogFileDirectory, "not a directory");
          },
-         {IDYES, IDNO}, false, {"Unable to open event log", "Unable to roll to the next event log"}, ""},
+         {IDYES, IDNO},
+         false,
+         {"Unable to open event log", "Unable to roll to the next event log"},
+         ""},
         // A missing folder is a bad path, not a missing file, which the box would pass over.
         {"missing directory, the user is asked",
          [](const QString& directory, CConfig& config) {
              config.LogFileDirectory = directory + QStringLiteral("/missing");
          },
-         {IDYES, IDNO}, false, {"All or part of the path is invalid.", "Unable to roll to the next event log"}, ""},
+         {IDYES, IDNO},
+         false,
+         {"All or part of the path is invalid.", "Unable to roll to the next event log"},
+         ""},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,7 +577,8 @@ protected:
 
 TEST_F(SaveAsManyRowsTest, CancelStopsAtTheNextPump)
 {
-    QMetaObject::invokeMethod(m_wait.get(), [this] { m_wait->cancel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_wait.get(), [this] { m_wait->cancel(); }, Qt::QueuedConnection);
     const QString target = path(QStringLiteral("cancelled.txt"));
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
     EXPECT_EQ(testing::readFile(target).count('\n'), 10) << "the first pump comes after 10 rows";
@@ -580,8 +590,7 @@ TEST_F(SaveAsManyRowsTest, EventsArrivingDuringTheSaveDoNotChangeWhatIsSaved)
     // out of the cache.
     m_config.CacheLimit = 1;
     QMetaObject::invokeMethod(
-        m_wait.get(), [this] { m_doc->AddToList(textEvent("t", "late", "d", "s", "a"), true); },
-        Qt::QueuedConnection);
+        m_wait.get(), [this] { m_doc->AddToList(textEvent("t", "late", "d", "s", "a"), true); }, Qt::QueuedConnection);
     const QString target = path(QStringLiteral("during.txt"));
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
     const QList<QByteArray> lines = testing::readFile(target).split('\n');

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "base/string_table.h"
 #include "base/scripted_presenter.h"
+#include "base/string_table.h"
 #include "eventlog/log_rolling.h"
 #include "eventlog/log_test_support.h"
 
@@ -75,8 +75,7 @@ protected:
         ASSERT_TRUE(m_log.GetCurrentBlock() != block || m_log.GetFilePath() != file);
     }
 
-    static QDateTime day(int year, int month, int dayOfMonth, int hour = 12, int minute = 0, int second = 0,
-                         int ms = 0)
+    static QDateTime day(int year, int month, int dayOfMonth, int hour = 12, int minute = 0, int second = 0, int ms = 0)
     {
         return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute, second, ms));
     }
@@ -372,8 +371,12 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
     };
     const std::vector<Case> cases{
         {"No gives the failure back", Directory::PlainFile, {IDNO}, kFileBadPath, 1, 2},
-        {"Yes for ever ends after the attempt limit", Directory::PlainFile, {IDYES}, kFileBadPath,
-         ActiveLogRolling::kRollAttemptLimit - 1, 1 + ActiveLogRolling::kRollAttemptLimit},
+        {"Yes for ever ends after the attempt limit",
+         Directory::PlainFile,
+         {IDYES},
+         kFileBadPath,
+         ActiveLogRolling::kRollAttemptLimit - 1,
+         1 + ActiveLogRolling::kRollAttemptLimit},
         // A missing folder is a bad path, so the user is asked (a missing file would pass silently).
         {"a missing directory is asked about", Directory::Missing, {IDNO}, kFileBadPath, 1, 2},
         {"a directory in the way: overwrite, fail, skip", Directory::NextLogIsADirectory, {IDYES}, 0, 2, 3},

@@ -14,11 +14,11 @@
 
 #include "base/clock.h"
 #include "base/settings_store.h"
+#include "eventlog/log_reader.h"
+#include "eventlog/trap_log.h"
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
-#include "eventlog/log_reader.h"
-#include "eventlog/trap_log.h"
 #include "snmp/engine_test_support.h"
 #include "snmp/snmp_session.h"
 

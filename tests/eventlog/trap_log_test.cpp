@@ -145,7 +145,7 @@ TEST_F(TrapLogTest, PlacesRecordsOnlyWhileTheMarkerStillFits)
         const char* name;
         std::vector<int> before;  // lengths written first
         int length;
-        qint32 block;   // where the record lands
+        qint32 block;  // where the record lands
         qint32 offset;
     };
     const std::vector<int> block0Full(5, kMaxEventRecord);  // 7790 of 8116
@@ -155,8 +155,11 @@ TEST_F(TrapLogTest, PlacesRecordsOnlyWhileTheMarkerStillFits)
         {"block 0: one byte more", block0Full, 325, 1, 0},
         {"block 1: end + L + 2 = 8168", block1Full, 376, 1, 7790},
         {"block 1: one byte more", block1Full, 377, 2, 0},
-        {"a note in the last 20 bytes", {kMaxEventRecord, kMaxEventRecord, kMaxEventRecord, kMaxEventRecord,
-                                         kMaxEventRecord, 306}, 18, 0, 8096},
+        {"a note in the last 20 bytes",
+         {kMaxEventRecord, kMaxEventRecord, kMaxEventRecord, kMaxEventRecord, kMaxEventRecord, 306},
+         18,
+         0,
+         8096},
         {"the smallest event record", {}, kMinEventRecord, 0, 0},
     };
     for (const Case& c : cases) {
@@ -276,7 +279,8 @@ TEST_F(TrapLogTest, ASavedLogReadsBackAsItsWriterReadsIt)
     for (int i = 0; i < kEvents; ++i) {
         devices.push_back(QStringLiteral("Printer %1 ").arg(i / 3) + QString(i % 50, u'x'));
         const QString address = QStringLiteral("192.0.2.%1").arg(i / 5);
-        const QByteArray message = testing::paperOutTrap(i % 4 + 1, std::string(static_cast<std::size_t>(i * 7 % 97), 'p'));
+        const QByteArray message =
+            testing::paperOutTrap(i % 4 + 1, std::string(static_cast<std::size_t>(i * 7 % 97), 'p'));
         ASSERT_EQ(writer.WriteEvent(event(at(8, i / 60, i % 60, i), devices.back(), address, message)), 0);
     }
     ASSERT_GE(writer.GetBlockCount(), 6);
@@ -307,7 +311,7 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
         int error;
         int cause;
     };
-    constexpr Errno kErrors[]{{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EBADF, 6},
+    constexpr Errno kErrors[]{{ENOENT, 2}, {ENOTDIR, 3},      {EMFILE, 4},  {EACCES, 5},  {EBADF, 6},
                               {EIO, 10},   {EWOULDBLOCK, 11}, {ENOLCK, 12}, {ENOSPC, 13}, {EEXIST, 1}};
     for (const Errno& e : kErrors) {
         SCOPED_TRACE(e.error);
@@ -360,8 +364,7 @@ protected:
         CTrapLog log;
         ASSERT_EQ(log.Create(m_file), 0);
         for (int i = 0; i < 17; ++i) {
-            ASSERT_EQ(log.WriteEvent(event(at(8, 0, i), QStringLiteral("Print Server 7"),
-                                           QStringLiteral("192.0.2.7"),
+            ASSERT_EQ(log.WriteEvent(event(at(8, 0, i), QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
                                            testing::paperOutTrap(i, std::string(1000, 'p')))),
                       0);
         }
@@ -392,22 +395,22 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
     const std::vector<Case> cases{
         {"intact", [](QByteArray&, const DamagedLogTest&) {}, 0, 0, 17, 0},
         {"another magic, version 3", [](QByteArray& b, const DamagedLogTest&) { b[0] = 'k'; }, kLogNotALog, 0, 0, 0},
-        {"version 2", [](QByteArray& b, const DamagedLogTest&) { setLe16(b, kHeaderVersion, 2); }, kLogBadVersion, 0,
-         0, 0},
+        {"version 2", [](QByteArray& b, const DamagedLogTest&) { setLe16(b, kHeaderVersion, 2); }, kLogBadVersion, 0, 0,
+         0},
         {"shorter than a header", [](QByteArray& b, const DamagedLogTest&) { b.truncate(40); }, kLogNotALog, 0, 0, 0},
         {"empty file", [](QByteArray& b, const DamagedLogTest&) { b.clear(); }, kLogNotALog, 0, 0, 0},
-        {"block count beyond the file",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 50); }, kLogNotALog, 0, 0, 0},
-        {"block count 0", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 0); },
+        {"block count beyond the file", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 50); },
          kLogNotALog, 0, 0, 0},
+        {"block count 0", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderBlockCount, 0); }, kLogNotALog,
+         0, 0, 0},
         {"first block outside", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderFirstBlock, 7); },
          kLogNotALog, 0, 0, 0},
-        {"current block negative",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderCurrentBlock, -2); }, kLogNotALog, 0, 0, 0},
+        {"current block negative", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderCurrentBlock, -2); },
+         kLogNotALog, 0, 0, 0},
         {"last record behind the end offset",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 9000); }, kLogNotALog, 0, 0, 0},
-        {"negative record count",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, -1); }, kLogNotALog, 0, 0, 0},
+        {"negative record count", [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, -1); },
+         kLogNotALog, 0, 0, 0},
         {"cut inside block 1: block 2 is gone",
          [](QByteArray& b, const DamagedLogTest&) { b.truncate(kBlockSize + 3000); }, kLogNotALog, 0, 0, 0},
         {"cut inside the current block",
@@ -420,8 +423,8 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
          },
          0, 0, 14, 0},
         {"next block outside the chain",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 9); }, 0, kLogDecodeError,
-         7, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 9); }, 0, kLogDecodeError, 7,
+         0},
         {"next block is the block itself",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(1) + kBlockNext, 1); }, 0, kLogDecodeError,
          14, 0},
@@ -431,7 +434,8 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
         {"length word 25", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 25); }, 0,
          kLogDecodeError, 1, 0},
         {"length word above 1558 read as 1558",
-         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 1600); }, 0, kLogDecodeError, 1, 0},
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 1) + 2, 1600); }, 0, kLogDecodeError, 1,
+         0},
         {"record crossing its block's end",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 6) + 2, kMaxEventRecord); }, 0,
          kLogDecodeError, 6, 0},
@@ -447,11 +451,10 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
         {"unknown record type", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 2), 5); }, 0,
          kLogDecodeError, 2, 0},
         {"message that is not SNMP: skipped",
-         [](QByteArray& b, const DamagedLogTest& t) { b[t.record(0, 4) + kEventName + 14 + 2 + 9] = '\x01'; }, 0, 0,
-         16, 1},
+         [](QByteArray& b, const DamagedLogTest& t) { b[t.record(0, 4) + kEventName + 14 + 2 + 9] = '\x01'; }, 0, 0, 16,
+         1},
         {"last record near the largest 32-bit offset",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 0x7FFFFFFF); }, kLogNotALog, 0, 0,
-         0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderLastRecord, 0x7FFFFFFF); }, kLogNotALog, 0, 0, 0},
         {"record count beyond what the blocks hold",
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, kHeaderRecordCount, 0x7FFFFFF0); }, kLogNotALog, 0, 0,
          0},
@@ -473,8 +476,8 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
          [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(1) + kBlockNext, -1); }, 0, kLogDecodeError,
          14, 0},
         {"next link skips a block",
-         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 2); }, 0, kLogDecodeError,
-         7, 0},
+         [](QByteArray& b, const DamagedLogTest&) { setLe32(b, blockStart(0) + kBlockNext, 2); }, 0, kLogDecodeError, 7,
+         0},
         {"block 1 copied over block 2",
          [](QByteArray& b, const DamagedLogTest&) {
              const QByteArray block1 = b.mid(kBlockSize, kBlockSize);
@@ -516,9 +519,9 @@ TEST_F(DamagedLogTest, SkipsRecordsWhoseDefinitionIsGone)
     {
         CTrapLog log;
         ASSERT_EQ(log.Open(m_file, false), 0);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(log.WriteEvent(event(at(9, 0, i), QStringLiteral("PS"),
-                                                                   QStringLiteral("192.0.2.8"), restart)),
-                                              0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(log.WriteEvent(event(at(9, 0, i), QStringLiteral("PS"), QStringLiteral("192.0.2.8"), restart)),
+                      0);
         ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging, at(9, 1, 0)), 0);
     }
     const QString withoutPaperOut = path(QStringLiteral("changed.ini"));

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "config/config.h"
 #include "base/core_application.h"
 #include "base/settings_store.h"
+#include "config/config.h"
 #include "definitions/definition_test_support.h"
 #include "snmp/snmpapi.h"
 

@@ -23,30 +23,18 @@ struct ValueCase {
     {
         snmp::SnmpVarBind b;
         switch (syntax) {
-        case SNMP_SYNTAX_INT:
-            b.setInteger(static_cast<smiINT>(number));
-            break;
-        case SNMP_SYNTAX_OID:
-            b.setOid(snmp::SnmpOid(oid));
-            break;
+        case SNMP_SYNTAX_INT: b.setInteger(static_cast<smiINT>(number)); break;
+        case SNMP_SYNTAX_OID: b.setOid(snmp::SnmpOid(oid)); break;
         case SNMP_SYNTAX_CNTR64:
             b.setCounter64(static_cast<smiUINT32>(number >> 32), static_cast<smiUINT32>(number));
             break;
-        case SNMP_SYNTAX_IPADDR:
-            b.setIpAddress(octets.data(), octets.size());
-            break;
+        case SNMP_SYNTAX_IPADDR: b.setIpAddress(octets.data(), octets.size()); break;
         case SNMP_SYNTAX_OCTETS:
         case SNMP_SYNTAX_OPAQUE:
         case SNMP_SYNTAX_NSAPADDR:
-        case SNMP_SYNTAX_BITS:
-            b.setOctets(octets.data(), octets.size());
-            break;
-        case SNMP_SYNTAX_NULL:
-            b.setNull();
-            break;
-        default:
-            b.setUnsigned(static_cast<smiUINT32>(number));
-            break;
+        case SNMP_SYNTAX_BITS: b.setOctets(octets.data(), octets.size()); break;
+        case SNMP_SYNTAX_NULL: b.setNull(); break;
+        default: b.setUnsigned(static_cast<smiUINT32>(number)); break;
         }
         b.setSyntax(syntax);
         return b;
@@ -96,8 +84,7 @@ TEST_F(SnmpMsgTest, EverySyntax)
         {"octets high half", SNMP_SYNTAX_OCTETS, 0, {0xE9, 0x7F}, "", "E9 7F"},
         {"octets empty", SNMP_SYNTAX_OCTETS, 0, {}, "", ""},
         {"octets hex stops at 85", SNMP_SYNTAX_OCTETS, 0, long100, "", hex85.c_str()},
-        {"octets printable stops at 1023", SNMP_SYNTAX_OCTETS, 0, bytes(printable1100), "",
-         printable1023.c_str()},
+        {"octets printable stops at 1023", SNMP_SYNTAX_OCTETS, 0, bytes(printable1100), "", printable1023.c_str()},
         {"OBJECT IDENTIFIER", SNMP_SYNTAX_OID, 0, {}, "1.3.6.1.4.1.32473.4294967295", "1.3.6.1.4.1.32473.4294967295"},
         {"IpAddress", SNMP_SYNTAX_IPADDR, 0, {10, 1, 2, 3}, "", "10.1.2.3"},
         {"IpAddress high octets", SNMP_SYNTAX_IPADDR, 0, {255, 254, 0, 128}, "", "255.254.0.128"},
@@ -127,10 +114,14 @@ TEST_F(SnmpMsgTest, RepeatedNamesReadBackAsThemselves)
     QString thirtyTwo = QStringLiteral("1.3");
     for (int arc = 0; arc < 30; ++arc) thirtyTwo += QStringLiteral(".%1").arg(4294967295u - arc);
     const QString kNames[] = {
-        QStringLiteral("1.3.6.1.4.1.32473.1.1"), QStringLiteral("1.3.6.1.4.1.32473.1.2"),
-        QStringLiteral("1.3.6.1.4.1.32473.1.3"), QStringLiteral("1.3.6.1.4.1.32473.2.1"),
-        QStringLiteral("1.3.6.1.4.1.32473.1"),   longest,
-        thirtyTwo,                               QStringLiteral("1.3.6.1.4.1.32473.1.1.0"),
+        QStringLiteral("1.3.6.1.4.1.32473.1.1"),
+        QStringLiteral("1.3.6.1.4.1.32473.1.2"),
+        QStringLiteral("1.3.6.1.4.1.32473.1.3"),
+        QStringLiteral("1.3.6.1.4.1.32473.2.1"),
+        QStringLiteral("1.3.6.1.4.1.32473.1"),
+        longest,
+        thirtyTwo,
+        QStringLiteral("1.3.6.1.4.1.32473.1.1.0"),
         QStringLiteral("0.0"),
     };
     CSnmpMsg msg;

@@ -1,17 +1,16 @@
 // The receiver without a peer: stored messages built by hand, the sender's name,
 // opening, and the receiver's target.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QSettings>
 
+#include <arpa/inet.h>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/wait_event.h"
@@ -79,21 +78,19 @@ TEST_F(StoredMessageTest, DecodesIntoEvents)
                 {ownBinding(1, ber::integer(3)), ownBinding(2, ber::integer(2)), ownBinding(3, ber::octets("Tray 2")),
                  ownBinding(4, ber::tlv(SNMP_SYNTAX_IPADDR, {10, 1, 2, 3}))}),
          "Port 3 is Offline: Tray 2 (10.1.2.3)", 2013, 0x4},
-        {"value without a label, grouped, missing binding", v1Trap(6, 12, {ownBinding(1, ber::integer(1)),
-                                                                          ownBinding(2, ber::integer(7000))}),
-         "Port 1 is 7,000: ? (?)", 2013, 0x1},
-        {"port 0 is bit 31", v1Trap(6, 12, {ownBinding(1, ber::integer(0))}), "Port 0 is ?: ? (?)", 2013,
-         0x80000000u},
+        {"value without a label, grouped, missing binding",
+         v1Trap(6, 12, {ownBinding(1, ber::integer(1)), ownBinding(2, ber::integer(7000))}), "Port 1 is 7,000: ? (?)",
+         2013, 0x1},
+        {"port 0 is bit 31", v1Trap(6, 12, {ownBinding(1, ber::integer(0))}), "Port 0 is ?: ? (?)", 2013, 0x80000000u},
         {"a negative port stays inside the set", v1Trap(6, 12, {ownBinding(1, ber::integer(-1))}),
          "Port -1 is ?: ? (?)", 2013, 0x40000000u},
-        {"port 33 wraps to port 1", v1Trap(6, 12, {ownBinding(1, ber::integer(33))}), "Port 33 is ?: ? (?)", 2013,
-         0x1},
+        {"port 33 wraps to port 1", v1Trap(6, 12, {ownBinding(1, ber::integer(33))}), "Port 33 is ?: ? (?)", 2013, 0x1},
         {"octets as the first binding name no port", v1Trap(6, 12, {ownBinding(1, ber::octets("A"))}),
          "Port A is ?: ? (?)", 2013, 0},
         {"linkDown", v1Trap(2, 0, {ber::binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 5}, ber::integer(5))}),
          "Interface 5 down", 2012, 0x10},
-        {"coldStart without bindings names every port", v1Trap(0, 0, {}),
-         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?", 2014, kPortSetNoPort},
+        {"coldStart without bindings names every port", v1Trap(0, 0, {}), "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?",
+         2014, kPortSetNoPort},
     };
     const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123));
     // One receiver for all: each message must replace what the one before left.
@@ -121,10 +118,10 @@ TEST_F(StoredMessageTest, DecodesIntoEvents)
 TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
 {
     const QByteArray notSnmp("\x30\x03\x02\x01", 4);
-    const QByteArray request =
-        toBytes(ber::message(ber::requestPdu(SNMP_PDU_GET, 7, ber::numberedBindings(1))));
-    const QByteArray errorResponse = toBytes(ber::message(ber::tlv(
-        SNMP_PDU_RESPONSE, ber::concat({ber::integer(7), ber::integer(2), ber::integer(1), ber::numberedBindings(1)}))));
+    const QByteArray request = toBytes(ber::message(ber::requestPdu(SNMP_PDU_GET, 7, ber::numberedBindings(1))));
+    const QByteArray errorResponse =
+        toBytes(ber::message(ber::tlv(SNMP_PDU_RESPONSE, ber::concat({ber::integer(7), ber::integer(2), ber::integer(1),
+                                                                      ber::numberedBindings(1)}))));
     struct Case {
         const char* name;
         QByteArray message;
@@ -166,7 +163,8 @@ TEST_F(StoredMessageTest, TrapWithoutDefinitionIsNoEvent)
 // Answers from a table and counts the questions.
 class FakeResolver : public HostNameResolver {
 public:
-    explicit FakeResolver(std::map<QString, QString> names, int& lookups) : m_names(std::move(names)), m_lookups(lookups)
+    explicit FakeResolver(std::map<QString, QString> names, int& lookups)
+        : m_names(std::move(names)), m_lookups(lookups)
     {
     }
     QString hostName(const QString& address) override
@@ -244,8 +242,8 @@ TEST_F(DeviceNameTest, ResolvedSenderJoinsTheDeviceList)
     const QString sender = QStringLiteral("192.0.2.10");
     EXPECT_EQ(m_receiver->deviceName(sender), "printer1.example.org");
     ASSERT_EQ(m_config.Devices.GetSize(), 2);
-    EXPECT_EQ(m_config.Devices[1], CDevice(QStringLiteral("printer1.example.org"), sender, kAllPorts, kAllPorts,
-                                           kAllPorts, 0));
+    EXPECT_EQ(m_config.Devices[1],
+              CDevice(QStringLiteral("printer1.example.org"), sender, kAllPorts, kAllPorts, kAllPorts, 0));
     // From now on the list answers.
     EXPECT_EQ(m_receiver->deviceName(sender), "printer1.example.org");
     EXPECT_EQ(m_lookups, 1);

@@ -87,15 +87,25 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
         {"enterprise-specific with labels",
          {"1.3.6.1.4.1.32473", kLoopback, "6", "12", "", "1.3.6.1.4.1.32473.1.1", "i", "3", "1.3.6.1.4.1.32473.1.2",
           "i", "2", "1.3.6.1.4.1.32473.1.3", "s", "Tray 2 empty", "1.3.6.1.4.1.32473.1.4", "a", "10.1.2.3"},
-         "Port 3 is Offline: Tray 2 empty (10.1.2.3)", 2013, 0x4},
+         "Port 3 is Offline: Tray 2 empty (10.1.2.3)",
+         2013,
+         0x4},
         {"enterprise-specific with hex octets and a large number",
          {"1.3.6.1.4.1.32473", kLoopback, "6", "12", "", "1.3.6.1.4.1.32473.1.1", "i", "2", "1.3.6.1.4.1.32473.1.2",
           "i", "-123456", "1.3.6.1.4.1.32473.1.3", "x", "410042", "1.3.6.1.4.1.32473.1.4", "t", "366100"},
-         "Port 2 is -123,456: 41 00 42 (1 hours 1 mins 1 secs)", 2013, 0x2},
-        {"linkDown", {"1.3.6.1.4.1.32473", kLoopback, "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i", "5"},
-         "Interface 5 down", 2012, 0x10},
-        {"coldStart", {"1.3.6.1.4.1.32473", kLoopback, "0", "0", ""},
-         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?", 2014, kPortSetNoPort},
+         "Port 2 is -123,456: 41 00 42 (1 hours 1 mins 1 secs)",
+         2013,
+         0x2},
+        {"linkDown",
+         {"1.3.6.1.4.1.32473", kLoopback, "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5", "i", "5"},
+         "Interface 5 down",
+         2012,
+         0x10},
+        {"coldStart",
+         {"1.3.6.1.4.1.32473", kLoopback, "0", "0", ""},
+         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?",
+         2014,
+         kPortSetNoPort},
     };
     const QDateTime arrival(QDate(2024, 6, 1), QTime(0, 0, 0, 250));
     Clock::setFixed(arrival);
@@ -131,7 +141,8 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
 TEST_F(TrapReceiverInteropTest, LossIsCounted)
 {
     std::vector<std::string> eighteen{"1.3.6.1.4.1.32473", kLoopback, "6", "12", ""};
-    for (int i = 1; i <= 18; ++i) eighteen.insert(eighteen.end(), {"1.3.6.1.4.1.32473.1." + std::to_string(i), "i", "1"});
+    for (int i = 1; i <= 18; ++i)
+        eighteen.insert(eighteen.end(), {"1.3.6.1.4.1.32473.1." + std::to_string(i), "i", "1"});
 
     sendTrap("1", eighteen);
     EXPECT_EQ(receive(), snmp::kSnmpTooManyBindings) << "18 own bindings are 21 after conversion";

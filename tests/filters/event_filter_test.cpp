@@ -4,8 +4,8 @@
 #include <array>
 
 #include "config/config.h"
-#include "events/trap.h"
 #include "definitions/trapdef.h"
+#include "events/trap.h"
 #include "filters/event_filter.h"
 
 namespace vexmon {
@@ -20,12 +20,9 @@ constexpr PortSet kAllButPort3 = ~kPort3;
 const char* kindName(FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return "log";
-    case FilterKind::View:
-        return "view";
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return "log";
+    case FilterKind::View: return "view";
+    case FilterKind::Report: break;
     }
     return "report";
 }
@@ -33,12 +30,9 @@ const char* kindName(FilterKind kind)
 bool passes(FilterKind kind, const CConfig& config, const CTrap& event)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return PassesLogFilter(config, event);
-    case FilterKind::View:
-        return PassesViewFilter(config, event);
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return PassesLogFilter(config, event);
+    case FilterKind::View: return PassesViewFilter(config, event);
+    case FilterKind::Report: break;
     }
     return PassesReportFilter(config, event);
 }
@@ -46,12 +40,9 @@ bool passes(FilterKind kind, const CConfig& config, const CTrap& event)
 int& methodOf(CConfig& config, FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return config.LogSelectionMethod;
-    case FilterKind::View:
-        return config.ViewSelectionMethod;
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return config.LogSelectionMethod;
+    case FilterKind::View: return config.ViewSelectionMethod;
+    case FilterKind::Report: break;
     }
     return config.ReportSelectionMethod;
 }
@@ -59,12 +50,9 @@ int& methodOf(CConfig& config, FilterKind kind)
 CCommunityNames& communityOf(CConfig& config, FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return config.LogCommunity;
-    case FilterKind::View:
-        return config.ViewCommunity;
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return config.LogCommunity;
+    case FilterKind::View: return config.ViewCommunity;
+    case FilterKind::Report: break;
     }
     return config.ReportCommunity;
 }
@@ -72,12 +60,9 @@ CCommunityNames& communityOf(CConfig& config, FilterKind kind)
 qint32& flagOf(CTrapDef& definition, FilterKind kind)
 {
     switch (kind) {
-    case FilterKind::Log:
-        return definition.logFlag;
-    case FilterKind::View:
-        return definition.displayFlag;
-    case FilterKind::Report:
-        break;
+    case FilterKind::Log: return definition.logFlag;
+    case FilterKind::View: return definition.displayFlag;
+    case FilterKind::Report: break;
     }
     return definition.reportFlag;
 }
@@ -266,9 +251,9 @@ TEST(SelectionMethodTest, StoredValuesMapToTheThreeMethods)
         SelectionMethod expected;
     };
     static constexpr MethodCase kCases[] = {
-        {0, SelectionMethod::NoFiltering},    {1, SelectionMethod::CommunityNames},
-        {2, SelectionMethod::DeviceAddress},  {3, SelectionMethod::NoFiltering},
-        {-1, SelectionMethod::NoFiltering},   {0x7FFFFFFF, SelectionMethod::NoFiltering},
+        {0, SelectionMethod::NoFiltering},   {1, SelectionMethod::CommunityNames},
+        {2, SelectionMethod::DeviceAddress}, {3, SelectionMethod::NoFiltering},
+        {-1, SelectionMethod::NoFiltering},  {0x7FFFFFFF, SelectionMethod::NoFiltering},
     };
     for (const MethodCase& c : kCases) {
         SCOPED_TRACE(c.value);

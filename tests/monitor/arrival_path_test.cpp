@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "monitor/arrival_path.h"
-#include "monitor/headless.h"
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "eventlog/log_test_support.h"
+#include "monitor/arrival_path.h"
+#include "monitor/headless.h"
 #include "snmp/net_snmp_peers.h"
 
 namespace vexmon {

@@ -12,13 +12,13 @@
 
 #include "base/core_application.h"
 #include "base/data_files.h"
-#include "monitor/headless.h"
-#include "monitor/log_dump.h"
-#include "monitor/monitor.h"
 #include "base/settings_store.h"
 #include "definitions/definition_test_support.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
+#include "monitor/headless.h"
+#include "monitor/log_dump.h"
+#include "monitor/monitor.h"
 #include "snmp/engine_test_support.h"
 #include "snmp/loopback_peer.h"
 
@@ -34,8 +34,8 @@ class MonitorSettingsTest : public ::testing::Test {
 protected:
     std::unique_ptr<QSettings> store(const std::vector<Value>& values)
     {
-        auto settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s%1.ini").arg(m_files++)),
-                                                    QSettings::IniFormat);
+        auto settings =
+            std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s%1.ini").arg(m_files++)), QSettings::IniFormat);
         for (const Value& v : values) settings->setValue(QString::fromLatin1(v.key), QString::fromLatin1(v.value));
         settings->sync();
         return settings;
@@ -58,8 +58,15 @@ TEST_F(MonitorSettingsTest, OemCodesAreTheSectionsNamesThenTheMakersOwn)
          {{"OEM/ABC", "1"}, {"OEM/LONGER", "1"}, {"OEM/WXYZ", "0"}},
          {"ABC", "WXYZ", "ZEP"}},
         {"eight names leave no room",
-         {{"OEM/A1", ""}, {"OEM/A2", ""}, {"OEM/A3", ""}, {"OEM/A4", ""}, {"OEM/A5", ""}, {"OEM/A6", ""},
-          {"OEM/A7", ""}, {"OEM/A8", ""}, {"OEM/A9", ""}},
+         {{"OEM/A1", ""},
+          {"OEM/A2", ""},
+          {"OEM/A3", ""},
+          {"OEM/A4", ""},
+          {"OEM/A5", ""},
+          {"OEM/A6", ""},
+          {"OEM/A7", ""},
+          {"OEM/A8", ""},
+          {"OEM/A9", ""}},
          {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}},
     };
     for (const Case& c : cases) {
@@ -149,9 +156,10 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
         ASSERT_TRUE(monitor.isReceiving());
 
         namespace ber = snmp::test;
-        const ber::Bytes paperOut = ber::message(ber::v1TrapPdu(
-            6, 1, ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
-                                 ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+        const ber::Bytes paperOut = ber::message(
+            ber::v1TrapPdu(6, 1,
+                           ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
+                                          ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
         const snmp::test::LoopbackPeer sender;
         ASSERT_TRUE(sender.sendTo(port, paperOut));
         QElapsedTimer elapsed;
@@ -208,13 +216,15 @@ TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
         event.timeStamp = QDateTime(QDate(2024, 5, 6), QTime(8, 0, 0));
         event.device = QStringLiteral("PS");
         event.address = QStringLiteral("127.0.0.1");
-        event.rawMessage = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        event.rawMessage =
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         return event;
     };
     const CTrap undefined = stored(ber::v1TrapPdu(6, 12, ber::bindings({})));
-    const CTrap paperOut = stored(ber::v1TrapPdu(
-        6, 1, ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
-                             ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+    const CTrap paperOut = stored(
+        ber::v1TrapPdu(6, 1,
+                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
+                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
     const QString file = dir.filePath(QStringLiteral("changed.log"));
     {
         CTrapLog log;

@@ -1,4 +1,4 @@
-#include "snmp/ber.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -9,14 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "snmp/ber.h"
 
 namespace snmp {
 namespace {
 
 using Bytes = std::vector<smiBYTE>;
 
-Bytes fromHex(std::string_view hex) {
+Bytes fromHex(std::string_view hex)
+{
     Bytes bytes;
     std::string digits;
     for (char c : hex) {
@@ -28,7 +29,8 @@ Bytes fromHex(std::string_view hex) {
     return bytes;
 }
 
-std::string toHex(const smiBYTE* data, std::size_t size) {
+std::string toHex(const smiBYTE* data, std::size_t size)
+{
     std::ostringstream out;
     out << std::uppercase << std::hex << std::setfill('0');
     for (std::size_t i = 0; i < size; ++i) out << (i ? " " : "") << std::setw(2) << unsigned{data[i]};
@@ -41,39 +43,30 @@ struct OwnedValue {
     OwnedValue() = default;
     OwnedValue(const OwnedValue&) = delete;
     OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue() {
+    ~OwnedValue()
+    {
         switch (valueHolds(value.syntax)) {
-        case ValueHolds::Oid:
-            std::free(value.value.oid.ptr);
-            break;
+        case ValueHolds::Oid: std::free(value.value.oid.ptr); break;
         case ValueHolds::Octets:
-        case ValueHolds::Bits:
-            std::free(value.value.string.ptr);
-            break;
-        default:
-            break;
+        case ValueHolds::Bits: std::free(value.value.string.ptr); break;
+        default: break;
         }
     }
 };
 
 // One line per value, so a table can state what a decode must give. An empty string
 // must come back with a null pointer, which the text marks.
-std::string describe(const smiVALUE& v) {
+std::string describe(const smiVALUE& v)
+{
     std::ostringstream out;
     out << std::hex << std::uppercase << v.syntax << std::dec << ':';
     switch (v.syntax) {
-    case SNMP_SYNTAX_INT:
-        out << v.value.sNumber;
-        break;
+    case SNMP_SYNTAX_INT: out << v.value.sNumber; break;
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        out << v.value.uNumber;
-        break;
-    case SNMP_SYNTAX_CNTR64:
-        out << ((std::uint64_t{v.value.hNumber.hipart} << 32) | v.value.hNumber.lopart);
-        break;
+    case SNMP_SYNTAX_UINT32: out << v.value.uNumber; break;
+    case SNMP_SYNTAX_CNTR64: out << ((std::uint64_t{v.value.hNumber.hipart} << 32) | v.value.hNumber.lopart); break;
     case SNMP_SYNTAX_BITS:
         out << v.value.string.len << " bits ";
         out << (v.value.string.ptr ? toHex(v.value.string.ptr, (v.value.string.len + 7) / 8) : "null");
@@ -88,8 +81,7 @@ std::string describe(const smiVALUE& v) {
         if (v.value.oid.ptr == nullptr) out << "null";
         for (smiUINT32 i = 0; i < v.value.oid.len; ++i) out << (i ? "." : "") << v.value.oid.ptr[i];
         break;
-    default:
-        break;
+    default: break;
     }
     return out.str();
 }
@@ -102,38 +94,44 @@ smiUINT32 kEnterprise[] = {1, 3, 6, 1, 4, 1, 32473};
 smiUINT32 kZeroZero[] = {0, 0};
 smiUINT32 kLargeArcs[] = {2, 999, 0xFFFFFFFF};
 
-smiVALUE number(smiUINT32 syntax, smiUINT32 n) {
+smiVALUE number(smiUINT32 syntax, smiUINT32 n)
+{
     smiVALUE v;
     v.syntax = syntax;
     v.value.uNumber = n;
     return v;
 }
-smiVALUE integer(smiINT32 n) {
+smiVALUE integer(smiINT32 n)
+{
     smiVALUE v;
     v.syntax = SNMP_SYNTAX_INT;
     v.value.sNumber = n;
     return v;
 }
-smiVALUE counter64(smiUINT32 high, smiUINT32 low) {
+smiVALUE counter64(smiUINT32 high, smiUINT32 low)
+{
     smiVALUE v;
     v.syntax = SNMP_SYNTAX_CNTR64;
     v.value.hNumber = {high, low};
     return v;
 }
-smiVALUE octets(smiUINT32 syntax, smiBYTE* data, smiUINT32 len) {
+smiVALUE octets(smiUINT32 syntax, smiBYTE* data, smiUINT32 len)
+{
     smiVALUE v;
     v.syntax = syntax;
     v.value.string = {len, data};
     return v;
 }
 template <std::size_t N>
-smiVALUE oid(smiUINT32 (&arcs)[N]) {
+smiVALUE oid(smiUINT32 (&arcs)[N])
+{
     smiVALUE v;
     v.syntax = SNMP_SYNTAX_OID;
     v.value.oid = {static_cast<smiUINT32>(N), arcs};
     return v;
 }
-smiVALUE empty(smiUINT32 syntax) {
+smiVALUE empty(smiUINT32 syntax)
+{
     smiVALUE v;
     v.syntax = syntax;
     return v;
@@ -146,7 +144,8 @@ struct EncodingCase {
 };
 
 // Every syntax: the encoding of a value, and the same octets decode back to it.
-const std::vector<EncodingCase>& encodingCases() {
+const std::vector<EncodingCase>& encodingCases()
+{
     static const std::vector<EncodingCase> cases = {
         {"integer 0", integer(0), "02 01 00"},
         {"integer 127", integer(127), "02 01 7F"},
@@ -182,7 +181,8 @@ const std::vector<EncodingCase>& encodingCases() {
     return cases;
 }
 
-TEST(BerEncoder, EncodesEachSyntax) {
+TEST(BerEncoder, EncodesEachSyntax)
+{
     for (const EncodingCase& c : encodingCases()) {
         SCOPED_TRACE(c.name);
         smiBYTE buffer[64];
@@ -193,7 +193,8 @@ TEST(BerEncoder, EncodesEachSyntax) {
     }
 }
 
-TEST(BerDecoder, DecodesEachSyntaxBackToItsValue) {
+TEST(BerDecoder, DecodesEachSyntaxBackToItsValue)
+{
     for (const EncodingCase& c : encodingCases()) {
         SCOPED_TRACE(c.name);
         const Bytes in = fromHex(c.hex);
@@ -206,7 +207,8 @@ TEST(BerDecoder, DecodesEachSyntaxBackToItsValue) {
 }
 
 // Exact-size heap buffers, so a write in front of the buffer start shows under AddressSanitizer.
-TEST(BerEncoder, BufferOneOctetShortFailsTruncated) {
+TEST(BerEncoder, BufferOneOctetShortFailsTruncated)
+{
     for (const EncodingCase& c : encodingCases()) {
         SCOPED_TRACE(c.name);
         const std::size_t needed = fromHex(c.hex).size();
@@ -223,8 +225,8 @@ TEST(BerEncoder, BufferOneOctetShortFailsTruncated) {
 struct DecodingCase {
     const char* name;
     const char* hex;
-    smiUINT32 error;       // 0: the read succeeds
-    const char* value;     // describe() of the result when it succeeds
+    smiUINT32 error;    // 0: the read succeeds
+    const char* value;  // describe() of the result when it succeeds
 };
 
 constexpr DecodingCase kDecodingCases[] = {
@@ -262,7 +264,8 @@ constexpr DecodingCase kDecodingCases[] = {
     {"unknown application syntax", "48 01 00", SNMPAPI_MESSAGE_INVALID, ""},
 };
 
-TEST(BerDecoder, ReadValueTable) {
+TEST(BerDecoder, ReadValueTable)
+{
     for (const DecodingCase& c : kDecodingCases) {
         SCOPED_TRACE(c.name);
         const Bytes in = fromHex(c.hex);
@@ -284,7 +287,7 @@ TEST(BerDecoder, ReadValueTable) {
 struct SequenceCase {
     const char* name;
     const char* hex;
-    int members;           // values read between opening and closing the SEQUENCE
+    int members;  // values read between opening and closing the SEQUENCE
     smiUINT32 error;
 };
 
@@ -300,7 +303,8 @@ constexpr SequenceCase kSequenceCases[] = {
     {"unexpected tag", "31 00", 0, SNMPAPI_MESSAGE_INVALID},
 };
 
-TEST(BerDecoder, SequenceTable) {
+TEST(BerDecoder, SequenceTable)
+{
     for (const SequenceCase& c : kSequenceCases) {
         SCOPED_TRACE(c.name);
         const Bytes in = fromHex(c.hex);
@@ -322,7 +326,8 @@ TEST(BerDecoder, SequenceTable) {
     }
 }
 
-TEST(BerDecoder, AtEndFindsTheEndOfEitherLengthForm) {
+TEST(BerDecoder, AtEndFindsTheEndOfEitherLengthForm)
+{
     for (const char* hex : {"30 06 02 01 07 02 01 08", "30 80 02 01 07 02 01 08 00 00"}) {
         SCOPED_TRACE(hex);
         const Bytes in = fromHex(hex);
@@ -340,7 +345,8 @@ TEST(BerDecoder, AtEndFindsTheEndOfEitherLengthForm) {
 }
 
 // A primitive read whole takes no stack entry, yet counts as the 33rd element as well.
-TEST(BerDecoder, ThirtyThirdNestedElementFailsWithOtherError) {
+TEST(BerDecoder, ThirtyThirdNestedElementFailsWithOtherError)
+{
     const std::function<int(BerDecoder&)> thirtyThird[] = {
         [](BerDecoder& dec) { return dec.openElement(SNMP_SYNTAX_SEQUENCE); },
         [](BerDecoder& dec) {
@@ -364,7 +370,8 @@ TEST(BerDecoder, ThirtyThirdNestedElementFailsWithOtherError) {
     }
 }
 
-TEST(BerDecoder, CloseWithoutOpenFailsWithOtherError) {
+TEST(BerDecoder, CloseWithoutOpenFailsWithOtherError)
+{
     const Bytes in = fromHex("05 00");
     BerDecoder dec(in.data(), static_cast<smiUINT32>(in.size()));
     EXPECT_EQ(dec.closeElement(), 0);
@@ -373,15 +380,24 @@ TEST(BerDecoder, CloseWithoutOpenFailsWithOtherError) {
 
 // After a failure (here a high-tag-number octet) every later operation fails, even
 // on well-formed octets that follow, and the first code stays.
-TEST(BerDecoder, FirstFailureSticks) {
+TEST(BerDecoder, FirstFailureSticks)
+{
     struct LaterCase {
         const char* name;
         const char* following;  // octets after the failing one that alone would read fine
         std::function<int(BerDecoder&)> operation;
     };
     const LaterCase cases[] = {
-        {"value", "02 01 07", [](BerDecoder& dec) { OwnedValue v; return dec.readValue(&v.value); }},
-        {"signed element", "02 01 07", [](BerDecoder& dec) { smiINT32 n = 0; return dec.readSignedElement(&n); }},
+        {"value", "02 01 07",
+         [](BerDecoder& dec) {
+             OwnedValue v;
+             return dec.readValue(&v.value);
+         }},
+        {"signed element", "02 01 07",
+         [](BerDecoder& dec) {
+             smiINT32 n = 0;
+             return dec.readSignedElement(&n);
+         }},
         {"oid element", "06 01 2B",
          [](BerDecoder& dec) {
              smiUINT32 arcs[4];
@@ -404,7 +420,8 @@ TEST(BerDecoder, FirstFailureSticks) {
 
 // Without a room the sub-identifiers go to one heap block sized from the octets;
 // counts from the shortest to several hundred.
-TEST(BerCodec, LongOidsRoundTrip) {
+TEST(BerCodec, LongOidsRoundTrip)
+{
     for (smiUINT32 count : {2u, 63u, 64u, 65u, 128u, 129u, 300u}) {
         SCOPED_TRACE(count);
         std::vector<smiUINT32> arcs(count);
@@ -430,7 +447,8 @@ TEST(BerCodec, LongOidsRoundTrip) {
 // With a room, an OID takes it whenever its arcs fit, also when its octets
 // outnumber the room's arcs; one arc more goes to the heap. Arcs of two and of
 // five octets, around the room's size.
-TEST(BerCodec, OidsFillTheirRoomExactly) {
+TEST(BerCodec, OidsFillTheirRoomExactly)
+{
     for (const smiUINT32 arcValue : {1000u, 4000000000u}) {
         for (const smiUINT32 count : {kLeafRoomArcs - 1, kLeafRoomArcs, kLeafRoomArcs + 1}) {
             SCOPED_TRACE(std::to_string(arcValue) + " x " + std::to_string(count));
@@ -457,13 +475,14 @@ TEST(BerCodec, OidsFillTheirRoomExactly) {
 }
 
 // Lengths at the short/long form boundaries, both ways.
-TEST(BerCodec, LongFormLengths) {
+TEST(BerCodec, LongFormLengths)
+{
     struct Case {
         smiUINT32 size;
         const char* header;
     };
-    constexpr Case kCases[] = {{127, "04 7F"}, {128, "04 81 80"}, {255, "04 81 FF"}, {256, "04 82 01 00"},
-                               {70000, "04 83 01 11 70"}};
+    constexpr Case kCases[] = {
+        {127, "04 7F"}, {128, "04 81 80"}, {255, "04 81 FF"}, {256, "04 82 01 00"}, {70000, "04 83 01 11 70"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.size);
         std::vector<smiBYTE> content(c.size, 0x5A);
@@ -483,7 +502,8 @@ TEST(BerCodec, LongFormLengths) {
     }
 }
 
-TEST(BerEncoder, WritesConstructedElementsBackwards) {
+TEST(BerEncoder, WritesConstructedElementsBackwards)
+{
     smiBYTE buffer[16];
     BerEncoder enc(buffer, sizeof buffer);
     ASSERT_EQ(enc.beginElement(), 1);
@@ -502,7 +522,8 @@ struct EncoderFailureCase {
 
 smiUINT32 kOneArc[] = {1};
 
-TEST(BerEncoder, RefusesWhatItCannotEncode) {
+TEST(BerEncoder, RefusesWhatItCannotEncode)
+{
     const EncoderFailureCase cases[] = {
         {"oid without sub-identifiers", empty(SNMP_SYNTAX_OID), SNMPAPI_OID_INVALID},
         {"oid with one sub-identifier", oid(kOneArc), SNMPAPI_OID_INVALID},
@@ -518,7 +539,8 @@ TEST(BerEncoder, RefusesWhatItCannotEncode) {
     }
 }
 
-TEST(BerEncoder, RefusesHighTagNumberForm) {
+TEST(BerEncoder, RefusesHighTagNumberForm)
+{
     smiBYTE buffer[16];
     for (smiUINT32 tag : {0x1Fu, 0x3Fu, 0x100u}) {
         SCOPED_TRACE(tag);
@@ -530,7 +552,8 @@ TEST(BerEncoder, RefusesHighTagNumberForm) {
     }
 }
 
-TEST(BerEncoder, NestingBeyondThirtyTwoAndUnbalancedEndFailWithOtherError) {
+TEST(BerEncoder, NestingBeyondThirtyTwoAndUnbalancedEndFailWithOtherError)
+{
     smiBYTE buffer[16];
     BerEncoder deep(buffer, sizeof buffer);
     for (int i = 0; i < kBerMaxDepth; ++i) ASSERT_EQ(deep.beginElement(), 1) << i;

@@ -1,16 +1,16 @@
 // The handle-based engine: handles and their owners, client records, modes,
 // object identifiers, contexts, PDUs, VBLs and entities.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-#include "snmp/engine_test_support.h"
 #include "snmp/engine_internal.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/snmpapi.h"
 
 namespace snmp::test {
@@ -259,15 +259,11 @@ TEST_F(EngineTest, OidCompare)
         smiINT expected;
     };
     const Case cases[] = {
-        {{1, 3, 6}, {1, 3, 6}, 0, 0},
-        {{1, 3, 6}, {1, 3, 7}, 0, -1},
-        {{1, 3, 7}, {1, 3, 6}, 0, 1},
-        {{1, 3}, {1, 3, 6}, 0, -1},           // equal prefix: the shorter is below
-        {{1, 3, 6}, {1, 3}, 0, 1},
-        {{1, 3, 6, 1}, {1, 3, 6, 2}, 3, 0},   // maximum reached before the difference
-        {{1, 3}, {1, 3, 6}, 2, 0},
-        {{1, 3}, {1, 3, 6}, 5, -1},           // maximum beyond both: lengths decide
-        {{1, 4294967295u}, {1, 1}, 0, 1},     // sub-identifiers compare unsigned
+        {{1, 3, 6}, {1, 3, 6}, 0, 0},     {{1, 3, 6}, {1, 3, 7}, 0, -1},
+        {{1, 3, 7}, {1, 3, 6}, 0, 1},     {{1, 3}, {1, 3, 6}, 0, -1},          // equal prefix: the shorter is below
+        {{1, 3, 6}, {1, 3}, 0, 1},        {{1, 3, 6, 1}, {1, 3, 6, 2}, 3, 0},  // maximum reached before the difference
+        {{1, 3}, {1, 3, 6}, 2, 0},        {{1, 3}, {1, 3, 6}, 5, -1},          // maximum beyond both: lengths decide
+        {{1, 4294967295u}, {1, 1}, 0, 1},                                      // sub-identifiers compare unsigned
         {{2}, {1, 3, 6}, 1, 1},
     };
     for (const Case& c : cases) {
@@ -426,8 +422,7 @@ TEST_F(VblTest, SetVbReplacesAppendsAndRefusesBeyondTheCount)
     oidValue.syntax = SNMP_SYNTAX_OID;
     oidValue.value.oid = *target.get();
     ASSERT_EQ(SnmpSetVb(m_vbl, 1, name.get(), &oidValue), SNMPAPI_SUCCESS);
-    EXPECT_EQ(vblText(m_vbl),
-              (std::vector<std::string>{"1.3.6.1.9.3 = 6:1.3.6.1.4.1.32473", "1.3.6.1.9.2 = 4:61 62"}));
+    EXPECT_EQ(vblText(m_vbl), (std::vector<std::string>{"1.3.6.1.9.3 = 6:1.3.6.1.4.1.32473", "1.3.6.1.9.2 = 4:61 62"}));
 
     EXPECT_EQ(SnmpSetVb(m_vbl, 3, name.get(), &oidValue), SNMPAPI_FAILURE);
     EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_INDEX_INVALID);
@@ -502,13 +497,11 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
     struct Case {
         const char* text;
         TransportKind transport;
-        bool resolves;   // the IPX transport cannot make entities yet
+        bool resolves;  // the IPX transport cannot make entities yet
     };
     const Case cases[] = {
-        {"10.0.0.5", TransportKind::Udp, true},
-        {"COM1", TransportKind::Serial, true},
-        {"COM12", TransportKind::Serial, false},
-        {"0000ABCD-00C0F0123456", TransportKind::Ipx, false},
+        {"10.0.0.5", TransportKind::Udp, true},  {"COM1", TransportKind::Serial, true},
+        {"COM12", TransportKind::Serial, false}, {"0000ABCD-00C0F0123456", TransportKind::Ipx, false},
         {"com1", TransportKind::Ipx, false},
     };
     for (const Case& c : cases) {

@@ -68,20 +68,21 @@ inline std::string hexText(const smiBYTE* octets, std::size_t count)
     return text;
 }
 
-inline std::string hexText(const Bytes& bytes) { return hexText(bytes.data(), bytes.size()); }
+inline std::string hexText(const Bytes& bytes)
+{
+    return hexText(bytes.data(), bytes.size());
+}
 
 // A value as "syntax:text": numbers in decimal, octets in hex, OIDs dotted.
 inline std::string valueText(const smiVALUE& value)
 {
     std::string text = std::to_string(value.syntax) + ":";
     switch (value.syntax) {
-    case SNMP_SYNTAX_INT:
-        return text + std::to_string(value.value.sNumber);
+    case SNMP_SYNTAX_INT: return text + std::to_string(value.value.sNumber);
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
-    case SNMP_SYNTAX_UINT32:
-        return text + std::to_string(value.value.uNumber);
+    case SNMP_SYNTAX_UINT32: return text + std::to_string(value.value.uNumber);
     case SNMP_SYNTAX_CNTR64:
         return text + std::to_string((std::uint64_t{value.value.hNumber.hipart} << 32) | value.value.hNumber.lopart);
     case SNMP_SYNTAX_BITS:
@@ -90,12 +91,9 @@ inline std::string valueText(const smiVALUE& value)
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_IPADDR:
     case SNMP_SYNTAX_OPAQUE:
-    case SNMP_SYNTAX_NSAPADDR:
-        return text + hexText(value.value.string.ptr, value.value.string.len);
-    case SNMP_SYNTAX_OID:
-        return text + oidText(value.value.oid);
-    default:
-        return text;
+    case SNMP_SYNTAX_NSAPADDR: return text + hexText(value.value.string.ptr, value.value.string.len);
+    case SNMP_SYNTAX_OID: return text + oidText(value.value.oid);
+    default: return text;
     }
 }
 
@@ -211,9 +209,8 @@ inline const std::vector<smiUINT32> kEnterprise{1, 3, 6, 1, 4, 1, 32473};
 inline Bytes v1TrapPdu(std::int64_t generic, std::int64_t specific, const Bytes& vbl,
                        const std::vector<smiUINT32>& enterprise = kEnterprise)
 {
-    return tlv(SNMP_PDU_V1TRAP,
-               concat({objectId(enterprise), tlv(SNMP_SYNTAX_IPADDR, {192, 0, 2, 1}), integer(generic),
-                       integer(specific), integer(1234, SNMP_SYNTAX_TIMETICKS), vbl}));
+    return tlv(SNMP_PDU_V1TRAP, concat({objectId(enterprise), tlv(SNMP_SYNTAX_IPADDR, {192, 0, 2, 1}), integer(generic),
+                                        integer(specific), integer(1234, SNMP_SYNTAX_TIMETICKS), vbl}));
 }
 
 // n bindings 1.3.6.1.4.1.32473.1.i = INTEGER i.

@@ -26,7 +26,7 @@ constexpr auto kQuietBound = 200ms;
 constexpr auto kAgentStartBound = 15s;
 constexpr auto kAgentRetryInterval = 200ms;
 constexpr const char* kAgentDescription = "Vexmon interoperability agent";
-constexpr smiINT kNoSuchName = 2;   // SNMPv1 error status
+constexpr smiINT kNoSuchName = 2;  // SNMPv1 error status
 
 constexpr const char* kSysUpTime = "1.3.6.1.2.1.1.3.0";
 constexpr const char* kSnmpTrapEnterprise = "1.3.6.1.6.3.1.1.4.3.0";
@@ -231,10 +231,10 @@ protected:
 
 struct TrapBinding {
     const char* oid;
-    const char* type;       // snmptrap's type letter
-    const char* value;      // as given to snmptrap
-    smiUINT32 syntax;       // as it must arrive
-    std::string readBack;   // valueText of what arrives
+    const char* type;      // snmptrap's type letter
+    const char* value;     // as given to snmptrap
+    smiUINT32 syntax;      // as it must arrive
+    std::string readBack;  // valueText of what arrives
 };
 
 struct TrapCase {
@@ -243,7 +243,7 @@ struct TrapCase {
     const char* specific;
     const char* upTime;
     std::vector<TrapBinding> bindings;
-    const char* trapOid;    // snmpTrapOID.0 after conversion
+    const char* trapOid;  // snmpTrapOID.0 after conversion
 };
 
 const std::vector<TrapCase> kTrapCases{
@@ -368,10 +368,13 @@ protected:
         useLoopbackPorts(m_agent->port(), freePort());
         ASSERT_TRUE(m_agent->started());
         // Asks for sysDescr.0 until the agent answers.
-        ASSERT_TRUE(m_agent->awaitAnswer(kAgentStartBound, [this] {
-            const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
-            return id != 0 && awaitResponse(id, kAgentRetryInterval) != nullptr;
-        })) << "snmpd did not answer within the bound:\n" << readFile(log());
+        ASSERT_TRUE(m_agent->awaitAnswer(kAgentStartBound,
+                                         [this] {
+                                             const smiINT32 id = sendRequest(SNMP_PDU_GET, "public", kSysDescr);
+                                             return id != 0 && awaitResponse(id, kAgentRetryInterval) != nullptr;
+                                         }))
+            << "snmpd did not answer within the bound:\n"
+            << readFile(log());
     }
     void TearDown() override
     {
@@ -393,15 +396,14 @@ struct RequestCase {
     smiINT errorIndex;
     const char* answerOid;
     smiUINT32 answerSyntax;
-    const char* answerText;   // nullptr: not compared
+    const char* answerText;  // nullptr: not compared
 };
 
 constexpr RequestCase kRequestCases[] = {
     {"Get", SNMP_PDU_GET, "public", kSysDescr, 0, 0, kSysDescr, SNMP_SYNTAX_OCTETS, kAgentDescription},
     {"GetNext into the object", SNMP_PDU_GETNEXT, "public", "1.3.6.1.2.1.1.1", 0, 0, kSysDescr, SNMP_SYNTAX_OCTETS,
      kAgentDescription},
-    {"GetNext to the next object", SNMP_PDU_GETNEXT, "public", kSysDescr, 0, 0, kSysObjectId, SNMP_SYNTAX_OID,
-     nullptr},
+    {"GetNext to the next object", SNMP_PDU_GETNEXT, "public", kSysDescr, 0, 0, kSysObjectId, SNMP_SYNTAX_OID, nullptr},
     {"Get of a missing object", SNMP_PDU_GET, "public", "1.3.6.1.2.1.1.99.0", kNoSuchName, 1, "1.3.6.1.2.1.1.99.0",
      SNMP_SYNTAX_NULL, nullptr},
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "snmp/engine_test_support.h"
 #include "snmp/engine_internal.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/loopback_peer.h"
 #include "snmp/poll_notification_target.h"
 #include "snmp/snmpapi.h"
@@ -45,8 +45,7 @@ protected:
     {
         const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "127.0.0.1");
         smiOCTETS encoded{};
-        EXPECT_EQ(SnmpEncodeMsg(m_session, 0, entity, context, pdu, &encoded), SNMPAPI_SUCCESS)
-            << SnmpGetLastError(0);
+        EXPECT_EQ(SnmpEncodeMsg(m_session, 0, entity, context, pdu, &encoded), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
         Bytes bytes(encoded.ptr, encoded.ptr + encoded.len);
         SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &encoded);
         SnmpFreeEntity(entity);
@@ -95,9 +94,8 @@ TEST_F(MessageTest, GetRequestEncodesToKnownOctets)
     null.syntax = SNMP_SYNTAX_NULL;
     const HSNMP_VBL vbl = SnmpCreateVbl(m_session, name.get(), &null);
     const HSNMP_PDU pdu = SnmpCreatePdu(m_session, SNMP_PDU_GET, 0, 0, 0, vbl);
-    const Bytes expected = fromHex(
-        "30 26 02 01 00 04 06 70 75 62 6C 69 63 A0 19 02 01 02 02 01 00 02 01 00"
-        " 30 0E 30 0C 06 08 2B 06 01 02 01 01 01 00 05 00");
+    const Bytes expected = fromHex("30 26 02 01 00 04 06 70 75 62 6C 69 63 A0 19 02 01 02 02 01 00 02 01 00"
+                                   " 30 0E 30 0C 06 08 2B 06 01 02 01 01 01 00 05 00");
     EXPECT_EQ(hexText(encode(makeContext(), pdu)), hexText(expected));
 
     const Decoded d = decode(expected);
@@ -124,7 +122,8 @@ TEST_F(MessageTest, EncodeRefusesAPduTypeOutOfRangeAndAMissingVbl)
         HSNMP_VBL vbl;
         smiUINT32 error;
     };
-    const Case cases[] = {{0xA8, vbl, SNMPAPI_MESSAGE_INVALID}, {0x9F, vbl, SNMPAPI_MESSAGE_INVALID},
+    const Case cases[] = {{0xA8, vbl, SNMPAPI_MESSAGE_INVALID},
+                          {0x9F, vbl, SNMPAPI_MESSAGE_INVALID},
                           {SNMP_PDU_GET, 60, SNMPAPI_ALLOC_ERROR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -142,7 +141,7 @@ struct SyntaxCase {
     smiUINT32 syntax;
     smiUINT32 number;
     smiCNTR64 counter64;
-    Bytes octets;              // for BIT STRING: the bit octets
+    Bytes octets;  // for BIT STRING: the bit octets
     smiUINT32 bits;
     std::vector<smiUINT32> oid;
 };
@@ -254,10 +253,9 @@ TEST_F(MessageTest, V1TrapSurvivesARoundTripInItsConvertedForm)
 
 TEST_F(MessageTest, V1TrapConvertsToTheSnmpV2Form)
 {
-    const Bytes trap = message(v1TrapPdu(
-        6, 12,
-        bindings({binding({1, 3, 6, 1, 4, 1, 32473, 1, 1}, integer(42)),
-                  binding({1, 3, 6, 1, 4, 1, 32473, 1, 2}, octets("ab"))})));
+    const Bytes trap = message(v1TrapPdu(6, 12,
+                                         bindings({binding({1, 3, 6, 1, 4, 1, 32473, 1, 1}, integer(42)),
+                                                   binding({1, 3, 6, 1, 4, 1, 32473, 1, 2}, octets("ab"))})));
     const Decoded d = decode(trap);
     ASSERT_EQ(d.result, trap.size()) << SnmpGetLastError(0);
     EXPECT_EQ(d.type, SNMP_PDU_TRAP);
@@ -303,11 +301,11 @@ TEST_F(MessageTest, LeavesOnEitherSideOfTheInlineRoomSurviveEveryListOperation)
         Bytes bitContent{3};
         bitContent.insert(bitContent.end(), text.begin(), text.end());
         const std::string hex = hexText(Bytes(text.begin(), text.end()));
-        const Bytes trap = message(v1TrapPdu(6, 12,
-                                             bindings({binding(name, objectId(target)), binding(kSysDescr, octets(text)),
-                                                       binding(name, tlv(SNMP_SYNTAX_BITS, bitContent)),
-                                                       binding(kSysDescr, integer(7))}),
-                                             enterprise));
+        const Bytes trap = message(
+            v1TrapPdu(6, 12,
+                      bindings({binding(name, objectId(target)), binding(kSysDescr, octets(text)),
+                                binding(name, tlv(SNMP_SYNTAX_BITS, bitContent)), binding(kSysDescr, integer(7))}),
+                      enterprise));
         const Decoded d = decode(trap);
         ASSERT_EQ(d.result, trap.size()) << SnmpGetLastError(0);
         const std::string targetLine = dotted(name) + " = 6:" + dotted(target);
@@ -315,10 +313,10 @@ TEST_F(MessageTest, LeavesOnEitherSideOfTheInlineRoomSurviveEveryListOperation)
         const std::string bitLine = dotted(name) + " = 3:" + std::to_string(c.octetCount * 8 - 3) + "b " + hex;
         const std::string numberLine = dotted(kSysDescr) + " = 2:7";
         const std::string enterpriseLine = "1.3.6.1.6.3.1.1.4.3.0 = 6:" + dotted(enterprise);
-        EXPECT_EQ(vblText(d.vbl), (std::vector<std::string>{"1.3.6.1.2.1.1.3.0 = 67:1234",
-                                                             "1.3.6.1.6.3.1.1.4.1.0 = 6:" + dotted(enterprise) + ".0.12",
-                                                             targetLine, octetLine, bitLine, numberLine,
-                                                             enterpriseLine}));
+        EXPECT_EQ(vblText(d.vbl),
+                  (std::vector<std::string>{"1.3.6.1.2.1.1.3.0 = 67:1234",
+                                            "1.3.6.1.6.3.1.1.4.1.0 = 6:" + dotted(enterprise) + ".0.12", targetLine,
+                                            octetLine, bitLine, numberLine, enterpriseLine}));
 
         // Replace the octets with the long name and the target as value, then delete the first
         // own binding so that every later one moves down.
@@ -331,7 +329,10 @@ TEST_F(MessageTest, LeavesOnEitherSideOfTheInlineRoomSurviveEveryListOperation)
         ASSERT_EQ(SnmpDeleteVb(d.vbl, 3), SNMPAPI_SUCCESS);
         const std::vector<std::string> edited = {"1.3.6.1.2.1.1.3.0 = 67:1234",
                                                  "1.3.6.1.6.3.1.1.4.1.0 = 6:" + dotted(enterprise) + ".0.12",
-                                                 targetLine, bitLine, numberLine, enterpriseLine};
+                                                 targetLine,
+                                                 bitLine,
+                                                 numberLine,
+                                                 enterpriseLine};
         EXPECT_EQ(vblText(d.vbl), edited);
 
         const HSNMP_VBL copy = SnmpDuplicateVbl(m_session, d.vbl);
@@ -354,9 +355,9 @@ TEST_F(MessageTest, V1TrapOidFollowsTheGenericTrap)
         const char* trapOid;
     };
     const Case cases[] = {
-        {0, 0, "1.3.6.1.6.3.1.1.5.1"},   // coldStart
-        {2, 7, "1.3.6.1.6.3.1.1.5.3"},   // linkDown: the specific number plays no part
-        {5, 0, "1.3.6.1.6.3.1.1.5.6"},   // egpNeighborLoss
+        {0, 0, "1.3.6.1.6.3.1.1.5.1"},  // coldStart
+        {2, 7, "1.3.6.1.6.3.1.1.5.3"},  // linkDown: the specific number plays no part
+        {5, 0, "1.3.6.1.6.3.1.1.5.6"},  // egpNeighborLoss
         {9, 0, "1.3.6.1.6.3.1.1.5.0"},
         {-1, 0, "1.3.6.1.6.3.1.1.5.0"},
         {6, 4294967295, "1.3.6.1.4.1.32473.0.4294967295"},
@@ -382,30 +383,28 @@ TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
     truncated.pop_back();
     Bytes trailing = request;
     trailing.insert(trailing.end(), {0x00, 0xFF, 0x30});
-    Bytes extraInMessage = tlv(SNMP_SYNTAX_SEQUENCE, concat({integer(0), octets("public"),
-                                                             requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)),
-                                                             integer(1)}));
+    Bytes extraInMessage =
+        tlv(SNMP_SYNTAX_SEQUENCE,
+            concat({integer(0), octets("public"), requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), integer(1)}));
     struct Case {
         const char* what;
         Bytes bytes;
-        smiUINT32 error;       // 0: decodes
+        smiUINT32 error;  // 0: decodes
         smiUINT32 bindings;
     };
     const Case cases[] = {
         {"v1 response", request, 0, 1},
         {"octets after the message", trailing, 0, 1},
-        {"version 1 (SNMPv2c)", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 1),
-         SNMPAPI_MESSAGE_INVALID, 0},
+        {"version 1 (SNMPv2c)", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 1), SNMPAPI_MESSAGE_INVALID,
+         0},
         {"PDU type 0xA8", message(requestPdu(0xA8, 7, numberedBindings(1))), SNMPAPI_MESSAGE_INVALID, 0},
         {"PDU ends before the message", extraInMessage, SNMPAPI_MESSAGE_INVALID, 0},
         {"truncated", truncated, SNMPAPI_OUTPUT_TRUNCATED, 0},
-        {"community of 256", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 0, std::string(256, 'c')),
-         0, 1},
+        {"community of 256", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 0, std::string(256, 'c')), 0, 1},
         {"community of 257", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 0, std::string(257, 'c')),
          SNMPAPI_OUTPUT_TRUNCATED, 0},
         {"32 bindings", message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(32))), 0, 32},
-        {"33 bindings", message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(33))), SNMPAPI_OUTPUT_TRUNCATED,
-         0},
+        {"33 bindings", message(requestPdu(SNMP_PDU_RESPONSE, 7, numberedBindings(33))), SNMPAPI_OUTPUT_TRUNCATED, 0},
         {"v1 trap of 29 bindings", message(v1TrapPdu(6, 1, numberedBindings(29))), 0, 32},
         {"v1 trap of 30 bindings", message(v1TrapPdu(6, 1, numberedBindings(30))), SNMPAPI_OUTPUT_TRUNCATED, 0},
         {"v1 trap agent address as octets",

@@ -7,22 +7,21 @@
 //   ASSERT_EQ(snmptrap.send(port, "1", {...}), 0) << snmptrap.log();
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "snmp/loopback_peer.h"
@@ -178,11 +177,11 @@ public:
                               << "rwcommunity private 127.0.0.1\n"
                               << "sysDescr " << description << "\n"
                               << "master no\n";
-        m_child = std::make_unique<Child>(
-            std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(), "-p",
-                                     (m_dir.path() / "snmpd.pid").string(), "--persistentDir=" + persistent.string(),
-                                     "udp:127.0.0.1:" + std::to_string(m_port)},
-            log());
+        m_child = std::make_unique<Child>(std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(),
+                                                                   "-p", (m_dir.path() / "snmpd.pid").string(),
+                                                                   "--persistentDir=" + persistent.string(),
+                                                                   "udp:127.0.0.1:" + std::to_string(m_port)},
+                                          log());
     }
 
     static bool available() { return !findTool("snmpd").empty(); }
@@ -206,7 +205,7 @@ public:
 private:
     std::uint16_t m_port;
     TempDir m_dir;
-    std::unique_ptr<Child> m_child;   // ended before its folder goes
+    std::unique_ptr<Child> m_child;  // ended before its folder goes
 };
 
 // snmptrap with community "public" to a loopback port, its output kept in a log.

@@ -3,19 +3,18 @@
 // a pseudo-terminal carries no breaks.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "snmp/engine_internal.h"
@@ -30,8 +29,8 @@ using detail::EntityRecord;
 using detail::kNoSocket;
 using detail::SerialPorts;
 using detail::SerialTimings;
-using detail::SessionRecord;
 using detail::serialTransport;
+using detail::SessionRecord;
 using detail::TransportOps;
 
 constexpr std::uint32_t kMessage = 0xA01;
@@ -55,13 +54,20 @@ SerialTimings shortTimings()
 
 Bytes frame(std::uint8_t type, const Bytes& payload, std::size_t statedLength)
 {
-    Bytes octets{'.', ',', ':', type, static_cast<std::uint8_t>(statedLength & 0xFF),
+    Bytes octets{'.',
+                 ',',
+                 ':',
+                 type,
+                 static_cast<std::uint8_t>(statedLength & 0xFF),
                  static_cast<std::uint8_t>(statedLength >> 8)};
     octets.insert(octets.end(), payload.begin(), payload.end());
     return octets;
 }
 
-Bytes frame(std::uint8_t type, const Bytes& payload) { return frame(type, payload, payload.size()); }
+Bytes frame(std::uint8_t type, const Bytes& payload)
+{
+    return frame(type, payload, payload.size());
+}
 
 Bytes joined(Bytes first, const Bytes& second)
 {
@@ -215,7 +221,8 @@ TEST_F(SerialLineTest, ReceiveTakesOneFrameFromTheDevice)
     const Case cases[] = {
         {"a data frame", frame(0x00, payload), SNMPAPI_SUCCESS, payload},
         {"an empty data frame", frame(0x00, {}), SNMPAPI_SUCCESS, {}},
-        {"line noise before a frame", joined({'x', '.', ',', 0x00, '.'}, frame(0x00, payload)), SNMPAPI_SUCCESS, payload},
+        {"line noise before a frame", joined({'x', '.', ',', 0x00, '.'}, frame(0x00, payload)), SNMPAPI_SUCCESS,
+         payload},
         {"a device error frame", frame(0xFE, {}), SNMPAPI_TL_OTHER, {}},
         {"a transaction frame", frame(0x01, payload), SNMPAPI_FAILURE, {}},
         {"a header cut short", Bytes{'.', ',', ':', 0x00}, SNMPAPI_TL_TIMEOUT, {}},
@@ -341,7 +348,7 @@ TEST(SerialAddressTest, OnlyComOneToNineIsAPort)
         bool accepted;
     };
     const Case cases[] = {
-        {"COM1", true}, {"COM9:", true},  {"COM0", false}, {"COM12", false}, {"COMA", false},
+        {"COM1", true}, {"COM9:", true},  {"COM0", false},   {"COM12", false},     {"COMA", false},
         {"COM", false}, {"COM1x", false}, {"COM1::", false}, {"COM1/../x", false},
     };
     const TransportOps& ops = serialTransport();
@@ -394,8 +401,7 @@ TEST(PosixSerialPortsTest, ReadsAndWritesEndAtTheirLimits)
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
     const Bytes block(4096, 0x00);
-    while (::write(ends[1], block.data(), block.size()) > 0) {
-    }
+    while (::write(ends[1], block.data(), block.size()) > 0) {}
     SerialTimings timings;
     timings.writeTotalMs = 100;
     timings.writePerOctetMs = 0;
@@ -411,8 +417,7 @@ TEST(PosixSerialPortsTest, ReadsAndWritesEndAtTheirLimits)
 
     // Drain, then two octets and silence: the read ends at the interval, not the total.
     Bytes drained(block.size());
-    while (::read(ends[0], drained.data(), drained.size()) > 0) {
-    }
+    while (::read(ends[0], drained.data(), drained.size()) > 0) {}
     ASSERT_EQ(::write(ends[1], "ab", 2), 2);
     Bytes buffer(10);
     started = Clock::now();
@@ -500,8 +505,8 @@ protected:
 TEST_F(SerialHandshakeTest, AnsweringDeviceIsWokenOnceThenTheInputIsDiscarded)
 {
     ASSERT_EQ(sendTo(m_com1), SNMPAPI_SUCCESS);
-    const std::vector<std::string> expected{"open /dev/ttyS0", "break", "clear", "break", "clear",
-                                            "break", "clear", "discard"};
+    const std::vector<std::string> expected{"open /dev/ttyS0", "break", "clear", "break",
+                                            "clear",           "break", "clear", "discard"};
     EXPECT_EQ(m_ports.m_events, expected);
     const SerialTimings defaults;
     EXPECT_EQ(m_ports.m_sleptMs, 3 * 2 * defaults.breakPulseMs + defaults.answerPollMs + defaults.answerSettleMs);

@@ -36,7 +36,7 @@ using test::readFile;
 using test::useLoopbackPorts;
 
 constexpr const char* kAgentDescription = "Vexmon session agent";
-constexpr int kShortTimeout = 20;             // 200 ms
+constexpr int kShortTimeout = 20;  // 200 ms
 constexpr std::chrono::milliseconds kAgentStartBound{15000};
 constexpr int kArrivalBoundMs = 5000;
 constexpr std::size_t kTrapCapacity = 20;
@@ -158,7 +158,7 @@ TEST_F(SilentPeerTest, UnansweredRequestIsSentRetriesPlusOneTimes)
 
 TEST_F(SilentPeerTest, CancelThroughTheWaitEndsTheRequest)
 {
-    m_session->setTimeout(100);   // 1 s per attempt, much longer than the cancel takes
+    m_session->setTimeout(100);  // 1 s per attempt, much longer than the cancel takes
     QTimer::singleShot(50, &m_wait, &vexmon::CWaitEvent::cancel);
     QElapsedTimer clock;
     clock.start();
@@ -175,7 +175,7 @@ struct AnswerCase {
     int errorStatus;
     int bindingCount;
     int result;
-    int reportedStatus;   // -1: left as it was
+    int reportedStatus;  // -1: left as it was
 };
 
 // A loopback peer that answers each request with a prepared message.
@@ -278,11 +278,14 @@ protected:
         openSession();
         m_session->setTimeout(kShortTimeout);
         m_session->setRetries(0);
-        ASSERT_TRUE(m_agent->awaitAnswer(kAgentStartBound, [this] {
-            std::array<SnmpVarBind, 1> probe;
-            probe[0].setName(kSysDescr);
-            return m_session->get(probe, m_errorStatus, m_errorIndex) == kSnmpOk;
-        })) << "snmpd did not answer within the bound:\n" << readFile(m_agent->log());
+        ASSERT_TRUE(m_agent->awaitAnswer(kAgentStartBound,
+                                         [this] {
+                                             std::array<SnmpVarBind, 1> probe;
+                                             probe[0].setName(kSysDescr);
+                                             return m_session->get(probe, m_errorStatus, m_errorIndex) == kSnmpOk;
+                                         }))
+            << "snmpd did not answer within the bound:\n"
+            << readFile(m_agent->log());
         m_session->setTimeout(SnmpSession::kDefaultTimeout);
         m_session->setRetries(SnmpSession::kDefaultRetries);
     }
@@ -408,7 +411,7 @@ TEST_F(TrapSessionTest, TrapsAreReceivedUpToTheCapacity)
     struct TrapCase {
         int ownBindings;
         int result;
-        std::size_t count;   // bindings copied
+        std::size_t count;  // bindings copied
     };
     // The converted form adds sysUpTime.0, snmpTrapOID.0 and snmpTrapEnterprise.0.
     constexpr TrapCase kCases[] = {{2, kSnmpOk, 5}, {17, kSnmpOk, 20}, {21, kSnmpTooManyBindings, 0}};

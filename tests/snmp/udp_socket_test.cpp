@@ -1,10 +1,9 @@
 // The socket helper shared by the UDP transport and discovery, on loopback.
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <poll.h>
 #include <span>
 #include <string>
 

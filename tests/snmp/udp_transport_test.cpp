@@ -1,18 +1,17 @@
 // The UDP transport against real loopback sockets, driven through its
 // operation table the way the engine drives it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "snmp/engine_records.h"
 #include "snmp/loopback_peer.h"
@@ -239,9 +238,9 @@ TEST_F(UdpTransportTest, DatagramLargerThanTheBufferIsDroppedNotTruncated)
 
 struct AddressCase {
     const char* text;
-    smiUINT32 toEntity;      // StrToAddr's result
-    smiUINT32 bufferSize;    // offered to AddrToStr
-    smiUINT32 toText;        // AddrToStr's result
+    smiUINT32 toEntity;    // StrToAddr's result
+    smiUINT32 bufferSize;  // offered to AddrToStr
+    smiUINT32 toText;      // AddrToStr's result
     const char* readBack;
 };
 

@@ -43,13 +43,13 @@ TEST_F(SnmpOidTest, TextAppendAndCopy)
 struct GetterCase {
     const char* name;
     void (*set)(SnmpVarBind&);
-    int integer;       // getInteger
-    int unsignedOne;   // getUnsigned
-    int counter64;     // getCounter64
-    int oid;           // getOid
-    int octets;        // getOctets, with room for 4
-    int ipAddress;     // getIpAddress, with room for 4
-    int octetsText;    // getOctetsText
+    int integer;      // getInteger
+    int unsignedOne;  // getUnsigned
+    int counter64;    // getCounter64
+    int oid;          // getOid
+    int octets;       // getOctets, with room for 4
+    int ipAddress;    // getIpAddress, with room for 4
+    int octetsText;   // getOctetsText
 };
 
 constexpr int kOk = kSnmpOk;
@@ -61,20 +61,32 @@ const std::vector<GetterCase> kGetterCases{
     {"new binding (NULL)", [](SnmpVarBind&) {}, kNo, kNo, kNo, kNo, kNo, kNo, kNo},
     {"INTEGER", [](SnmpVarBind& b) { b.setInteger(-3); }, kOk, kNo, kNo, kNo, kNo, kNo, kNo},
     {"unsigned", [](SnmpVarBind& b) { b.setUnsigned(7); }, kNo, kOk, kNo, kNo, kNo, kNo, kNo},
-    {"Counter32 restored", [](SnmpVarBind& b) { b.setUnsigned(7); b.setSyntax(SNMP_SYNTAX_CNTR32); }, kNo, kOk, kNo,
-     kNo, kNo, kNo, kNo},
-    {"TimeTicks restored", [](SnmpVarBind& b) { b.setUnsigned(7); b.setSyntax(SNMP_SYNTAX_TIMETICKS); }, kNo, kOk,
-     kNo, kNo, kNo, kNo, kNo},
+    {"Counter32 restored",
+     [](SnmpVarBind& b) {
+         b.setUnsigned(7);
+         b.setSyntax(SNMP_SYNTAX_CNTR32);
+     },
+     kNo, kOk, kNo, kNo, kNo, kNo, kNo},
+    {"TimeTicks restored",
+     [](SnmpVarBind& b) {
+         b.setUnsigned(7);
+         b.setSyntax(SNMP_SYNTAX_TIMETICKS);
+     },
+     kNo, kOk, kNo, kNo, kNo, kNo, kNo},
     {"Counter64", [](SnmpVarBind& b) { b.setCounter64(1, 2); }, kNo, kNo, kOk, kNo, kNo, kNo, kNo},
     {"OBJECT IDENTIFIER", [](SnmpVarBind& b) { b.setOid(SnmpOid("1.3.6.1")); }, kNo, kNo, kNo, kOk, kNo, kNo, kNo},
-    {"OBJECT IDENTIFIER without a value", [](SnmpVarBind& b) { b.setOid(SnmpOid()); }, kNo, kNo, kNo,
-     kSnmpValueInvalid, kNo, kNo, kNo},
+    {"OBJECT IDENTIFIER without a value", [](SnmpVarBind& b) { b.setOid(SnmpOid()); }, kNo, kNo, kNo, kSnmpValueInvalid,
+     kNo, kNo, kNo},
     {"octets", [](SnmpVarBind& b) { b.setOctets("abc"); }, kNo, kNo, kNo, kNo, kOk, kNo, kOk},
     {"octets larger than the room", [](SnmpVarBind& b) { b.setOctets(kFiveOctets, 5); }, kNo, kNo, kNo, kNo,
      kSnmpValueInvalid, kNo, kOk},
     {"IpAddress", [](SnmpVarBind& b) { b.setIpAddress(kAddress, 4); }, kNo, kNo, kNo, kNo, kNo, kOk, kNo},
-    {"Opaque restored", [](SnmpVarBind& b) { b.setOctets("x"); b.setSyntax(SNMP_SYNTAX_OPAQUE); }, kNo, kNo, kNo, kNo,
-     kNo, kNo, kNo},
+    {"Opaque restored",
+     [](SnmpVarBind& b) {
+         b.setOctets("x");
+         b.setSyntax(SNMP_SYNTAX_OPAQUE);
+     },
+     kNo, kNo, kNo, kNo, kNo, kNo, kNo},
 };
 
 TEST_F(SnmpVarBindTest, GettersCheckSyntaxAndData)
@@ -186,8 +198,13 @@ TEST(SnmpTargetTest, FieldsKeepWhatFitsAndAreTerminated)
 TEST(SnmpErrorStatusTest, StatusesMapToTheirResults)
 {
     constexpr std::array<std::pair<int, int>, 7> kRows{{
-        {1, kSnmpTooBig}, {2, kSnmpNoSuchName}, {3, kSnmpBadValue}, {4, kSnmpReadOnly}, {5, kSnmpGenErr},
-        {6, 6}, {18, 18},
+        {1, kSnmpTooBig},
+        {2, kSnmpNoSuchName},
+        {3, kSnmpBadValue},
+        {4, kSnmpReadOnly},
+        {5, kSnmpGenErr},
+        {6, 6},
+        {18, 18},
     }};
     for (const auto& [status, result] : kRows) {
         SCOPED_TRACE(status);

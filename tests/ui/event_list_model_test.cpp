@@ -14,8 +14,8 @@
 
 #include "base/string_table.h"
 #include "events/trap.h"
-#include "ui/gui_application.h"
 #include "ui/event_list_model.h"
+#include "ui/gui_application.h"
 
 namespace vexmon {
 namespace {
@@ -45,8 +45,8 @@ protected:
     {
         m_tester.reset();
         m_model.clear();
-        m_tester = std::make_unique<QAbstractItemModelTester>(&m_model,
-                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester =
+            std::make_unique<QAbstractItemModelTester>(&m_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         return m_model;
     }
 
@@ -80,8 +80,7 @@ TEST_F(EventListModelTest, CompareEventsOrdersByColumnThenTime)
         {"equal devices by time", makeEvent(1, 7, "Same"), makeEvent(1, 3, "Same"), 1, 1},
         {"description decides", makeEvent(1, 0, "X", kStrSeverityWarning, "1.1.1.1", "B"),
          makeEvent(2, 0, "X", kStrSeverityWarning, "1.1.1.1", "A"), 2, 1},
-        {"note before urgent", makeEvent(5, 0, "X", kStrSeverityNote), makeEvent(1, 0, "X", kStrSeverityUrgent), 3,
-         -1},
+        {"note before urgent", makeEvent(5, 0, "X", kStrSeverityNote), makeEvent(1, 0, "X", kStrSeverityUrgent), 3, -1},
         {"debug before informational", makeEvent(5, 0, "X", kStrSeverityDebug),
          makeEvent(1, 0, "X", kStrSeverityInformational), 3, -1},
         {"warning before urgent", makeEvent(5, 0, "X", kStrSeverityWarning), makeEvent(1, 0, "X", kStrSeverityUrgent),
@@ -115,9 +114,8 @@ TEST_F(EventListModelTest, NewestEventGoesToTheEndAscendingAndTheTopDescending)
             const int row = model.insertEvent(events.back(), true);
             EXPECT_EQ(row, direction == 0 ? i : 0);
         }
-        const std::vector<QString> expected = direction == 0
-                                                  ? std::vector<QString>{"P0", "P1", "P2", "P3", "P4"}
-                                                  : std::vector<QString>{"P4", "P3", "P2", "P1", "P0"};
+        const std::vector<QString> expected = direction == 0 ? std::vector<QString>{"P0", "P1", "P2", "P3", "P4"}
+                                                             : std::vector<QString>{"P4", "P3", "P2", "P1", "P0"};
         EXPECT_EQ(devices(), expected);
     }
 }
@@ -181,8 +179,7 @@ TEST_F(EventListModelTest, TrimRemovesTheEarliestEventWhereverItIs)
         model.setSortState(c.column, c.direction);
         std::deque<CTrap> events;
         for (std::size_t i = 0; i < c.seconds.size(); ++i) {
-            events.push_back(
-                makeEvent(c.seconds[i], 0, "X", kStrSeverityWarning, "10.0.0.1", descriptions[i % 3]));
+            events.push_back(makeEvent(c.seconds[i], 0, "X", kStrSeverityWarning, "10.0.0.1", descriptions[i % 3]));
             model.insertEvent(events.back(), c.live);
         }
         model.trim(static_cast<int>(c.seconds.size()) - 1, c.live);

@@ -9,8 +9,8 @@
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "ui/fake_event_rows.h"
-#include "ui/gui_application.h"
 #include "ui/find_dlg.h"
+#include "ui/gui_application.h"
 
 namespace vexmon {
 namespace {
@@ -33,7 +33,10 @@ const std::vector<EventTexts> kRows = {
     {"lab-ps3", "Job done", kStrSeverityInformational, "10.0.0.3"},
 };
 
-bool startsWith(const QString& text, const QString& start) { return text.startsWith(start); }
+bool startsWith(const QString& text, const QString& start)
+{
+    return text.startsWith(start);
+}
 
 TEST(FindMatchTest, WholeWordJudgesOnlyTheFirstOccurrence)
 {

@@ -14,15 +14,15 @@
 
 #include <memory>
 
-#include "monitor/arrival_path.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "eventlog/log_test_support.h"
 #include "events/trap_msg.h"
-#include "ui/gui_application.h"
+#include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
+#include "ui/gui_application.h"
 #include "ui/main_frame.h"
 #include "ui/tray_icon.h"
 

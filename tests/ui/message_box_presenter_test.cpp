@@ -56,8 +56,7 @@ TEST(MessageBoxPresenterTest, StyleGivesIconButtonsAndDefaultAnswer)
     };
     const Case cases[] = {
         {MB_OK | MB_ICONWARNING, Press::Default, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, IDOK},
-        {MB_OK | MB_ICONINFORMATION, Press::Default, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
-         IDOK},
+        {MB_OK | MB_ICONINFORMATION, Press::Default, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, IDOK},
         {MB_OK | MB_ICONERROR, Press::Default, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, IDOK},
         {MB_YESNO | MB_ICONQUESTION, Press::Default, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
          QMessageBox::Yes, IDYES},
@@ -70,8 +69,8 @@ TEST(MessageBoxPresenterTest, StyleGivesIconButtonsAndDefaultAnswer)
          QMessageBox::Yes, IDNO},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "style 0x" << std::hex << c.style
-                                          << (c.press == Press::Escape ? " escape" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "style 0x" << std::hex << c.style << (c.press == Press::Escape ? " escape" : ""));
         SeenBox seen;
         EXPECT_EQ(presentAndAnswer(c.style, c.press, seen), c.result);
         EXPECT_EQ(seen.icon, c.icon);

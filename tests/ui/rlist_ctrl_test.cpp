@@ -49,7 +49,8 @@ QStringList sortedAutomatic(QStringList rows, int direction)
     const auto compare = [&rows, direction](int i, int j) {
         return CompareCellTexts(rows[i], rows[j], ColumnSortType::Automatic, direction);
     };
-    QuickSortRows(0, static_cast<int>(rows.size()) - 1, compare, [&rows](int i, int j) { std::swap(rows[i], rows[j]); });
+    QuickSortRows(0, static_cast<int>(rows.size()) - 1, compare,
+                  [&rows](int i, int j) { std::swap(rows[i], rows[j]); });
     return rows;
 }
 

@@ -41,20 +41,26 @@ struct CountCase {
 TEST(TrayAlertCountsTest, TipAndIconFollowTheCountsSinceTheLastReset)
 {
     const CountCase cases[] = {
-        {"two urgent and a warning", {U, U, W}, "2 urgent, 1 warning events", TrayIconId::Urgent,
-         {true, false, false}},
+        {"two urgent and a warning", {U, U, W}, "2 urgent, 1 warning events", TrayIconId::Urgent, {true, false, false}},
         {"one debug", {D}, "1 debug event", TrayIconId::Debug, {true}},
-        {"warning after urgent keeps urgent", {U, W}, "1 urgent, 1 warning events", TrayIconId::Urgent,
-         {true, false}},
-        {"informational after debug", {D, I}, "1 information, 1 debug events", TrayIconId::Informational,
-         {true, true}},
-        {"debug after informational", {I, D}, "1 information, 1 debug events", TrayIconId::Informational,
+        {"warning after urgent keeps urgent", {U, W}, "1 urgent, 1 warning events", TrayIconId::Urgent, {true, false}},
+        {"informational after debug", {D, I}, "1 information, 1 debug events", TrayIconId::Informational, {true, true}},
+        {"debug after informational",
+         {I, D},
+         "1 information, 1 debug events",
+         TrayIconId::Informational,
          {true, false}},
         {"urgent after warning", {W, U}, "1 urgent, 1 warning events", TrayIconId::Urgent, {true, true}},
-        {"order is urgent, warning, information, debug", {D, I, I, W}, "1 warning, 2 information, 1 debug events",
-         TrayIconId::Warning, {true, true, false, true}},
+        {"order is urgent, warning, information, debug",
+         {D, I, I, W},
+         "1 warning, 2 information, 1 debug events",
+         TrayIconId::Warning,
+         {true, true, false, true}},
         {"notes are not counted", {N, N}, "No new events", TrayIconId::NoNewEvents, {false, false}},
-        {"the cleared code is no event severity", {kStrSeverityCleared}, "No new events", TrayIconId::NoNewEvents,
+        {"the cleared code is no event severity",
+         {kStrSeverityCleared},
+         "No new events",
+         TrayIconId::NoNewEvents,
          {false}},
         {"nothing", {}, "No new events", TrayIconId::NoNewEvents, {}},
     };
@@ -94,20 +100,16 @@ struct AlertCase {
 TEST(ArrivalAlertTest, SeverityMustReachThePreferenceLevel)
 {
     constexpr AlertCase cases[] = {
-        {2, 0, W, true, false},   // a warning beeps at level 2
-        {2, 0, I, false, false},  // an informational event does not
-        {1, 0, U, true, false},
-        {1, 0, W, false, false},
-        {0, 0, U, false, false},  // "Never"
-        {3, 3, I, true, true},
-        {3, 3, D, false, false},  // debug events raise no alert
-        {3, 3, N, false, false},  // nor do notes
-        {0, 2, W, false, true},
-        {0, 2, I, false, false},
+        {2, 0, W, true, false},                                                     // a warning beeps at level 2
+        {2, 0, I, false, false},                                                    // an informational event does not
+        {1, 0, U, true, false},  {1, 0, W, false, false}, {0, 0, U, false, false},  // "Never"
+        {3, 3, I, true, true},   {3, 3, D, false, false},                           // debug events raise no alert
+        {3, 3, N, false, false},                                                    // nor do notes
+        {0, 2, W, false, true},  {0, 2, I, false, false},
     };
     for (const AlertCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "sound " << c.soundSeverity << " foreground " << c.foregroundSeverity
-                                        << " severity " << c.severity);
+                                          << " severity " << c.severity);
         const ArrivalAlert alert = arrivalAlertFor(eventOf(c.severity), c.soundSeverity, c.foregroundSeverity);
         EXPECT_EQ(alert.beep, c.beep);
         EXPECT_EQ(alert.toFront, c.toFront);
@@ -140,7 +142,8 @@ TEST_F(TrayIconTest, TipIsCutToTheShellLimit)
     for (int i = 0; i < 1000; ++i) {
         for (const int severity : {U, W, I, D}) tray.CountEvent(eventOf(severity));
     }
-    EXPECT_EQ(tray.counts().tipText(), QStringLiteral("1000 urgent, 1000 warning, 1000 information, 1000 debug events"));
+    EXPECT_EQ(tray.counts().tipText(),
+              QStringLiteral("1000 urgent, 1000 warning, 1000 information, 1000 debug events"));
     EXPECT_EQ(tray.toolTip(), tray.counts().tipText().left(CTrapTrayIcon::kMaxTipLength));
 }
 
@@ -181,8 +184,10 @@ TEST_F(TrayIconTest, MenuCommandsInOrderAndDoubleClickOpens)
         if (!action->isSeparator()) actions.push_back(action);
     }
     const std::vector<std::pair<QString, int>> expected = {
-        {QStringLiteral("Open"), 106},           {QStringLiteral("Preferences..."), 111},
-        {QStringLiteral("Log Settings..."), 701}, {QStringLiteral("View Settings..."), 702},
+        {QStringLiteral("Open"), 106},
+        {QStringLiteral("Preferences..."), 111},
+        {QStringLiteral("Log Settings..."), 701},
+        {QStringLiteral("View Settings..."), 702},
         {QStringLiteral("Exit"), 112},
     };
     ASSERT_EQ(actions.size(), expected.size());

@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "monitor/arrival_path.h"
 #include "base/data_files.h"
-#include "monitor/monitor.h"
 #include "base/wait_event.h"
+#include "monitor/arrival_path.h"
+#include "monitor/monitor.h"
 #include "ui/alert_view.h"
 #include "ui/desktop_app.h"
 #include "ui/event_rows.h"
@@ -47,8 +47,12 @@ constexpr char kIfIndexOid[] = "1.3.6.1.2.1.2.2.1.1";
 QStringList trapArguments(int i, quint16 port)
 {
     const QString source = QStringLiteral("127.0.0.%1").arg(10 + i % 7);
-    QStringList args{QStringLiteral("--clientaddr=") + source, QStringLiteral("-v"), QStringLiteral("1"),
-                     QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("127.0.0.1:%1").arg(port)};
+    QStringList args{QStringLiteral("--clientaddr=") + source,
+                     QStringLiteral("-v"),
+                     QStringLiteral("1"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("public"),
+                     QStringLiteral("127.0.0.1:%1").arg(port)};
     const int kind = i % 9;
     const int printerPort = 1 + i % 4;
     if (kind < 6) {
@@ -121,11 +125,11 @@ int main(int argc, char** argv)
     using namespace vexmon;
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")},
-                       {QStringLiteral("trap-port"), QStringLiteral("Loopback trap port."), QStringLiteral("port")},
-                       {QStringLiteral("data-dir"), QStringLiteral("Where trapdef.ini is."), QStringLiteral("dir")},
-                       {QStringLiteral("count"), QStringLiteral("Traps to send."), QStringLiteral("n"),
-                        QStringLiteral("50")}});
+    parser.addOptions(
+        {{QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")},
+         {QStringLiteral("trap-port"), QStringLiteral("Loopback trap port."), QStringLiteral("port")},
+         {QStringLiteral("data-dir"), QStringLiteral("Where trapdef.ini is."), QStringLiteral("dir")},
+         {QStringLiteral("count"), QStringLiteral("Traps to send."), QStringLiteral("n"), QStringLiteral("50")}});
     parser.process(application);
     const QDir out(parser.value(QStringLiteral("out")));
     const auto port = static_cast<quint16>(parser.value(QStringLiteral("trap-port")).toUInt());
@@ -183,11 +187,10 @@ int main(int argc, char** argv)
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);
     };
-    QObject::connect(&desktop.monitor().arrival(), &ArrivalPath::batchDelivered, &frame,
-                     [&](int, int batchShown) {
-                         shown += batchShown;
-                         if (shown >= count) QTimer::singleShot(0, &frame, shoot);
-                     });
+    QObject::connect(&desktop.monitor().arrival(), &ArrivalPath::batchDelivered, &frame, [&](int, int batchShown) {
+        shown += batchShown;
+        if (shown >= count) QTimer::singleShot(0, &frame, shoot);
+    });
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [&] {
