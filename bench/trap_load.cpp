@@ -5,19 +5,20 @@
 //   vexmon_trap_load --port 10162 --rate 50000 --seconds 10
 //
 // Prints "sent N" on success. Loopback only: the destination is 127.0.0.1.
-#include <algorithm>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
 #include <string_view>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "typical_trap.h"

@@ -1,10 +1,11 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
 // when no display can be reached), and `vexmon dump FILE...`.
+#include <arpa/inet.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
 #include <optional>

@@ -1,11 +1,12 @@
 #include "base/profile_reader.h"
 
-#include <QFile>
-
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+
+#include <limits>
 
 #include "snmp/eintr.h"
 

@@ -1,9 +1,10 @@
 #include "devices/netware_access.h"
 
+#include <dlfcn.h>
+
 #include <QByteArray>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <utility>
 
 namespace vexmon {

@@ -1,19 +1,20 @@
 #include "devices/network_environment.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <QByteArray>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <span>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <utility>
 
 #include "base/error_box.h"

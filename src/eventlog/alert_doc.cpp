@@ -1,13 +1,14 @@
 #include "eventlog/alert_doc.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "base/error_box.h"
 #include "base/string_table.h"

@@ -1,15 +1,16 @@
 #include "events/trap_msg.h"
 
-#include <QSettings>
-
 #include <arpa/inet.h>
-#include <condition_variable>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QSettings>
+
+#include <condition_variable>
+#include <mutex>
 #include <span>
 #include <string>
-#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 

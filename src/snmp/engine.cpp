@@ -1,13 +1,14 @@
 // The engine's handle table and client records, start-up and clean-up, modes,
 // sessions, entities, contexts, PDUs and trap registration.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <pthread.h>
-#include <signal.h>
 #include <type_traits>
-#include <unistd.h>
 
 #include "snmp/engine_internal.h"
 #include "snmp/snmpapi.h"

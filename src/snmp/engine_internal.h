@@ -3,9 +3,10 @@
 // convention. Internal to the engine; tests reach records through findRecord.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdlib>
-#include <sys/types.h>
 #include <utility>
 #include <variant>
 

@@ -2,9 +2,10 @@
 // Internal to the engine: the message layer and the transports share these.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
-#include <sys/types.h>
 
 #include "snmp/ber.h"
 #include "snmp/notification_target.h"

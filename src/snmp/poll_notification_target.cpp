@@ -1,8 +1,9 @@
 #include "snmp/poll_notification_target.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <poll.h>
 
 namespace snmp {
 

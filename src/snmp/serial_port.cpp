@@ -1,7 +1,5 @@
 #include "snmp/serial_port.h"
 
-#include <algorithm>
-#include <chrono>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -9,8 +7,11 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "snmp/udp_socket.h"
 

@@ -1,8 +1,9 @@
 #include "snmp/udp_socket.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <netinet/in.h>
+
+#include <cstring>
 
 namespace snmp {
 namespace {

@@ -12,14 +12,15 @@
 //   session.dataSocket = socket.release();   // or let it close on scope exit
 #pragma once
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 #include "snmp/eintr.h"

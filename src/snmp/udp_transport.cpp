@@ -2,14 +2,15 @@
 // ephemeral port, traps arrive on a second socket bound to the trap port.
 // Both sockets are non-blocking; arrival is announced through the session's
 // notification target, and the owner reads one datagram per message.
-#include <array>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <span>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "snmp/engine_records.h"

@@ -3,16 +3,17 @@
 // closes the other end, which gives it the end of the file.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QString>
 
 #include <chrono>
-#include <fcntl.h>
 #include <future>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vexmon::testing {
 

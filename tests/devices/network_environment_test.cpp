@@ -1,20 +1,21 @@
 // Detection of the network environment on this machine and, through a
 // platform whose answers the test sets, the failures this machine cannot
 // produce; the discovery socket operations on loopback high ports.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <netinet/in.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/error_box.h"
@@ -179,80 +180,26 @@ struct DetectCase {
 constexpr SocketsLayer kLayerOk{0, 1, 1, 1024};
 constexpr std::uint32_t kIpOnly = kNetDetecting | kNetUdp | kNetTcp;
 
+// clang-format would give each field of these rows a line of its own.
+// clang-format off
 const DetectCase kDetectCases[] = {
     {"everything works", kLayerOk, 0, 0, true, 1, 1, true, 0, kIpOnly, "10.9.8.7", 0, nullptr, 1, 1, 1},
     {"a later engine version is accepted", kLayerOk, 0, 0, true, 2, 0, true, 0, kIpOnly, "10.9.8.7", 0, nullptr, 1, 1,
      1},
-    {"the sockets layer cannot start",
-     {EMFILE, 1, 1, 1024},
-     0,
-     0,
-     true,
-     1,
-     1,
-     true,
-     1,
-     kNetDetecting,
-     "",
-     0,
-     "Winsock cannot be initialized.\nWinsock Error.\nError Codes: ( EV7000, WS24 )",
-     0,
-     0,
-     0},
-    {"a sockets layer of version 2.0",
-     {0, 2, 0, 1024},
-     0,
-     0,
-     true,
-     1,
-     1,
-     true,
-     1,
-     kNetDetecting,
-     "",
-     0,
-     "This winsock version is not supported.\nError Codes: ( EV7001 )",
-     0,
-     0,
-     0},
-    {"a sockets layer of version 1.0",
-     {0, 1, 0, 1024},
-     0,
-     0,
-     true,
-     1,
-     1,
-     true,
-     1,
-     kNetDetecting,
-     "",
-     0,
-     "This winsock version is not supported.\nError Codes: ( EV7001 )",
-     0,
-     0,
-     0},
-    {"a single socket",
-     {0, 1, 1, 1},
-     0,
-     0,
-     true,
-     1,
-     1,
-     true,
-     1,
-     kNetDetecting,
-     "",
-     0,
-     "Winsock doesn't support the minimum number of sockets.\nError Codes: ( EV7002 )",
-     0,
-     0,
-     0},
-    {"no UDP: no local address", kLayerOk, EAFNOSUPPORT, 0, true, 1, 1, true, 0, kNetDetecting | kNetTcp, "", 0,
-     nullptr, 1, 1, 1},
-    {"no TCP", kLayerOk, 0, EPROTONOSUPPORT, true, 1, 1, true, 0, kNetDetecting | kNetUdp, "10.9.8.7", 0, nullptr, 1, 1,
-     1},
-    {"the enumeration fails", kLayerOk, 0, ENOBUFS, true, 1, 1, true, 1, kNetDetecting | kNetUdp, "", ENOBUFS, nullptr,
-     0, 0, 0},
+    {"the sockets layer cannot start", {EMFILE, 1, 1, 1024}, 0, 0, true, 1, 1, true, 1, kNetDetecting, "", 0,
+     "Winsock cannot be initialized.\nWinsock Error.\nError Codes: ( EV7000, WS24 )", 0, 0, 0},
+    {"a sockets layer of version 2.0", {0, 2, 0, 1024}, 0, 0, true, 1, 1, true, 1, kNetDetecting, "", 0,
+     "This winsock version is not supported.\nError Codes: ( EV7001 )", 0, 0, 0},
+    {"a sockets layer of version 1.0", {0, 1, 0, 1024}, 0, 0, true, 1, 1, true, 1, kNetDetecting, "", 0,
+     "This winsock version is not supported.\nError Codes: ( EV7001 )", 0, 0, 0},
+    {"a single socket", {0, 1, 1, 1}, 0, 0, true, 1, 1, true, 1, kNetDetecting, "", 0,
+     "Winsock doesn't support the minimum number of sockets.\nError Codes: ( EV7002 )", 0, 0, 0},
+    {"no UDP: no local address", kLayerOk, EAFNOSUPPORT, 0, true, 1, 1, true, 0, kNetDetecting | kNetTcp, "",
+     0, nullptr, 1, 1, 1},
+    {"no TCP", kLayerOk, 0, EPROTONOSUPPORT, true, 1, 1, true, 0, kNetDetecting | kNetUdp, "10.9.8.7", 0, nullptr, 1,
+     1, 1},
+    {"the enumeration fails", kLayerOk, 0, ENOBUFS, true, 1, 1, true, 1, kNetDetecting | kNetUdp, "", ENOBUFS,
+     nullptr, 0, 0, 0},
     {"the engine cannot start", kLayerOk, 0, 0, false, 1, 1, true, 1, kIpOnly, "10.9.8.7", 0,
      "Cannot initialize WinSNMP.\nError Codes: ( EV7005 )", 1, 0, 0},
     {"engine version 1.0", kLayerOk, 0, 0, true, 1, 0, true, 1, kIpOnly, "10.9.8.7", 0,
@@ -262,6 +209,7 @@ const DetectCase kDetectCases[] = {
     {"translate mode refused", kLayerOk, 0, 0, true, 1, 1, false, 1, kIpOnly, "10.9.8.7", 0,
      "Cannot set the WinSNMP translate mode.\nError Codes: ( EV7007 )", 1, 1, 1},
 };
+// clang-format on
 
 TEST_F(NetworkTest, DetectStopsAtTheFailingStepWithItsMessage)
 {

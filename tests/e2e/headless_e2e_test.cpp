@@ -2,6 +2,9 @@
 // with its own settings file and log folder, traps from Net-SNMP's snmptrap,
 // the printed lines, the event log read back by `vexmon dump`, and the notes
 // and numbered logs of a second start.
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QtEndian>
@@ -11,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "e2e/vexmon_process.h"

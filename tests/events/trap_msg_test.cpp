@@ -1,16 +1,17 @@
 // The receiver without a peer: stored messages built by hand, the sender's name,
 // opening, and the receiver's target.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QSettings>
 
-#include <arpa/inet.h>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/wait_event.h"

@@ -1,12 +1,13 @@
 // The handle-based engine: handles and their owners, client records, modes,
 // object identifiers, contexts, PDUs, VBLs and entities.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "snmp/engine_internal.h"

@@ -7,14 +7,15 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <cstdint>
 #include <netinet/in.h>
 #include <poll.h>
-#include <string>
-#include <string_view>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace snmp::test {

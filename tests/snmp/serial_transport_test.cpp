@@ -1,6 +1,12 @@
 // The serial transport: frames over a pseudo-terminal pair (the test holds the
 // device's end), and the break handshake against a scripted port layer, since
 // a pseudo-terminal carries no breaks.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 #include "snmp/engine_internal.h"

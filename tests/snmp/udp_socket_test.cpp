@@ -1,9 +1,10 @@
 // The socket helper shared by the UDP transport and discovery, on loopback.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <poll.h>
 #include <span>
 #include <string>
 

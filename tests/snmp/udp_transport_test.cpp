@@ -1,17 +1,18 @@
 // The UDP transport against real loopback sockets, driven through its
 // operation table the way the engine drives it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <netinet/in.h>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "snmp/engine_records.h"
 #include "snmp/loopback_peer.h"
