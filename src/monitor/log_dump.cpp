@@ -1,5 +1,9 @@
 #include "monitor/log_dump.h"
 
+#include <unistd.h>
+
+#include <QFileInfo>
+
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "eventlog/log_reader.h"
@@ -7,6 +11,7 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "monitor/headless.h"
+#include "monitor/progress_line.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 
@@ -53,11 +58,17 @@ int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FI
         return 1;
     }
     CTrapMsg decoder(config);
-    const LogReadResult read = readLogEvents(log, decoder, session, kWholeLog, [out](std::unique_ptr<CTrap> event) {
+    ProgressLine progress(stderr, ::isatty(STDERR_FILENO) != 0);
+    int printed = 0;
+    const QString name = QFileInfo(path).fileName();
+    const LogReadResult read = readLogEvents(log, decoder, session, kWholeLog, [&](std::unique_ptr<CTrap> event) {
         printEventLine(*event, out);
+        ++printed;
+        progress.show([&] { return QStringLiteral("vexmon: %1: %2 records").arg(name).arg(printed); });
         return true;
     });
     std::fflush(out);
+    progress.finish();
     reportLogRead(read, path);
     return read.result == 0 ? 0 : 1;
 }

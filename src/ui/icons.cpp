@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include "base/string_table.h"
+#include "ui/commands.h"
 
 // The resources live in this static library; naming their initialiser here
 // keeps the linker from dropping them from the program.
@@ -45,6 +46,29 @@ QIcon renderedIcon(const QString& name)
     return icon;
 }
 
+struct CommandPicture {
+    int command;
+    const char* themeName;  // freedesktop icon naming; empty where it names no such action
+    const char* ownPicture;
+};
+
+constexpr CommandPicture kCommandPictures[] = {
+    {kCmdExit, "application-exit", "cmd_exit.svg"},
+    {kCmdOpen, "document-open", "cmd_open.svg"},
+    {kCmdSaveAs, "document-save-as", "cmd_save_as.svg"},
+    {kCmdPrint, "document-print", "cmd_print.svg"},
+    {kCmdLogSettings, "document-properties", "cmd_log_settings.svg"},
+    {kCmdFilterSettings, "", "cmd_filter_settings.svg"},
+    {kCmdReportWizard, "", "cmd_report_wizard.svg"},
+    {kCmdClearEvent, "edit-delete", "cmd_clear_event.svg"},
+    {kCmdClearAllEvents, "edit-clear", "cmd_clear_all_events.svg"},
+    {kCmdLoadLogEvents, "view-refresh", "cmd_load_log_events.svg"},
+    {kCmdFind, "edit-find", "cmd_find.svg"},
+    {kCmdDetails, "dialog-information", "cmd_details.svg"},
+    {kCmdStartMirandol, "", "cmd_start_utility.svg"},
+    {kCmdHelpTopics, "help-contents", "cmd_help.svg"},
+};
+
 }  // namespace
 
 QString iconResourcePath(const QString& name)
@@ -74,6 +98,17 @@ QIcon trayStateIcon(TrayIconId id)
     case TrayIconId::NoNewEvents: break;
     }
     return renderedIcon(QStringLiteral("tray_none.svg"));
+}
+
+QIcon commandIcon(int command)
+{
+    for (const CommandPicture& picture : kCommandPictures) {
+        if (picture.command != command) continue;
+        const QIcon own = renderedIcon(QString::fromLatin1(picture.ownPicture));
+        const QString themeName = QString::fromLatin1(picture.themeName);
+        return themeName.isEmpty() ? own : QIcon::fromTheme(themeName, own);
+    }
+    return QIcon();
 }
 
 QIcon programIcon()

@@ -17,6 +17,10 @@ namespace vexmon {
 QIcon severityIcon(int severity);
 QIcon trayStateIcon(TrayIconId id);
 QIcon programIcon();
+// A toolbar command's picture: the desktop theme's icon of the freedesktop name
+// where the command has one and the theme draws it, else our own; null for a
+// command without a picture.
+QIcon commandIcon(int command);
 
 // The resource path of a picture, for tools that render it (":/icons/urgent.svg").
 QString iconResourcePath(const QString& name);

@@ -164,6 +164,7 @@ void CMainFrame::createActions()
     makeAction(kCmdWorkbook, tr("&Workbook"))->setCheckable(true);
     makeAction(kCmdHelpTopics, tr("&Help Topics"));
     makeAction(kCmdAbout, tr("&About Vexmon..."));
+    for (const auto& [id, made] : m_actions) made->setIcon(commandIcon(id));
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
     // Dialogs not yet in the program stay disabled.
@@ -234,6 +235,8 @@ void CMainFrame::createToolBar()
 {
     QToolBar* bar = addToolBar(tr("Toolbar"));
     bar->setObjectName(QStringLiteral("Toolbar"));
+    // Pictures with tooltips; text beside or under them only where the style asks for it.
+    bar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
     constexpr int kSeparator = 0;
     constexpr int kButtons[] = {kCmdExit,       kSeparator,         kCmdOpen,           kCmdSaveAs,       kCmdPrint,
                                 kSeparator,     kCmdLogSettings,    kCmdFilterSettings, kCmdReportWizard, kSeparator,

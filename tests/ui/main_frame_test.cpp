@@ -11,8 +11,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 
 #include <memory>
+#include <vector>
 
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
@@ -89,6 +91,26 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     CAlertView* m_view = nullptr;
 };
+
+TEST_F(MainFrameTest, EveryToolbarButtonHasAPictureOfItsOwnAndATooltip)
+{
+    const auto* bar = m_frame->findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonFollowStyle);
+    std::vector<QImage> pictures;
+    for (const QAction* button : bar->actions()) {
+        if (button->isSeparator()) continue;
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().contains(u'&')) << "the tooltip is the text without its mnemonic";
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage picture = button->icon().pixmap(24, 24).toImage();
+        ASSERT_FALSE(picture.isNull());
+        for (const QImage& other : pictures) EXPECT_NE(picture, other);
+        pictures.push_back(picture);
+    }
+    EXPECT_GE(pictures.size(), 14u);
+}
 
 TEST_F(MainFrameTest, PermanentWindowRefusesToCloseAndCloseAllKeepsIt)
 {
