@@ -77,7 +77,11 @@ bool PosixSerialPorts::configure(int port)
     line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP);
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    return ::tcsetattr(port, TCSANOW, &line) == 0;
+    if (::tcsetattr(port, TCSANOW, &line) != 0) return false;
+    // DTR stays low, as the device expects; a line without modem control has none to lower.
+    const int dtr = TIOCM_DTR;
+    ::ioctl(port, TIOCMBIC, &dtr);
+    return true;
 }
 
 bool PosixSerialPorts::setBreak(int port, bool on)

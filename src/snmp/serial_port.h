@@ -40,7 +40,7 @@ public:
     // is not a terminal device or is in use.
     virtual int open(const char* path) = 0;
     // 57600 baud, 8 data bits, no parity, 1 stop bit, raw, RTS/CTS flow control,
-    // no software flow control, modem lines ignored.
+    // no software flow control, DTR low, the other modem lines ignored.
     virtual bool configure(int port) = 0;
     virtual bool setBreak(int port, bool on) = 0;
     // How many breaks the port has received so far; false when the port cannot tell.
