@@ -89,6 +89,8 @@ int main(int argc, char** argv)
         return 2;
     }
     scratchDir();
+    // The header and block times come from the clock.
+    Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));
     const testing::ScriptedPresenter quiet;
     CConfig config;
     require(config.TrapDefs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), config.TrapEnums),
