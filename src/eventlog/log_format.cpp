@@ -99,6 +99,13 @@ const QByteArray& magic()
     return text;
 }
 
+// A stored time that names no calendar date or time of day marks a damaged record.
+bool isPossibleTime(const char* at)
+{
+    return QDate::isValid(get16(at), get16(at + 2), get16(at + 6)) &&
+           QTime::isValid(get16(at + 8), get16(at + 10), get16(at + 12), get16(at + 14));
+}
+
 }  // namespace
 
 HeaderBytes encodeHeader(const LogHeader& header)
@@ -197,7 +204,7 @@ int decodeRecord(const char* bytes, int got, RecordView& record)
     record = RecordView{};
     record.type = get16(bytes);
     if (noteKindOfType(record.type)) {
-        if (got < kNoteRecordSize) return kLogDecodeError;
+        if (got < kNoteRecordSize || !isPossibleTime(bytes + 2)) return kLogDecodeError;
         record.length = kNoteRecordSize;
         record.time = getTime(bytes + 2);
         return 0;
@@ -216,6 +223,7 @@ int decodeRecord(const char* bytes, int got, RecordView& record)
     if (addressLength > kMaxAddressText || kMinEventRecord + nameLength + addressLength > length) {
         return kLogDecodeError;
     }
+    if (!isPossibleTime(bytes + kEventTime)) return kLogDecodeError;
     record.length = length;
     record.time = getTime(bytes + kEventTime);
     record.name = bytes + kEventName;

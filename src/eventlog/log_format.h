@@ -185,7 +185,8 @@ struct RecordView {
     int messageLength = 0;
 };
 // 0, or kLogDecodeError when the bytes hold no whole note or event record: an
-// unknown type, lengths that disagree or exceed their limits, a record cut short.
+// unknown type, lengths that disagree or exceed their limits, a record cut short,
+// a time that names no date or time of day.
 int decodeRecord(const char* bytes, int got, RecordView& record);
 
 // The text of a record's UTF-8 field. A log's events come from a few devices, so

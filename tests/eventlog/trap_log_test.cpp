@@ -450,6 +450,21 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
          kLogDecodeError, 3, 0},
         {"unknown record type", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 2), 5); }, 0,
          kLogDecodeError, 2, 0},
+        {"time in month 13",
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 2) + kEventTime + 2, 13); }, 0,
+         kLogDecodeError, 2, 0},
+        {"time on 30 February",
+         [](QByteArray& b, const DamagedLogTest& t) {
+             setLe16(b, t.record(1, 3) + kEventTime + 2, 2);
+             setLe16(b, t.record(1, 3) + kEventTime + 6, 30);
+         },
+         0, kLogDecodeError, 10, 0},
+        {"time at hour 24",
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(2, 0) + kEventTime + 8, 24); }, 0,
+         kLogDecodeError, 14, 0},
+        {"time with 1000 milliseconds",
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 5) + kEventTime + 14, 1000); }, 0,
+         kLogDecodeError, 5, 0},
         {"message that is not SNMP: skipped",
          [](QByteArray& b, const DamagedLogTest& t) { b[t.record(0, 4) + kEventName + 14 + 2 + 9] = '\x01'; }, 0, 0, 16,
          1},
