@@ -76,6 +76,9 @@ CConfigDevPage::CConfigDevPage(CConfig& config, FilterKind kind, const QString& 
 
     m_namesGroup = new QGroupBox(tr("Trap community names"), this);
     m_names = new QListWidget(m_namesGroup);
+    // A few names in view; the trees below take the room.
+    constexpr int kNamesInView = 5;
+    m_names->setMaximumHeight(m_names->fontMetrics().height() * kNamesInView + 2 * m_names->frameWidth());
     m_addName = new QPushButton(tr("Add Na&me..."), m_namesGroup);
     m_deleteName = new QPushButton(tr("D&elete Name"), m_namesGroup);
     auto* nameButtons = new QVBoxLayout;
