@@ -161,7 +161,6 @@ constexpr std::array kStrings{
           "Please enter a valid IP address.\nFormat: nnn.nnn.nnn.nnn where nnn is from 0 to 255."},
     Entry{kStrPleaseWait, "Please Wait..."},
     Entry{kStrIntegerRange, "Please enter an integer between %1 and %2."},
-    Entry{kStrTextTooLong, "Please enter no more than %1 characters."},
     Entry{kStrInvalidHexField, "Please enter no more than %1 hexadecimal digits (0 to 9, A to F)."},
     Entry{kStrFileSystemBase + 0, "No error occurred."},
     Entry{kStrFileSystemBase + 1, "An unspecified error occurred."},

@@ -153,7 +153,6 @@ enum StringId : int {
     kStrPleaseWait = 5012,
     // A typed value outside its field's range ("%1" and "%2" filled in by the caller).
     kStrIntegerRange = 5020,
-    kStrTextTooLong = 5021,
     kStrInvalidHexField = 5022,
 
     // File-system texts: 5100 + the cause (1 to 14) or the event log's code (100 to 105).

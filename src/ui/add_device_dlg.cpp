@@ -56,16 +56,6 @@ QString CCommNameDlg::name() const
     return m_name->text();
 }
 
-void CCommNameDlg::accept()
-{
-    if (m_name->text().size() > kLongestName) {
-        ShowMessageText(loadString(kStrTextTooLong).arg(kLongestName), MB_OK | MB_ICONWARNING);
-        refuse(*m_name);
-        return;
-    }
-    QDialog::accept();
-}
-
 CIpAddDeviceDlg::CIpAddDeviceDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Add/Update Device"));

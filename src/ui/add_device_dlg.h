@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace vexmon {
 
-// "Enter Trap Community Name": at most 31 characters.
+// "Enter Trap Community Name": the field takes at most 31 characters.
 class CCommNameDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -23,7 +23,6 @@ public:
     explicit CCommNameDlg(QWidget* parent = nullptr);
     QString name() const;
     QLineEdit* nameField() const { return m_name; }
-    void accept() override;
 
 private:
     QLineEdit* m_name = nullptr;

@@ -17,6 +17,7 @@
 #include "base/data_files.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "events/trap_msg.h"
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
 #include "ui/config_date_time_page.h"
@@ -144,6 +145,24 @@ TEST_F(SettingsCommandsTest, RemovingTheTrayIconShowsAHiddenWindow)
     applyTrayPreference(frame, false);
     EXPECT_FALSE(frame.trayIcon()->isEnabled());
     EXPECT_TRUE(frame.isVisible());
+}
+
+// Preferences' protocol change: the receiver opens again for the new family; one
+// that cannot open (no IPX layer is running here) is reported and the program goes on.
+TEST_F(SettingsCommandsTest, ProtocolChangeReopensTheReceiver)
+{
+    Monitor& monitor = m_app->monitor();
+    ASSERT_TRUE(monitor.isReceiving());
+    testing::ScriptedPresenter presenter;
+    monitor.config().Protocol = kProtocolIpx;
+    EXPECT_NE(monitor.reopenReceiver(), 0);
+    EXPECT_FALSE(monitor.isReceiving());
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("EV2101")));
+
+    monitor.config().Protocol = 0;
+    EXPECT_EQ(monitor.reopenReceiver(), 0);
+    EXPECT_TRUE(monitor.isReceiving());
 }
 
 }  // namespace
