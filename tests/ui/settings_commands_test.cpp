@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -17,10 +20,13 @@
 #include "base/data_files.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "eventlog/log_rolling.h"
 #include "events/trap_msg.h"
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
 #include "ui/config_date_time_page.h"
+#include "ui/config_log_page.h"
+#include "ui/config_prefs_dlg.h"
 #include "ui/desktop_app.h"
 #include "ui/filter_sheets.h"
 #include "ui/gui_application.h"
@@ -145,6 +151,31 @@ TEST_F(SettingsCommandsTest, RemovingTheTrayIconShowsAHiddenWindow)
     applyTrayPreference(frame, false);
     EXPECT_FALSE(frame.trayIcon()->isEnabled());
     EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(SettingsCommandsTest, LogSheetAndPreferencesSaveWhatTheyChanged)
+{
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<CLogSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<CConfigLogPage*>(sheet->page(0));
+        page->modeButton(static_cast<int>(LogMode::RollBySize))->click();
+        page->rollSizeField()->setValue(100);
+        sheet->button(QDialogButtonBox::Ok)->click();
+    });
+    m_app->frame()->onCommand(kCmdLogSettings);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Logging/LogMode")).toInt(), 3);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Logging/LogRollSize")).toInt(), 128);
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CConfigPrefsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->foregroundList()->setCurrentIndex(2);
+        dialog->accept();
+    });
+    m_app->frame()->onCommand(kCmdPreferences);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Preferences/ForegroundSeverity")).toInt(), 2);
+    EXPECT_TRUE(m_app->monitor().isReceiving()) << "the protocol did not change";
 }
 
 // Preferences' protocol change: the receiver opens again for the new family; one
