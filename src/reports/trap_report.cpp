@@ -333,7 +333,8 @@ ReportOutcome CTrapReport::RunOnLogs(int report, const std::vector<CTrapLog*>& l
                 }
                 if (event->note == 0 && filter(*event)) CountEvent(*event, decoder.message);
                 return !cancelled;
-            });
+            },
+            EventDetail::Counted);
         reportLogRead(result, log->GetFilePath());
         if (result.result != 0) {
             ClearReport();
