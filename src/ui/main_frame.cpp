@@ -23,6 +23,7 @@
 #include "eventlog/alert_doc.h"
 #include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
+#include "ui/document_commands.h"
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
 #include "ui/trap_details_dlg.h"
@@ -378,6 +379,17 @@ void CMainFrame::updateMenus()
     for (const auto& [id, command] : m_actions) {
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) command->setEnabled(eventList);
     }
+    if (const DocumentCommands* document = activeDocumentCommands(); document != nullptr) {
+        for (const int id : {kCmdSaveAs, kCmdPrint, kCmdPrintPreview}) {
+            action(id)->setEnabled(document->handlesCommand(id));
+        }
+    }
+}
+
+DocumentCommands* CMainFrame::activeDocumentCommands() const
+{
+    QMdiSubWindow* active = m_workbook->activeSubWindow();
+    return active != nullptr ? dynamic_cast<DocumentCommands*>(active->widget()) : nullptr;
 }
 
 void CMainFrame::scheduleStatusUpdate()
@@ -410,6 +422,11 @@ QStringList CMainFrame::statusPaneTexts() const
 
 void CMainFrame::onCommand(int id)
 {
+    if (DocumentCommands* document = activeDocumentCommands(); document != nullptr && document->handlesCommand(id)) {
+        document->runCommand(id);
+        updateMenus();
+        return;
+    }
     CAlertView* view = activeEventView();
     switch (id) {
     case kCmdTrayOpen:
