@@ -26,6 +26,7 @@
 #include "ui/document_commands.h"
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
+#include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/tray_icon.h"
 
@@ -169,8 +170,7 @@ void CMainFrame::createActions()
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
     // Dialogs not yet in the program stay disabled.
-    for (const int id : {kCmdPrint, kCmdPrintPreview, kCmdLogSettings, kCmdPreferences, kCmdFilterSettings,
-                         kCmdReportWizard, kCmdHelpTopics}) {
+    for (const int id : {kCmdLogSettings, kCmdPreferences, kCmdFilterSettings, kCmdReportWizard, kCmdHelpTopics}) {
         action(id)->setEnabled(false);
     }
 }
@@ -372,6 +372,8 @@ void CMainFrame::updateMenus()
     action(kCmdClearAllEvents)->setEnabled(eventList && view->rowCount() > 0);
     action(kCmdLoadLogEvents)->setEnabled(eventList);
     action(kCmdSaveAs)->setEnabled(eventList);
+    action(kCmdPrint)->setEnabled(eventList);
+    action(kCmdPrintPreview)->setEnabled(eventList);
     QMdiSubWindow* active = m_workbook->activeSubWindow();
     action(kCmdClose)->setEnabled(active != nullptr && active != m_activeLogWindow);
     action(kCmdCloseAll)->setEnabled(m_workbook->subWindowList().size() > 1);
@@ -452,6 +454,10 @@ void CMainFrame::onCommand(int id)
         if (view != nullptr) view->Reload();
         break;
     case kCmdSaveAs: saveActiveAs(); break;
+    case kCmdPrint:
+    case kCmdPrintPreview:
+        if (view != nullptr) printList(this, view->list(), id == kCmdPrintPreview);
+        break;
     case kCmdClose:
         if (QMdiSubWindow* active = m_workbook->activeSubWindow(); active != nullptr) active->close();
         break;

@@ -6,6 +6,7 @@
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "ui/commands.h"
+#include "ui/report_print.h"
 
 namespace vexmon {
 
@@ -40,12 +41,17 @@ void CReportView::OnFileSaveAs()
 
 bool CReportView::handlesCommand(int id) const
 {
-    return id == kCmdSaveAs;
+    return id == kCmdSaveAs || id == kCmdPrint || id == kCmdPrintPreview;
 }
 
 void CReportView::runCommand(int id)
 {
-    if (id == kCmdSaveAs) OnFileSaveAs();
+    switch (id) {
+    case kCmdSaveAs: OnFileSaveAs(); break;
+    case kCmdPrint:
+    case kCmdPrintPreview: printList(window(), *m_list, id == kCmdPrintPreview); break;
+    default: break;
+    }
 }
 
 }  // namespace vexmon
