@@ -103,6 +103,7 @@ void DesktopApp::onProgramCommand(int id)
     case kCmdOpen: OnFileOpen(); break;
     case kCmdStartMirandol: OnStartMirandol(); break;
     case kCmdAbout: OnAppAbout(); break;
+    case kCmdReportWizard: m_reports->runWizard(); break;
     default:
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports && m_frame->activeEventView() != nullptr) {
             m_reports->runOnEventWindow(id - kCmdFirstReport, *m_frame->activeEventView());

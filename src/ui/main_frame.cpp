@@ -170,7 +170,7 @@ void CMainFrame::createActions()
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
     // Dialogs not yet in the program stay disabled.
-    for (const int id : {kCmdLogSettings, kCmdPreferences, kCmdFilterSettings, kCmdReportWizard, kCmdHelpTopics}) {
+    for (const int id : {kCmdLogSettings, kCmdPreferences, kCmdFilterSettings, kCmdHelpTopics}) {
         action(id)->setEnabled(false);
     }
 }
@@ -374,6 +374,7 @@ void CMainFrame::updateMenus()
     action(kCmdSaveAs)->setEnabled(eventList);
     action(kCmdPrint)->setEnabled(eventList);
     action(kCmdPrintPreview)->setEnabled(eventList);
+    action(kCmdReportWizard)->setEnabled(eventList);
     QMdiSubWindow* active = m_workbook->activeSubWindow();
     action(kCmdClose)->setEnabled(active != nullptr && active != m_activeLogWindow);
     action(kCmdCloseAll)->setEnabled(m_workbook->subWindowList().size() > 1);

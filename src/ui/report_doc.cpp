@@ -12,6 +12,7 @@
 #include "ui/alert_view.h"
 #include "ui/main_frame.h"
 #include "ui/report_view.h"
+#include "ui/wizard_report_sheet.h"
 
 namespace vexmon {
 
@@ -131,6 +132,19 @@ CReportView* ReportWindows::runOnReportLogs()
         outcome = CTrapReport(m_config).RunOnLogs(report, logs.pointers(), reportFilter(m_config), decoder, table);
     }
     return finish(report, m_config.ReportDefs.at(report).name, outcome, std::move(table));
+}
+
+CReportView* ReportWindows::runWizard()
+{
+    {
+        CWizardReportSheet wizard(m_config, &m_frame);
+        if (wizard.exec() != QDialog::Accepted) return nullptr;
+    }
+    if (m_config.Modified) {
+        m_config.save();
+        m_config.Modified = false;
+    }
+    return runOnReportLogs();
 }
 
 CReportView* ReportWindows::openSaved(const QString& path)

@@ -36,6 +36,9 @@ public:
     // The wizard's Finish: "ReportFiles", then "ReportDirs", through the report
     // filter, report "ReportSelection". Null when given up, failed or empty.
     CReportView* runOnReportLogs();
+    // Command 514: the wizard; on Finish the settings are saved (when changed)
+    // and the report is built as runOnReportLogs builds it.
+    CReportView* runWizard();
     // A report saved as text; null after 2632 or 2633.
     CReportView* openSaved(const QString& path);
 

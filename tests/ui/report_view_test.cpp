@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -200,6 +201,41 @@ TEST_F(ReportViewTest, GraphMenuOpensOnlyOverAnItemWithinTheColumns)
     EXPECT_EQ(graphs.front()->text(), QStringLiteral("&Vertical Bar..."));
     EXPECT_EQ(graphs.back()->data().toInt(), 613);
     for (const QAction* graph : graphs) EXPECT_FALSE(graph->isEnabled());
+}
+
+TEST_F(ReportViewTest, WizardReportOverFilesAndFoldersCountsEachFileOnce)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("logs")));
+    const QString first = writeLog(QStringLiteral("logs/a.log"), {{at(6, 1, 0), QStringLiteral("Hub"), linkDown(1)}});
+    writeLog(QStringLiteral("logs/b.log"), {{at(7, 1, 0), QStringLiteral("Hub"), linkDown(2)}});
+    m_config.ReportSelection = addReport(QStringLiteral("<DateTime>,Day,DAY"), {QStringLiteral("<EventCount>,Events")});
+    m_config.ReportFiles = {first};
+    m_config.ReportDirs = {path(QStringLiteral("logs/"))};
+    ScriptedPresenter presenter({IDYES});
+    CReportView* view = m_reports->runOnReportLogs();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(m_frame->workbook()->activeSubWindow()->windowTitle(), QStringLiteral("Report 0"));
+    EXPECT_EQ(view->document().dateTimeFlag(), 1);
+    EXPECT_EQ(reportText(view->list().table(), ReportTextForm::Tab),
+              QByteArray("Day\tEvents\n5/6/24\t1\n5/7/24\t1\nTotals\t2\n"));
+    ASSERT_EQ(presenter.boxes.size(), 1U);
+    EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("A duplicate log file")));
+}
+
+TEST_F(ReportViewTest, WizardReportOverADamagedLogSaysSoOnceAndOpensNoWindow)
+{
+    const QString file = writeLog(QStringLiteral("damaged.log"), {{at(6, 1, 0), QStringLiteral("Hub"), linkDown(1)}});
+    QByteArray bytes = readFile(file);
+    setLe32(bytes, logformat::kHeaderRecordCount, 5);
+    writeFile(file, bytes);
+    m_config.ReportSelection = addReport(QStringLiteral("<EventName>,Event"), {QStringLiteral("<EventCount>,Events")});
+    m_config.ReportFiles = {file};
+    const int windows = static_cast<int>(m_frame->workbook()->subWindowList().size());
+    ScriptedPresenter presenter({IDYES});
+    EXPECT_EQ(m_reports->runOnReportLogs(), nullptr);
+    ASSERT_EQ(presenter.boxes.size(), 1U);
+    EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("Unable to read event log.")));
+    EXPECT_EQ(m_frame->workbook()->subWindowList().size(), windows);
 }
 
 TEST(ReportListTest, HeadingOnlyReportSortsWithoutRows)
