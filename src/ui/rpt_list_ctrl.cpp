@@ -73,6 +73,8 @@ CRptListCtrl::CRptListCtrl(QWidget* parent) : CRListCtrl(parent), m_graphMenu(tr
 {
     setObjectName(QStringLiteral("report list"));
     setModel(&m_model);
+    // Rows as compact as the event list's.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     static const char* const kGraphTexts[kGraphCommands] = {
         "&Vertical Bar...", "Stacked V&ertical Bar...", "Ver&tical Bar (3D)...", "&Horizontal Bar...",
         "Hori&zontal Stacked Bar...", "Horizo&ntal Bar (3D)...", "&Pie...", "P&ie (3D)...", "&Line...",
