@@ -207,14 +207,13 @@ ReportRow& CTrapReport::rowFor(const QString& label)
 {
     if (m_lastRow < m_rows.size() && m_rows[m_lastRow].label == label) return m_rows[m_lastRow];
     const QString folded = label.toCaseFolded();
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].folded == folded) {
-            m_lastRow = i;
-            return m_rows[i];
-        }
+    if (const auto found = m_rowIndex.constFind(folded); found != m_rowIndex.cend()) {
+        m_lastRow = *found;
+        return m_rows[m_lastRow];
     }
-    m_rows.push_back({label, folded, {}});
-    m_lastRow = m_rows.size() - 1;
+    m_lastRow = m_rows.size();
+    m_rowIndex.insert(folded, m_lastRow);
+    m_rows.push_back({label, {}});
     return m_rows.back();
 }
 
@@ -289,6 +288,7 @@ void CTrapReport::FillList(const CReportDef& definition, ReportTable& table) con
 void CTrapReport::ClearReport()
 {
     m_rows.clear();
+    m_rowIndex.clear();
     m_columnLabels.clear();
     m_lastRow = 0;
 }

@@ -9,6 +9,7 @@
 //   if (outcome == ReportOutcome::NoRows) ...2616...
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -51,10 +52,8 @@ struct ReportEventLayout {
 };
 
 struct ReportRow {
-    QString label;
-    QString folded;                // the label in lower case, for the case-blind lookup
-    std::vector<qint64> amounts;  // by column label index
-    bool counted = false;          // at least one amount was added
+    QString label;                // as first met
+    std::vector<qint64> amounts;  // by column label index; empty while nothing was added
 };
 
 // Whether a run gave a report: NoRows ends in 2616; ReadFailed was already
@@ -120,6 +119,7 @@ private:
     const CConfig& m_config;
     std::vector<ReportEventLayout> m_layout;
     std::vector<ReportRow> m_rows;
+    QHash<QString, std::size_t> m_rowIndex;  // label case-folded -> its row: rows ignore case
     QStringList m_columnLabels;
     // The last event's layout and row: events come in runs of one kind and device.
     const CTrapDef* m_lastDefinition = nullptr;
