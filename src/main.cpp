@@ -99,7 +99,8 @@ CommandLine parseCommandLine(int argc, char* argv[])
     line.files = parser.positionalArguments();
     if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
     if (line.report) {
-        if (line.files.size() < 2) fail(QStringLiteral("report needs a report name and at least one log file or folder"));
+        if (line.files.size() < 2)
+            fail(QStringLiteral("report needs a report name and at least one log file or folder"));
         line.reportCommand.name = line.files.takeFirst();
         line.reportCommand.paths = line.files;
         const QString form = parser.value(format);

@@ -303,26 +303,31 @@ void CReportDlg::setFontSizeIndex(int index)
     m_fontSize->setCurrentIndex(index >= 0 && index < m_fontSize->count() ? index : 2);
 }
 
-void printList(QWidget* parent, const CRListCtrl& list, bool preview)
+bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex)
 {
-    int fontSize = 2;
-    bool selectedOnly = false;
-    {
-        CReportDlg dialog(true, parent);
-        if (dialog.exec() != QDialog::Accepted) return;
-        fontSize = dialog.fontSizeIndex();
-        selectedOnly = dialog.reportType() == 1;
-    }
+    const bool selectedOnly = reportType == 1;
     if (selectedOnly && list.selectedRowsInOrder().empty()) {
         ShowErrorBox(kStrSelectItemsFirst, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
                      MB_OK | MB_ICONWARNING);
-        return;
+        return false;
+    }
+    report.ResetPrintJob(fontSizeIndex);
+    report.LoadListForPrint(list, selectedOnly);
+    return true;
+}
+
+void printList(QWidget* parent, const CRListCtrl& list, bool preview)
+{
+    CReport job;
+    {
+        CReportDlg dialog(true, parent);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (!LoadPrintJob(job, list, dialog.reportType(), dialog.fontSizeIndex())) return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    const auto print = [&](QPrinter* target) {
-        CReport report;
-        report.ResetPrintJob(fontSize);
-        report.LoadListForPrint(list, selectedOnly);
+    // The preview paints again whenever its page setup changes: each time from the loaded job.
+    const auto print = [&job](QPrinter* target) {
+        CReport report = job;
         printReport(report, *target);
     };
     if (preview) {

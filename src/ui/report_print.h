@@ -102,6 +102,11 @@ private:
     int m_storedFontSize = 2;
 };
 
+// A new job of the list: all items (reportType 0) or the selected ones (1), at
+// the font size index. False after 2613 when selected items are asked for and
+// none is selected.
+bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex);
+
 // A view's Print (preview false) or Print Preview of the list.
 void printList(QWidget* parent, const CRListCtrl& list, bool preview);
 

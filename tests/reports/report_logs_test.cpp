@@ -17,7 +17,8 @@ protected:
         ReportTestBase::SetUp();
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("logs/inner")));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("more")));
-        for (const char* name : {"logs/b.log", "logs/a.log", "logs/c.LOG", "logs/inner/d.log", "more/e.log", "one.log"}) {
+        for (const char* name :
+             {"logs/b.log", "logs/a.log", "logs/c.LOG", "logs/inner/d.log", "more/e.log", "one.log"}) {
             writeLog(QString::fromLatin1(name), {{at(6, 1, 0), QStringLiteral("Hub"), linkDown(1)}});
         }
         writeFile(path(QStringLiteral("logs/notes.txt")), "not a log");
@@ -41,7 +42,8 @@ TEST_F(ReportLogsTest, FilesInListOrderThenEachFoldersLogsByName)
     EXPECT_EQ(names(logs.paths), (QStringList{"one.log", "more/e.log", "logs/a.log", "logs/b.log", "logs/c.LOG"}));
     EXPECT_EQ(logs.pointers().size(), 5U);
     ASSERT_EQ(presenter.boxes.size(), 1U);
-    EXPECT_TRUE(presenter.boxes[0].text.contains(QLatin1String("Unable to open event log. Would you like to continue")));
+    EXPECT_TRUE(
+        presenter.boxes[0].text.contains(QLatin1String("Unable to open event log. Would you like to continue")));
     EXPECT_TRUE(presenter.boxes[0].text.contains(QLatin1String("broken.log")));
 }
 

@@ -37,7 +37,8 @@ inline QByteArray trapMessage(std::int64_t generic, std::int64_t specific, const
 {
     std::vector<ber::Bytes> list;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i]) list.push_back(ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, static_cast<smiUINT32>(i + 1)}, *values[i]));
+        const auto arc = static_cast<smiUINT32>(i + 1);
+        if (values[i]) list.push_back(ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, arc}, *values[i]));
     }
     const ber::Bytes bytes = ber::message(ber::v1TrapPdu(generic, specific, ber::bindings(list)));
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -46,16 +46,19 @@ TEST_F(TrapReportTest, CountsHandBuiltLogByEveryKindOfKeyAndColumn)
          "Hour\tEvents\n5/6/24 12:00:00 AM\t1\n5/6/24 1:00:00 PM\t2\n5/7/24 9:00:00 AM\t1\n"
          "5/7/24 10:00:00 AM\t1\n5/7/24 11:00:00 AM\t1\nTotals\t6\n"},
         {"days", "<DateTime>,Day,DAY", {"<EventCount>,Events"}, {}, "Day\tEvents\n5/6/24\t3\n5/7/24\t3\nTotals\t6\n"},
-        {"date-time text", "<DateTime>,When", {"Link Down,Downs"}, {}, "When\tDowns\n5/6/24 1:59:59 PM\t1\nTotals\t1\n"},
+        {"date-time text", "<DateTime>,When", {"Link Down,Downs"}, {},
+         "When\tDowns\n5/6/24 1:59:59 PM\t1\nTotals\t1\n"},
         {"field sums in 64 bits, divisors per event, signed division, missing and mistyped fields add nothing",
          "<EventName>,Event", {"bytes,Bytes", "bytes,KB,1024", "delta,Delta", "delta,DeltaK,1024"}, {},
          "Event\tBytes\tKB\tDelta\tDeltaK\nPaper Out\t4294970366\t4194305\t-2037\t-2\n"
          "Totals\t4294970366\t4194305\t-2037\t-2\n"},
         {"field key", "port,Port", {"<EventCount>,Count"}, {}, "Port\tCount\n1\t3\n2\t1\n3\t2\nTotals\t6\n"},
         {"repeated label: one total, shown under its last column", "<EventName>,Event",
-         {"<EventCount>,Total", "Paper Out,Total"}, {}, "Event\tTotal\tTotal\nLink Down\t\t1\nPaper Out\t\t10\nTotals\t\t11\n"},
+         {"<EventCount>,Total", "Paper Out,Total"}, {},
+         "Event\tTotal\tTotal\nLink Down\t\t1\nPaper Out\t\t10\nTotals\t\t11\n"},
         {"count beside definition columns, a label never received shows 0", "<DeviceName>,Device",
-         {"<EventCount>,All", "Link Down,Downs"}, {}, "Device\tAll\tDowns\nHub\t4\t1\nPrint Server 7\t2\t0\nTotals\t6\t1\n"},
+         {"<EventCount>,All", "Link Down,Downs"}, {},
+         "Device\tAll\tDowns\nHub\t4\t1\nPrint Server 7\t2\t0\nTotals\t6\t1\n"},
         {"listed events only", "<EventName>,Event", {"<EventCount>,Count"}, {"Link Down"},
          "Event\tCount\nLink Down\t1\nTotals\t1\n"},
         {"field key without a column that applies: the totals alone", "port,Port", {"nosuch,X"}, {}, "Port\nTotals\n"},
@@ -190,7 +193,8 @@ TEST_F(TrapReportTest, LayoutTakesDefinitionsThatHaveTheKeyOrAColumn)
     const std::vector<LayoutCase> cases = {
         {"count applies to all", "<EventName>", {"<EventCount>"}, {{kKeyEventName, 1}, {kKeyEventName, 1}}},
         {"a definition's own name applies to it alone", "<DeviceName>", {"Link Down"}, {{kKeyDeviceName, 1}}},
-        {"a field applies where it is named", "<DateTime>", {"bytes", "port"}, {{kKeyDateTime, 3, 2}, {kKeyDateTime, 2}}},
+        {"a field applies where it is named", "<DateTime>", {"bytes", "port"},
+         {{kKeyDateTime, 3, 2}, {kKeyDateTime, 2}}},
         {"a field key takes the definitions that have it", "delta", {"<EventCount>"}, {{4, 1}}},
     };
     for (const LayoutCase& c : cases) {

@@ -162,11 +162,19 @@ TEST_F(ReportPrintTest, SelectedItemsAndAPageRange)
                      {QStringLiteral("Events"), true, ReportSortType::Number}};
     table.rows = numberedRows(8);
     list.setTable(table, CRptListCtrl::Widths::Headings);
-    for (const int row : {6, 1, 3}) list.setRowSelected(row, true);
     CReport selected;
-    selected.ResetPrintJob(2);
-    selected.LoadListForPrint(list, true);
+    {
+        testing::ScriptedPresenter presenter;
+        EXPECT_FALSE(LoadPrintJob(selected, list, 1, 2));
+        ASSERT_EQ(presenter.boxes.size(), 1U);
+        EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("You must first select one or more items")));
+    }
+    for (const int row : {6, 1, 3}) list.setRowSelected(row, true);
+    ASSERT_TRUE(LoadPrintJob(selected, list, 1, 2));
     EXPECT_EQ(selected.lines(), (QStringList{"Device2\t14\t", "Device4\t28\t", "Device7\t49\t"}));
+    CReport all;
+    ASSERT_TRUE(LoadPrintJob(all, list, 0, 2));
+    EXPECT_EQ(all.lines().size(), 8);
 
     CReport ranged;
     ranged.ResetPrintJob(5);
@@ -180,7 +188,8 @@ TEST_F(ReportPrintTest, SelectedItemsAndAPageRange)
 
 TEST_F(ReportPrintTest, FontSizeByIndexAndTheDialogsStoredChoice)
 {
-    const std::vector<std::pair<int, int>> sizes = {{0, 8}, {1, 9}, {2, 10}, {3, 12}, {4, 14}, {5, 16}, {6, 10}, {-1, 10}};
+    const std::vector<std::pair<int, int>> sizes = {{0, 8},  {1, 9},  {2, 10}, {3, 12},
+                                                    {4, 14}, {5, 16}, {6, 10}, {-1, 10}};
     for (const auto& [index, points] : sizes) {
         CReport report;
         report.ResetPrintJob(index);

@@ -133,7 +133,8 @@ TEST_F(ReportViewTest, SavedReportOpensAgainAsItWasInBothForms)
     built->list().OnColumnClick(2);
     for (const ReportTextForm form : {ReportTextForm::Tab, ReportTextForm::Comma}) {
         SCOPED_TRACE(form == ReportTextForm::Tab ? "tab" : "comma");
-        const QString file = path(form == ReportTextForm::Tab ? QStringLiteral("tab.txt") : QStringLiteral("comma.txt"));
+        const QString file =
+            path(form == ReportTextForm::Tab ? QStringLiteral("tab.txt") : QStringLiteral("comma.txt"));
         ASSERT_EQ(built->saveAs(file, form), 0);
         CReportView* opened = m_reports->openSaved(file);
         ASSERT_NE(opened, nullptr);

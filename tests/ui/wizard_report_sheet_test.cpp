@@ -45,7 +45,10 @@ TEST_F(WizardReportSheetTest, LogsPageRefusesToGoOnUntilItsListsAreSound)
         {"both lists empty", {}, {}, "You must select at least one log file."},
         {"one folder, no file", {}, {"/var/log/vexmon"}, ""},
         {"one file", {"/logs/Event1.log"}, {}, ""},
-        {"a file twice", {"/logs/Event1.log", "/logs/Event2.log", "/logs/Event1.log"}, {}, "The same log file is selected multiple times."},
+        {"a file twice",
+         {"/logs/Event1.log", "/logs/Event2.log", "/logs/Event1.log"},
+         {},
+         "The same log file is selected multiple times."},
         {"a folder twice", {}, {"/logs", "/logs"}, "The same log directory is selected multiple times."},
         {"a folder with and without its final slash", {}, {"/logs", "/logs/"}, ""},
         {"a file differing in case", {"/logs/a.log", "/logs/A.log"}, {}, ""},
@@ -61,7 +64,8 @@ TEST_F(WizardReportSheetTest, LogsPageRefusesToGoOnUntilItsListsAreSound)
             EXPECT_TRUE(presenter.boxes.empty());
         } else {
             ASSERT_EQ(presenter.boxes.size(), 1U);
-            EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String(c.message))) << presenter.boxes[0].text.toStdString();
+            EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String(c.message)))
+                << presenter.boxes[0].text.toStdString();
             EXPECT_EQ(presenter.boxes[0].style & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
         }
     }
