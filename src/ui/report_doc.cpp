@@ -1,5 +1,6 @@
 #include "ui/report_doc.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "base/error_box.h"
@@ -19,7 +20,7 @@ namespace vexmon {
 namespace {
 
 constexpr int kPumpLimitMs = 10;
-constexpr int kTextEvery = 100;
+constexpr qint64 kPumpEveryMs = 100;
 const QLatin1String kDateTimeKey("<DateTime>");
 
 QString processedText(int count)
@@ -27,20 +28,25 @@ QString processedText(int count)
     return loadString(kStrReportEventsProcessed).replace(QLatin1String("%d"), QString::number(count));
 }
 
-// The "Please Wait" dialog during a run: pumped every 10 events, its count
-// changed every 100, Cancel keeping what was counted.
+// The "Please Wait" dialog during a run, Cancel keeping what was counted. A
+// pump waits out its 10 ms when nothing happens, so pumping every 10 events
+// would make reading wait far longer than it works: the dialog is pumped, and
+// its count changed, once a tenth of a second of reading has passed.
 class WaitProgress final : public ReportProgress {
 public:
-    explicit WaitProgress(CWaitEvent& wait) : m_wait(wait) {}
+    explicit WaitProgress(CWaitEvent& wait) : m_wait(wait) { m_sincePump.start(); }
     bool eventsRead(int count) override
     {
-        if (m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) return false;
-        if (count % kTextEvery == 0) m_wait.SetWaitText(processedText(count));
-        return true;
+        if (m_sincePump.elapsed() < kPumpEveryMs) return true;
+        m_wait.SetWaitText(processedText(count));
+        const bool cancelled = m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled;
+        m_sincePump.restart();
+        return !cancelled;
     }
 
 private:
     CWaitEvent& m_wait;
+    QElapsedTimer m_sincePump;
 };
 
 // The receiver's session, or one of the run's own when the receiver is closed.
