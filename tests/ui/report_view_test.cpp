@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -237,6 +238,30 @@ TEST_F(ReportViewTest, WizardReportOverADamagedLogSaysSoOnceAndOpensNoWindow)
     ASSERT_EQ(presenter.boxes.size(), 1U);
     EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("Unable to read event log.")));
     EXPECT_EQ(m_frame->workbook()->subWindowList().size(), windows);
+}
+
+// The Please Wait dialog is pumped by time: pumped every 10 events, each pump
+// waiting out its 10 ms, these events alone would take 10 s.
+TEST_F(ReportViewTest, ReportOverManyEventsIsNotHeldUpByItsProgressDialog)
+{
+    constexpr int kEvents = 10000;
+    const QString file = path(QStringLiteral("many.log"));
+    {
+        const QByteArray message = linkDown(1);
+        const CTrap one = event(at(6, 1, 0), QStringLiteral("Hub"), QStringLiteral("192.0.2.7"), message);
+        CTrapLog log;
+        ASSERT_EQ(log.Create(file), 0);
+        for (int i = 0; i < kEvents; ++i) ASSERT_EQ(log.WriteEvent(one), 0);
+        ASSERT_EQ(log.Close(), 0);
+    }
+    m_config.ReportSelection = addReport(QStringLiteral("<EventName>,Event"), {QStringLiteral("<EventCount>,Events")});
+    m_config.ReportFiles = {file};
+    QElapsedTimer clock;
+    clock.start();
+    CReportView* view = m_reports->runOnReportLogs();
+    ASSERT_NE(view, nullptr);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(view->list().table().rows.back(), (QStringList{"Totals", QString::number(kEvents)}));
 }
 
 TEST(ReportListTest, HeadingOnlyReportSortsWithoutRows)
