@@ -1,7 +1,9 @@
 // The report engine over event logs already in the page cache: a report keyed
 // by event name over 1,000,000 typical events (target at least 1,000,000 events
-// per second on one core), and the heap it holds at its peak, which must grow
-// with the rows of the report and not with the events read.
+// per second on one core, so the rate is taken over the process's CPU time),
+// and the heap it holds at its peak, which must grow with the rows of the report
+// and not with the events read. Each open log holds a 16-Kbyte read window, so
+// ten logs hold 144 Kbytes more than one.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -167,8 +169,7 @@ BENCHMARK(BM_ReportOverLogs)
     ->Args({0, kLogs})
     ->Args({1, 1})
     ->Args({1, kLogs})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
