@@ -198,8 +198,9 @@ int parseReportText(const QByteArray& text, ReportTable& table)
         table.columns.push_back({headings[i], i > 0, i == 0 ? ReportSortType::Automatic : ReportSortType::Number});
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty()) continue;
         QStringList cells = splitReportLine(lines[i]);
+        // A line of one empty cell is a blank line; a saved row of empty cells has separators.
+        if (cells.size() == 1 && cells.front().isEmpty()) continue;
         while (cells.size() > headings.size()) cells.removeLast();
         while (cells.size() < headings.size()) cells.append(QString());
         table.rows.push_back(cells);

@@ -61,8 +61,9 @@ QStringList splitReportLine(const QString& line);
 
 // Builds the table from saved text. 0, or kStrReportFileFormat (2633) when
 // the text is empty or its heading line has fewer than two cells. The first
-// column sorts automatically, the others as numbers; a line without cells adds
-// nothing, cells beyond the last column are dropped, missing ones left empty.
+// column sorts automatically, the others as numbers; a blank line adds nothing
+// (a row of empty cells still has its separators), cells beyond the last column
+// are dropped, missing ones left empty.
 int parseReportText(const QByteArray& text, ReportTable& table);
 
 // Reads a saved report. 0; kStrReportFileOpenError (2632) with the file cause

@@ -42,6 +42,7 @@ TEST(ReportTextTest, BothFormsReadBackExactlyAsSaved)
                                       {{"Hub, 2nd floor", "", "7"},
                                        {"say \"hi\"", "3", ""},
                                        {"", "-5", "12345678901234"},
+                                       {"", "", ""},
                                        {"Totals", "-2", "12345678901241"}});
     for (const ReportTextForm form : {ReportTextForm::Tab, ReportTextForm::Comma}) {
         SCOPED_TRACE(form == ReportTextForm::Tab ? "tab" : "comma");
