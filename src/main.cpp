@@ -1,5 +1,5 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
-// when no display can be reached), and `vexmon dump FILE...`.
+// when no display can be reached), `vexmon dump FILE...` and `vexmon report NAME PATH...`.
 #include <arpa/inet.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
+#include "monitor/report_command.h"
 #include "single_instance.h"
 #include "ui/desktop_app.h"
 #include "ui/display_mode.h"
@@ -25,9 +26,12 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr char kDumpCommand[] = "dump";
+constexpr char kReportCommand[] = "report";
 
 struct CommandLine {
     bool dump = false;
+    bool report = false;
+    vexmon::ReportCommand reportCommand;
     bool headless = false;
     QStringList files;
     vexmon::TransportOverrides overrides;
@@ -36,9 +40,13 @@ struct CommandLine {
 QString usageText(const QCommandLineParser& parser)
 {
     return QStringLiteral("Usage: vexmon [options]\n"
-                          "       vexmon dump [options] FILE...\n\n"
+                          "       vexmon dump [options] FILE...\n"
+                          "       vexmon report [options] NAME PATH...\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
-                          "dump prints every record of event log files, one tab-separated line each.\n\n") +
+                          "dump prints every record of event log files, one tab-separated line each.\n"
+                          "report computes the report NAME of rptdef.ini over event log files and folders (each\n"
+                          "folder's *.log files) and prints it as Save As writes it; status 0 when printed,\n"
+                          "2 when no event matched, 1 on any other failure.\n\n") +
            parser.helpText().section(u'\n', 2);
 }
 
@@ -53,6 +61,9 @@ CommandLine parseCommandLine(int argc, char* argv[])
     if (arguments.size() > 1 && arguments[1] == QLatin1String(kDumpCommand)) {
         line.dump = true;
         arguments.removeAt(1);
+    } else if (arguments.size() > 1 && arguments[1] == QLatin1String(kReportCommand)) {
+        line.report = true;
+        arguments.removeAt(1);
     }
 
     QCommandLineParser parser;
@@ -63,12 +74,16 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption dataDir("data-dir", "Folder of trapdef.ini and rptdef.ini.", "DIR");
     const QCommandLineOption trapPort("trap-port", "UDP port the trap listener binds to (default 162).", "N");
     const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
-    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen});
-    parser.addPositionalArgument("FILE", "Event log files, for dump.", "[FILE...]");
+    const QCommandLineOption format("format", "report: print the tab (default) or comma form.", "tab|comma");
+    const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents});
+    parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
+                                 "[FILE...]");
 
-    const auto fail = [](const QString& message) {
+    // A report's status 2 means that no event matched; its usage errors are failures.
+    const auto fail = [&line](const QString& message) {
         std::fprintf(stderr, "vexmon: %s\n", message.toLocal8Bit().constData());
-        std::exit(kExitUsage);
+        std::exit(line.report ? kExitFailure : kExitUsage);
     };
     if (!parser.parse(arguments)) fail(parser.errorText() + QStringLiteral(" (see --help)"));
     if (parser.isSet(help)) {
@@ -83,7 +98,22 @@ CommandLine parseCommandLine(int argc, char* argv[])
     line.headless = parser.isSet(headless);
     line.files = parser.positionalArguments();
     if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
-    if (!line.dump && !line.files.isEmpty())
+    if (line.report) {
+        if (line.files.size() < 2)
+            fail(QStringLiteral("report needs a report name and at least one log file or folder"));
+        line.reportCommand.name = line.files.takeFirst();
+        line.reportCommand.paths = line.files;
+        const QString form = parser.value(format);
+        if (form == QLatin1String("comma")) {
+            line.reportCommand.form = vexmon::ReportTextForm::Comma;
+        } else if (parser.isSet(format) && form != QLatin1String("tab")) {
+            fail(QStringLiteral("--format needs tab or comma"));
+        }
+        line.reportCommand.allEvents = parser.isSet(allEvents);
+    } else if (parser.isSet(format) || parser.isSet(allEvents)) {
+        fail(QStringLiteral("--format and --all-events belong to report (see --help)"));
+    }
+    if (!line.dump && !line.report && !line.files.isEmpty())
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
 
     // The settings file and data folder come first: the stored ports are read from there.
@@ -112,6 +142,13 @@ int runDump(const CommandLine& line)
     vexmon::CConfig config;
     if (!config.load()) return kExitFailure;
     return vexmon::dumpLogs(config, line.files, stdout) == 0 ? 0 : kExitFailure;
+}
+
+int runReportCommand(const CommandLine& line)
+{
+    vexmon::CConfig config;
+    if (!config.load()) return kExitFailure;
+    return vexmon::runReport(config, line.reportCommand, stdout);
 }
 
 // Refuses a second copy unless "General"/"MultipleInstance" is set. Null when
@@ -143,6 +180,11 @@ int main(int argc, char* argv[])
         QCoreApplication application(argc, argv);
         setApplicationNames();
         return runDump(line);
+    }
+    if (line.report) {
+        QCoreApplication application(argc, argv);
+        setApplicationNames();
+        return runReportCommand(line);
     }
 
     if (!line.headless && !vexmon::ui::displayAvailable()) {

@@ -8,13 +8,13 @@
 namespace vexmon {
 
 LogReadResult readLogEvents(CTrapLog& log, CTrapMsg& decoder, HSNMP_SESSION session, int records,
-                            const LogEventSink& take)
+                            const LogEventSink& take, EventDetail detail)
 {
     LogReadResult read;
     LogPosition position = log.GetFirstPosition();
     for (int walked = 0; !position.isEnd() && (records == kWholeLog || walked < records); ++walked) {
         auto event = std::make_unique<CTrap>();
-        if (const int result = log.ReadEvent(position, *event, decoder, session); result != 0) {
+        if (const int result = log.ReadEvent(position, *event, decoder, session, detail); result != 0) {
             if (isLogDamage(result)) {
                 read.result = result;
                 break;

@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "events/trap.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
 
-class CTrap;
 class CTrapLog;
 class CTrapMsg;
 
@@ -36,9 +36,10 @@ using LogEventSink = std::function<bool(std::unique_ptr<CTrap>)>;
 inline constexpr int kWholeLog = -1;
 
 // Walks the log from its first record, at most `records` records (kWholeLog: to
-// its end), decoding stored messages on the session.
+// its end), decoding stored messages on the session. While `take` runs, the
+// decoder holds the event's bindings.
 LogReadResult readLogEvents(CTrapLog& log, CTrapMsg& decoder, HSNMP_SESSION session, int records,
-                            const LogEventSink& take);
+                            const LogEventSink& take, EventDetail detail = EventDetail::Shown);
 
 // Shows what ended or thinned a walk, once each: the damage (2510 with its
 // cause) and the number of records skipped (2513).

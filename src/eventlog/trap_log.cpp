@@ -419,7 +419,8 @@ LogPosition CTrapLog::GetLastPosition() const
     return {m_currentBlock, m_lastRecord, 0, m_recordCount - 1};
 }
 
-int CTrapLog::ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session)
+int CTrapLog::ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+                        EventDetail detail)
 {
     if (!m_valid || !m_file.isOpen()) return kFileInvalidHandle;
     RecordBytes bytes{};
@@ -429,7 +430,7 @@ int CTrapLog::ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, 
     LogPosition next;
     if (const int result = nextPosition(position, record, bytes, got, next); result != 0) return result;
     position = next;
-    return decodeEvent(record, event, decoder, session);
+    return decodeEvent(record, event, decoder, session, detail);
 }
 
 // One read takes the record and the word behind it; nothing past the block's end.
@@ -489,7 +490,8 @@ int CTrapLog::nextPosition(const LogPosition& position, const RecordView& record
     return 0;
 }
 
-int CTrapLog::decodeEvent(const RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session)
+int CTrapLog::decodeEvent(const RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+                          EventDetail detail)
 {
     if (const std::optional<NoteKind> kind = noteKindOfType(record.type)) {
         event.makeNote(*kind, record.time);
@@ -499,7 +501,7 @@ int CTrapLog::decodeEvent(const RecordView& record, CTrap& event, CTrapMsg& deco
     const QString address = m_addresses.text(record.address, record.addressLength);
     const QByteArray message(record.message, record.messageLength);
     if (const int result = decoder.decodeStoredMessage(session, address, message); result != 0) return result;
-    return event.fill(decoder, record.time, name, &message);
+    return event.fill(decoder, record.time, name, &message, detail);
 }
 
 int CTrapLog::closeForRoll()

@@ -20,12 +20,12 @@
 
 #include "eventlog/log_file.h"
 #include "eventlog/log_format.h"
+#include "events/trap.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
 
 class CConfig;
-class CTrap;
 class CTrapMsg;
 
 // A record's place: block index and offset in that block's data area; block -1
@@ -105,7 +105,8 @@ public:
     // it, so that a reader can skip it. Damage (isLogDamage: a record or chain
     // that fails its checks, a file failure) leaves the position as it was.
     // Loading a log goes through readLogEvents (log_reader.h).
-    int ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
+    int ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+                  EventDetail detail = EventDetail::Shown);
 
     // Closes the log for good and creates the next file of the numbered series,
     // asking question 2624 when that file exists (the file just closed is passed over).
@@ -148,7 +149,8 @@ private:
     int readRecordAt(const LogPosition& position, RecordBytes& bytes, int& got, logformat::RecordView& record);
     int nextPosition(const LogPosition& position, const logformat::RecordView& record, const RecordBytes& bytes,
                      int got, LogPosition& next);
-    int decodeEvent(const logformat::RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
+    int decodeEvent(const logformat::RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+                    EventDetail detail);
     int linkBlock(qint32 block);
     int checkPeriod(const QDateTime& recordTime);
     int chooseNextBlock(BlockChoice& choice);

@@ -133,7 +133,8 @@ void CTrap::formatDateTime()
     dateTime = dateTimeText(timeStamp);
 }
 
-int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& deviceName, const QByteArray* rawOctets)
+int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& deviceName, const QByteArray* rawOctets,
+                EventDetail detail)
 {
     definition = nullptr;
     note = 0;
@@ -155,11 +156,17 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
     definition = msg.definitions().findByTrapOid(trapOid);
     if (definition == nullptr) return kNoDefinition;
 
-    setTime(time);
     device = deviceName;
-    description = fillDisplayTemplate(definition->display, msg, msg.enumerations());
     severity = definition->severity;
-    severityText = severityTextOf(severity);
+    if (detail == EventDetail::Shown) {
+        setTime(time);
+        description = fillDisplayTemplate(definition->display, msg, msg.enumerations());
+        severityText = severityTextOf(severity);
+    } else {
+        timeStamp = time;
+        milliseconds = time.time().msec();
+        dateTime.clear();
+    }
     address = msg.sourceAddress();
     community = msg.community();
     portSet = portSetOf(msg);

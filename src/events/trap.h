@@ -23,6 +23,11 @@ class CTrapMsg;
 
 enum class NoteKind : int { StartLogging = 0, StopLogging = 1, LogRolled = 2 };
 
+// What an event is built for: a list shows its texts; a report counts it by its
+// definition, device, time and bindings, which the filters also read (with the
+// address, community and port), so its texts are not made.
+enum class EventDetail { Shown, Counted };
+
 // The port set of a trap that names no port (fewer than four bindings): every port.
 inline constexpr PortSet kPortSetNoPort = 0x7FFFFFFFu;
 
@@ -32,9 +37,9 @@ public:
     // stored message. Without raw octets the engine's last received message is kept.
     // Returns 0, the getter's code when binding 1 is not an object identifier, or
     // kNoDefinition (3163) when no definition has its trap OID; the event is then
-    // not usable.
+    // not usable. Counted leaves the date-time, description and severity texts empty.
     int fill(const CTrapMsg& msg, const QDateTime& time, const QString& deviceName,
-             const QByteArray* rawOctets = nullptr);
+             const QByteArray* rawOctets = nullptr, EventDetail detail = EventDetail::Shown);
 
     // A note of the program; a kind outside the three leaves the description empty.
     void makeNote(int kind, const QDateTime& time);

@@ -10,38 +10,14 @@
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
+#include "monitor/decode_session.h"
 #include "monitor/headless.h"
 #include "monitor/progress_line.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
 
 namespace {
-
-// The engine for the length of a dump: decoding needs a session, not a network.
-class DecodeSession {
-public:
-    DecodeSession()
-    {
-        if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) return;
-        m_started = true;
-        const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
-        if (session != SNMPAPI_FAILURE) m_session = session;
-    }
-    DecodeSession(const DecodeSession&) = delete;
-    DecodeSession& operator=(const DecodeSession&) = delete;
-    ~DecodeSession()
-    {
-        if (m_session != 0) SnmpClose(m_session);
-        if (m_started) SnmpCleanup();
-    }
-    HSNMP_SESSION handle() const { return m_session; }
-
-private:
-    bool m_started = false;
-    HSNMP_SESSION m_session = 0;
-};
 
 // 0, or 1 after reporting why the file could not be read to its end. Records
 // skipped because their message no longer decodes are counted on standard error

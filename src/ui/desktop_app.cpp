@@ -51,6 +51,7 @@ DesktopApp::~DesktopApp()
 {
     // The windows go first: the active log's view points into the monitor's document.
     m_waitDialog.reset();
+    m_reports.reset();
     m_frame.reset();
     setMessagePresenter(nullptr);
     m_monitor.shutdown();
@@ -63,6 +64,8 @@ bool DesktopApp::start()
         m_frame = std::make_unique<CMainFrame>(m_monitor.config(), m_monitor.wait());
         m_presenter.setMainWindow(m_frame.get());
         m_waitDialog = std::make_unique<CWaitDialog>(m_monitor.wait(), m_frame.get());
+        m_reports = std::make_unique<ReportWindows>(*m_frame, m_monitor.config(), m_monitor.wait(),
+                                                    [this] { return m_monitor.receiver().sessionHandle(); });
         view = m_frame->createActiveLogView();
         return StartupWindows{m_frame.get(), view.get(), [this, &view] { showActiveLog(std::move(view)); }};
     });
@@ -110,11 +113,10 @@ void DesktopApp::onProgramCommand(int id)
     case kCmdLogSettings: OnLogSettings(); break;
     case kCmdFilterSettings: OnFilterSettings(); break;
     case kCmdPreferences: OnPreferences(); break;
+    case kCmdReportWizard: m_reports->runWizard(); break;
     default:
-        // The report engine is a later step: every report finds nothing for now.
-        if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) {
-            ShowErrorBox(kStrNoEventsMatched, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
-                         MB_OK | MB_ICONINFORMATION);
+        if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports && m_frame->activeEventView() != nullptr) {
+            m_reports->runOnEventWindow(id - kCmdFirstReport, *m_frame->activeEventView());
         }
         break;
     }
@@ -133,8 +135,9 @@ void DesktopApp::OnFileOpen()
 
 bool DesktopApp::openDocument(const QString& path)
 {
-    // Reports and graphs get their windows with their own documents; until then
-    // every file is read as an event log, which refuses a file that is not one.
+    // Graphs get their windows with their own documents; until then every other
+    // file is read as an event log, which refuses a file that is not one.
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) return m_reports->openSaved(path) != nullptr;
     return m_frame->openEventLog(path) != nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "monitor/monitor.h"
 #include "ui/message_box_presenter.h"
+#include "ui/report_doc.h"
 
 namespace vexmon {
 
@@ -71,6 +72,7 @@ private:
     Monitor m_monitor;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CWaitDialog> m_waitDialog;
+    std::unique_ptr<ReportWindows> m_reports;
     MessageBoxPresenter m_presenter;
     QString m_managementUtilityPath;
     // One settings dialog at a time: the tray menu and question 2501 can ask again.

@@ -23,8 +23,10 @@
 #include "eventlog/alert_doc.h"
 #include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
+#include "ui/document_commands.h"
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
+#include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/tray_icon.h"
 
@@ -167,10 +169,8 @@ void CMainFrame::createActions()
     for (const auto& [id, made] : m_actions) made->setIcon(commandIcon(id));
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
-    // Dialogs not yet in the program stay disabled.
-    for (const int id : {kCmdPrint, kCmdPrintPreview, kCmdReportWizard, kCmdHelpTopics}) {
-        action(id)->setEnabled(false);
-    }
+    // There is no help to show yet.
+    action(kCmdHelpTopics)->setEnabled(false);
 }
 
 void CMainFrame::createMenus()
@@ -370,6 +370,9 @@ void CMainFrame::updateMenus()
     action(kCmdClearAllEvents)->setEnabled(eventList && view->rowCount() > 0);
     action(kCmdLoadLogEvents)->setEnabled(eventList);
     action(kCmdSaveAs)->setEnabled(eventList);
+    action(kCmdPrint)->setEnabled(eventList);
+    action(kCmdPrintPreview)->setEnabled(eventList);
+    action(kCmdReportWizard)->setEnabled(eventList);
     QMdiSubWindow* active = m_workbook->activeSubWindow();
     action(kCmdClose)->setEnabled(active != nullptr && active != m_activeLogWindow);
     action(kCmdCloseAll)->setEnabled(m_workbook->subWindowList().size() > 1);
@@ -377,6 +380,17 @@ void CMainFrame::updateMenus()
     for (const auto& [id, command] : m_actions) {
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) command->setEnabled(eventList);
     }
+    if (const DocumentCommands* document = activeDocumentCommands(); document != nullptr) {
+        for (const int id : {kCmdSaveAs, kCmdPrint, kCmdPrintPreview}) {
+            action(id)->setEnabled(document->handlesCommand(id));
+        }
+    }
+}
+
+DocumentCommands* CMainFrame::activeDocumentCommands() const
+{
+    QMdiSubWindow* active = m_workbook->activeSubWindow();
+    return active != nullptr ? dynamic_cast<DocumentCommands*>(active->widget()) : nullptr;
 }
 
 void CMainFrame::scheduleStatusUpdate()
@@ -409,6 +423,11 @@ QStringList CMainFrame::statusPaneTexts() const
 
 void CMainFrame::onCommand(int id)
 {
+    if (DocumentCommands* document = activeDocumentCommands(); document != nullptr && document->handlesCommand(id)) {
+        document->runCommand(id);
+        updateMenus();
+        return;
+    }
     CAlertView* view = activeEventView();
     switch (id) {
     case kCmdTrayOpen:
@@ -434,6 +453,10 @@ void CMainFrame::onCommand(int id)
         if (view != nullptr) view->Reload();
         break;
     case kCmdSaveAs: saveActiveAs(); break;
+    case kCmdPrint:
+    case kCmdPrintPreview:
+        if (view != nullptr) printList(this, view->list(), id == kCmdPrintPreview);
+        break;
     case kCmdClose:
         if (QMdiSubWindow* active = m_workbook->activeSubWindow(); active != nullptr) active->close();
         break;

@@ -39,6 +39,7 @@ class CAlertView;
 class CConfig;
 class CTrapTrayIcon;
 class CWaitEvent;
+class DocumentCommands;
 class EventRows;
 
 // The frame of every document window. The window's document decides whether it
@@ -132,6 +133,8 @@ private:
     void showFind();
     void showContextMenu(const QPoint& globalPosition);
     EventRows* activeEventRows() const;
+    // The active window's own commands (a report's Save As and printing).
+    DocumentCommands* activeDocumentCommands() const;
     QAction* makeAction(int id, const QString& text, const QKeySequence& shortcut = {});
 
     CConfig& m_config;

@@ -378,5 +378,81 @@ TEST_F(HeadlessTest, GeneralSectionOfAHandWrittenSettingsFileTakesEffect)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ViewSelectionMethod=2"), 1);
 }
 
+
+// `vexmon report` over logs the monitor wrote: the wizard's file order with a
+// file reached twice counted once, both text forms, the report filter and
+// --all-events, and each status.
+TEST_F(HeadlessTest, ReportCountsLoggedEventsAndEndsWithItsStatus)
+{
+    runOnce(trapCases());
+    const fs::path good = logs() / "Event1.log";
+    const fs::path damaged = m_dir.path() / "damaged.log";
+    fs::copy_file(good, damaged);
+    fs::resize_file(damaged, fs::file_size(good) - 4);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> lines;
+        const char* error;  // part of standard error; empty: nothing there
+        const char* notInError = "No events matched";
+    };
+    const std::vector<std::string> byName{"Event\tEvents",     "Link Down\t1", "Paper Out\t1", "Printer Offline\t1",
+                                          "Toner Low\t1", "Totals\t4"};
+    const std::string folder = logs().string();
+    const std::vector<Case> cases{
+        {"a folder's logs", {"events by name", folder}, 0, byName, ""},
+        {"a file named twice and reached through its folder",
+         {"Events by Name", good.string(), folder + "/../logs//Event1.log", folder},
+         0,
+         byName,
+         "A duplicate log file"},
+        {"the comma form",
+         {"--format", "comma", "Events by Device", good.string()},
+         0,
+         {"\"Device\",\"Events\",\"Paper Out\",\"Toner Low\",\"Offline\"", "\"127.0.0.1\",\"4\",\"1\",\"1\",\"1\"",
+          "\"Totals\",\"4\",\"1\",\"1\",\"1\""},
+         ""},
+        {"a missing file is named and skipped",
+         {"Events by Name", (m_dir.path() / "none.log").string(), good.string()},
+         0,
+         byName,
+         "none.log: the file does not exist"},
+        {"an unknown report", {"No Such Report", good.string()}, 1, {}, "no report named 'No Such Report'"},
+        {"a damaged log", {"Events by Name", damaged.string()}, 1, {}, "Unable to read event log."},
+        {"a bad form", {"--format", "csv", "Events by Name", good.string()}, 1, {}, "--format needs tab or comma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"report", "--settings", settings().string(), "--data-dir",
+                                           VEXMON_SOURCE_DATA_DIR};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        VexmonProcess run(arguments, environment());
+        EXPECT_EQ(run.finish(kBound), c.status) << run.error();
+        EXPECT_EQ(run.outputLines(), c.lines);
+        if (*c.error != '\0') {
+            EXPECT_NE(run.error().find(c.error), std::string::npos) << run.error();
+        } else {
+            EXPECT_EQ(run.error(), "");
+        }
+        EXPECT_EQ(run.error().find(c.notInError), std::string::npos) << run.error();
+    }
+
+    // The report filter by community names, with none listed, passes nothing.
+    writeSettings("1", "[General]\nMultipleInstance=1\nReportSelectionMethod=1\n");
+    for (const bool allEvents : {false, true}) {
+        SCOPED_TRACE(allEvents ? "--all-events" : "report filter");
+        std::vector<std::string> arguments{"report", "--settings", settings().string(), "--data-dir",
+                                           VEXMON_SOURCE_DATA_DIR, "Events by Name", good.string()};
+        if (allEvents) arguments.push_back("--all-events");
+        VexmonProcess run(arguments, environment());
+        EXPECT_EQ(run.finish(kBound), allEvents ? 0 : 2) << run.error();
+        EXPECT_EQ(run.outputLines(), allEvents ? byName : std::vector<std::string>{});
+        EXPECT_EQ(run.error().find("No events matched the report filter.") != std::string::npos, !allEvents)
+            << run.error();
+    }
+}
+
 }  // namespace
 }  // namespace vexmon::test

@@ -86,5 +86,30 @@ TEST_F(DesktopAppTest, StartWithoutDefinitionsStopsBeforeAnyWindow)
         << presenter.boxes.front().text.toStdString();
 }
 
+// The Report menu runs over the active window's events (the "Start Logging"
+// note alone counts for nothing), and File Open takes a saved report.
+TEST_F(DesktopAppTest, ReportMenuAndOpenReachTheReportWindows)
+{
+    DesktopApp app(loopback());
+    testing::ScriptedPresenter presenter;
+    ASSERT_TRUE(app.start());
+    CMainFrame& frame = *app.frame();
+    frame.onCommand(kCmdFirstReport);
+    ASSERT_EQ(presenter.boxes.size(), 1U);
+    EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("No events matched the report filter.")));
+    EXPECT_EQ(frame.workbook()->subWindowList().size(), 1);
+
+    const QString saved = m_dir.filePath(QStringLiteral("report.txt"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Device\tEvents\nHub\t3\nTotals\t3\n");
+    file.close();
+    ASSERT_TRUE(app.openDocument(saved));
+    EXPECT_EQ(frame.workbook()->subWindowList().size(), 2);
+    EXPECT_EQ(frame.workbook()->activeSubWindow()->windowTitle(), QStringLiteral("report.txt"));
+    EXPECT_TRUE(frame.action(kCmdSaveAs)->isEnabled());
+    EXPECT_FALSE(frame.action(kCmdFirstReport)->isEnabled());
+}
+
 }  // namespace
 }  // namespace vexmon

@@ -4,7 +4,8 @@
 // find dialog are grabbed to PNG files, with the "Please Wait" dialog part way
 // through a load, every page of the log and view sheets, Preferences, the
 // add-device and community name dialogs, and a sheet of the program's icons at
-// 16 and 32 pixels.
+// 16 and 32 pixels; then a report window over the events, a page of its print
+// preview and the report wizard's pages.
 //
 //   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
@@ -13,7 +14,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QTimer>
 
@@ -22,6 +27,7 @@
 
 #include "base/data_files.h"
 #include "base/wait_event.h"
+#include "config/config.h"
 #include "filters/event_filter.h"
 #include "monitor/arrival_path.h"
 #include "monitor/monitor.h"
@@ -34,8 +40,11 @@
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
+#include "ui/report_print.h"
+#include "ui/report_view.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/wait_dialog.h"
+#include "ui/wizard_report_sheet.h"
 
 namespace vexmon {
 namespace {
@@ -121,6 +130,48 @@ QPixmap iconSheet()
         painter.drawImage(QRect(x, 100, 16 * kZoom, 16 * kZoom), small);
     }
     return sheet;
+}
+
+// The "Events by Device" report over the shown events, a page of its print
+// preview, and the wizard's two pages.
+bool reportShots(CMainFrame& frame, CConfig& config, const QDir& out)
+{
+    frame.onCommand(kCmdFirstReport + 1);
+    QApplication::processEvents();
+    bool saved = save(frame.grab(), out.filePath(QStringLiteral("report_window.png")));
+    QMdiSubWindow* window = frame.workbook()->activeSubWindow();
+    auto* view = window != nullptr ? dynamic_cast<CReportView*>(window->widget()) : nullptr;
+    if (view == nullptr) {
+        std::fputs("ui_screenshots: the report window did not open\n", stderr);
+        return false;
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, &frame);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [view](QPrinter* target) {
+        CReport report;
+        report.ResetPrintJob(2);
+        report.LoadListForPrint(view->list(), false);
+        printReport(report, *target);
+    });
+    preview.resize(820, 900);
+    preview.show();
+    QApplication::processEvents();
+    saved = save(preview.grab(), out.filePath(QStringLiteral("print_preview.png"))) && saved;
+    preview.close();
+
+    config.ReportFiles = {QDir(config.LogFileDirectory).filePath(QStringLiteral("Event1.log"))};
+    config.ReportDirs = {config.LogFileDirectory};
+    CWizardReportSheet wizard(config, &frame);
+    wizard.resize(620, 480);
+    wizard.show();
+    QApplication::processEvents();
+    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_logs.png"))) && saved;
+    wizard.next();
+    QApplication::processEvents();
+    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_report.png"))) && saved;
+    wizard.reject();
+    return saved;
 }
 
 }  // namespace
@@ -230,6 +281,7 @@ int main(int argc, char** argv)
         wait.EndWait();
 
         saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
+        saved = reportShots(frame, desktop.monitor().config(), out) && saved;
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);

@@ -1,0 +1,168 @@
+#include "ui/report_doc.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "base/error_box.h"
+#include "base/string_table.h"
+#include "base/wait_event.h"
+#include "config/config.h"
+#include "events/trap_msg.h"
+#include "reports/report_logs.h"
+#include "snmp/snmp_session.h"
+#include "ui/alert_view.h"
+#include "ui/main_frame.h"
+#include "ui/report_view.h"
+#include "ui/wizard_report_sheet.h"
+
+namespace vexmon {
+
+namespace {
+
+constexpr int kPumpLimitMs = 10;
+constexpr qint64 kPumpEveryMs = 100;
+const QLatin1String kDateTimeKey("<DateTime>");
+
+QString processedText(int count)
+{
+    return loadString(kStrReportEventsProcessed).replace(QLatin1String("%d"), QString::number(count));
+}
+
+// The "Please Wait" dialog during a run, Cancel keeping what was counted. A
+// pump waits out its 10 ms when nothing happens, so pumping every 10 events
+// would make reading wait far longer than it works: the dialog is pumped, and
+// its count changed, once a tenth of a second of reading has passed.
+class WaitProgress final : public ReportProgress {
+public:
+    explicit WaitProgress(CWaitEvent& wait) : m_wait(wait) { m_sincePump.start(); }
+    bool eventsRead(int count) override
+    {
+        if (m_sincePump.elapsed() < kPumpEveryMs) return true;
+        m_wait.SetWaitText(processedText(count));
+        const bool cancelled = m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled;
+        m_sincePump.restart();
+        return !cancelled;
+    }
+
+private:
+    CWaitEvent& m_wait;
+    QElapsedTimer m_sincePump;
+};
+
+// The receiver's session, or one of the run's own when the receiver is closed.
+class RunSession {
+public:
+    explicit RunSession(HSNMP_SESSION receiver) : m_handle(receiver)
+    {
+        if (m_handle != 0) return;
+        const HSNMP_SESSION own = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        if (own != SNMPAPI_FAILURE) m_handle = m_own = own;
+    }
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+    ~RunSession()
+    {
+        if (m_own != 0) SnmpClose(m_own);
+    }
+    HSNMP_SESSION handle() const { return m_handle; }
+
+private:
+    HSNMP_SESSION m_handle = 0;
+    HSNMP_SESSION m_own = 0;
+};
+
+}  // namespace
+
+ReportWindows::ReportWindows(CMainFrame& frame, CConfig& config, CWaitEvent& wait,
+                             std::function<HSNMP_SESSION()> receiverSession)
+    : m_frame(frame), m_config(config), m_wait(wait), m_receiverSession(std::move(receiverSession))
+{
+}
+
+CReportView* ReportWindows::show(const QString& title, const QString& path, ReportTable table, int dateTimeFlag)
+{
+    auto document = std::make_unique<CReportDoc>(title, path);
+    document->setDateTimeFlag(dateTimeFlag);
+    auto* view = new CReportView(*document);
+    view->list().setTable(std::move(table),
+                          path.isEmpty() ? CRptListCtrl::Widths::FitFirstColumn : CRptListCtrl::Widths::Headings);
+    CChildFrame* frame = m_frame.addDocumentWindow(view, std::move(document));
+    frame->setWindowTitle(title);
+    return view;
+}
+
+CReportView* ReportWindows::finish(int report, const QString& title, ReportOutcome outcome, ReportTable table)
+{
+    if (outcome == ReportOutcome::ReadFailed) return nullptr;
+    if (outcome == ReportOutcome::NoRows) {
+        ShowErrorBox(kStrNoEventsMatched, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                     MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    const bool byTime = m_config.ReportDefs.at(report).key.left(kDateTimeKey.size()) == kDateTimeKey;
+    return show(title, QString(), std::move(table), byTime ? 1 : 0);
+}
+
+CReportView* ReportWindows::runOnEventWindow(int report, CAlertView& events)
+{
+    if (report < 0 || report >= m_config.ReportDefs.size() || events.document() == nullptr) return nullptr;
+    CAlertDoc& document = *events.document();
+    const QString title = m_config.ReportDefs.at(report).name + QStringLiteral(" - ") + document.log().GetFileName();
+    const RunSession session(m_receiverSession());
+    CTrapMsg message(m_config);
+    WaitProgress progress(m_wait);
+    ReportDecoder decoder{message, session.handle(), &progress};
+    ReportTable table;
+    ReportOutcome outcome = ReportOutcome::NoRows;
+    {
+        const WaitScope scope(m_wait, processedText(0), &m_frame);
+        outcome = CTrapReport(m_config).RunOnCache(report, document.liveList(), viewFilter(m_config), decoder, table);
+    }
+    return finish(report, title, outcome, std::move(table));
+}
+
+CReportView* ReportWindows::runOnReportLogs()
+{
+    const int report = m_config.ReportSelection;
+    if (report < 0 || report >= m_config.ReportDefs.size()) return nullptr;
+    ReportLogs logs;
+    if (!openReportLogs(m_config.ReportFiles, m_config.ReportDirs, logs)) return nullptr;
+    const RunSession session(m_receiverSession());
+    CTrapMsg message(m_config);
+    WaitProgress progress(m_wait);
+    ReportDecoder decoder{message, session.handle(), &progress};
+    ReportTable table;
+    ReportOutcome outcome = ReportOutcome::NoRows;
+    {
+        const WaitScope scope(m_wait, processedText(0), &m_frame);
+        outcome = CTrapReport(m_config).RunOnLogs(report, logs.pointers(), reportFilter(m_config), decoder, table);
+    }
+    return finish(report, m_config.ReportDefs.at(report).name, outcome, std::move(table));
+}
+
+CReportView* ReportWindows::runWizard()
+{
+    {
+        CWizardReportSheet wizard(m_config, &m_frame);
+        if (wizard.exec() != QDialog::Accepted) return nullptr;
+    }
+    if (m_config.Modified) {
+        m_config.save();
+        m_config.Modified = false;
+    }
+    return runOnReportLogs();
+}
+
+CReportView* ReportWindows::openSaved(const QString& path)
+{
+    ReportTable table;
+    unsigned cause = 0;
+    if (const int result = readReportFile(path, table, cause); result != 0) {
+        ShowErrorBox(static_cast<unsigned>(result), ErrorCategory::Program, cause,
+                     cause != 0 ? ErrorCategory::FileSystem : ErrorCategory::None, path, MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    return show(QFileInfo(path).fileName(), path, std::move(table), 0);
+}
+
+}  // namespace vexmon

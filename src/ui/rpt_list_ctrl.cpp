@@ -1,0 +1,118 @@
+#include "ui/rpt_list_ctrl.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace vexmon {
+
+namespace {
+
+// FillList's widths: the first column fits its heading and every row label.
+constexpr int kFirstHeadingMargin = 25;
+constexpr int kLabelMargin = 10;
+
+ColumnSortType listSortType(ReportSortType type)
+{
+    return static_cast<ColumnSortType>(static_cast<int>(type));
+}
+
+}  // namespace
+
+void ReportTableModel::setTable(ReportTable table)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    endResetModel();
+}
+
+int ReportTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_table.rows.size());
+}
+
+int ReportTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_table.columns.size());
+}
+
+QVariant ReportTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    if (role == Qt::DisplayRole) {
+        const QStringList& row = m_table.rows[static_cast<std::size_t>(index.row())];
+        return index.column() < row.size() ? row[index.column()] : QString();
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const bool right = m_table.columns[static_cast<std::size_t>(index.column())].rightAligned;
+        return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    const ReportColumn& column = m_table.columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole) return column.heading;
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignVCenter | (column.rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+void ReportTableModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged();
+    sortReportRows(m_table, column, order == Qt::DescendingOrder);
+    emit layoutChanged();
+}
+
+CRptListCtrl::CRptListCtrl(QWidget* parent) : CRListCtrl(parent), m_graphMenu(tr("&Graph"))
+{
+    setObjectName(QStringLiteral("report list"));
+    setModel(&m_model);
+    // Rows as compact as the event list's.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    static const char* const kGraphTexts[kGraphCommands] = {
+        "&Vertical Bar...", "Stacked V&ertical Bar...", "Ver&tical Bar (3D)...", "&Horizontal Bar...",
+        "Hori&zontal Stacked Bar...", "Horizo&ntal Bar (3D)...", "&Pie...", "P&ie (3D)...", "&Line...",
+        "&Manhattan...", "&Ribbon...", "R&ooftop...", "&Strata...", "&Web..."};
+    for (int i = 0; i < kGraphCommands; ++i) {
+        QAction* graph = m_graphMenu.addAction(tr(kGraphTexts[i]));
+        graph->setData(kFirstGraphCommand + i);
+        graph->setEnabled(false);
+    }
+}
+
+void CRptListCtrl::setTable(ReportTable table, Widths widths)
+{
+    m_model.setTable(std::move(table));
+    const ReportTable& shown = m_model.table();
+    for (std::size_t i = 0; i < shown.columns.size(); ++i) {
+        int width = -1;
+        if (i == 0 && widths == Widths::FitFirstColumn) {
+            width = fontMetrics().horizontalAdvance(shown.columns[0].heading) + kFirstHeadingMargin;
+            for (const QStringList& row : shown.rows) {
+                if (!row.isEmpty()) width = std::max(width, fontMetrics().horizontalAdvance(row[0]) + kLabelMargin);
+            }
+        }
+        AddColumn(width, listSortType(shown.columns[i].sortType));
+    }
+}
+
+bool CRptListCtrl::opensGraphMenuAt(const QPoint& point) const
+{
+    int extent = 0;
+    for (int column = 0; column < m_model.columnCount(); ++column) extent += columnWidth(column);
+    return point.x() < extent && indexAt(point).isValid();
+}
+
+void CRptListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!opensGraphMenuAt(event->pos())) return;
+    m_graphMenu.exec(event->globalPos());
+}
+
+}  // namespace vexmon

@@ -1,0 +1,72 @@
+// The list of a report window: a ReportTable shown through CRListCtrl, sorted
+// by a header click with the last row ("Totals") kept last, and the "&Graph"
+// menu on the right button over an item.
+//
+//   CRptListCtrl list;
+//   list.setTable(std::move(table), CRptListCtrl::Widths::FitFirstColumn);
+//   list.OnColumnClick(1);                       // by the first value column
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QMenu>
+
+#include <memory>
+
+#include "reports/report_table.h"
+#include "ui/rlist_ctrl.h"
+
+namespace vexmon {
+
+class ReportTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReportTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void setTable(ReportTable table);
+    const ReportTable& table() const { return m_table; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Every row but the last, which stays last.
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    ReportTable m_table;
+};
+
+class CRptListCtrl final : public CRListCtrl {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 1002;
+    // The report window's graph commands, "&Vertical Bar..." to "&Web...".
+    static constexpr int kFirstGraphCommand = 600;
+    static constexpr int kGraphCommands = 14;
+
+    // A built report fits its first column to its row labels; a read one takes
+    // each heading's width.
+    enum class Widths { FitFirstColumn, Headings };
+
+    explicit CRptListCtrl(QWidget* parent = nullptr);
+
+    void setTable(ReportTable table, Widths widths);
+    const ReportTable& table() const { return m_model.table(); }
+    ReportTableModel& reportModel() { return m_model; }
+
+    // The "&Graph" menu: its commands open the graph dialog, which is not in the
+    // program yet, so they are disabled.
+    QMenu& graphMenu() { return m_graphMenu; }
+    // Whether a right click at the point opens the graph menu: on an item and
+    // within the columns' extent.
+    bool opensGraphMenuAt(const QPoint& point) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ReportTableModel m_model;
+    QMenu m_graphMenu;
+};
+
+}  // namespace vexmon

@@ -1,0 +1,189 @@
+#include "ui/wizard_report_sheet.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "base/error_box.h"
+#include "base/string_table.h"
+#include "config/config.h"
+
+namespace vexmon {
+
+namespace {
+
+// Whether a text occurs twice, compared exactly.
+bool hasRepeat(const QStringList& texts)
+{
+    QSet<QString> seen;
+    for (const QString& text : texts) {
+        if (seen.contains(text)) return true;
+        seen.insert(text);
+    }
+    return false;
+}
+
+QStringList nonEmpty(const QStringList& texts)
+{
+    QStringList kept;
+    for (const QString& text : texts) {
+        if (!text.isEmpty()) kept.append(text);
+    }
+    return kept;
+}
+
+void warn(int stringId)
+{
+    ShowErrorBox(static_cast<unsigned>(stringId), ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                 MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+PathListEditor::PathListEditor(Kind kind, const QString& title, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_list(new QListWidget(this))
+{
+    m_list->setSortingEnabled(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* label = new QLabel(title, this);
+    label->setBuddy(m_list);
+    auto* add = new QPushButton(tr("&Add..."), this);
+    auto* remove = new QPushButton(tr("&Remove"), this);
+    connect(add, &QPushButton::clicked, this, &PathListEditor::browse);
+    connect(remove, &QPushButton::clicked, this, [this] { qDeleteAll(m_list->selectedItems()); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(label);
+    buttons->addStretch();
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buttons);
+    layout->addWidget(m_list);
+}
+
+QStringList PathListEditor::paths() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_list->count(); ++i) texts.append(m_list->item(i)->text());
+    return texts;
+}
+
+void PathListEditor::setPaths(const QStringList& paths)
+{
+    m_list->clear();
+    for (const QString& path : paths) addPath(path);
+}
+
+void PathListEditor::addPath(const QString& path)
+{
+    m_list->addItem(path);
+}
+
+void PathListEditor::browse()
+{
+    if (m_kind == Kind::Folders) {
+        const QString folder = QFileDialog::getExistingDirectory(this);
+        if (!folder.isEmpty()) addPath(folder);
+        return;
+    }
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QString(), QString(), tr("Event Log Files (.log) (*.log);;All Files (*.*) (*)"));
+    for (const QString& file : chosen) addPath(file);
+}
+
+CWizardSelectEventLogsPage::CWizardSelectEventLogsPage(CConfig& config, QWidget* parent)
+    : QWizardPage(parent),
+      m_config(config),
+      m_files(new PathListEditor(PathListEditor::Kind::Files, tr("Log &Files:"), this)),
+      m_folders(new PathListEditor(PathListEditor::Kind::Folders, tr("Log &Directories:"), this))
+{
+    setTitle(tr("Select Event Logs"));
+    auto* intro = new QLabel(tr("Select the event logs that you would like to include in the report. You can select "
+                                "individual event logs or directories which contain several event logs."),
+                             this);
+    intro->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(new QLabel(tr("Select specific event logs:"), this));
+    layout->addWidget(m_files);
+    layout->addWidget(new QLabel(tr("Select directories that contain one or more event logs:"), this));
+    layout->addWidget(m_folders);
+    m_files->setPaths(config.ReportFiles);
+    m_folders->setPaths(config.ReportDirs);
+}
+
+bool CWizardSelectEventLogsPage::validatePage()
+{
+    const QStringList files = m_files->paths();
+    const QStringList folders = m_folders->paths();
+    const bool anyFile = !files.isEmpty() && !files.front().isEmpty();
+    const bool anyFolder = !folders.isEmpty() && !folders.front().isEmpty();
+    int problem = 0;
+    if (!anyFile && !anyFolder) {
+        problem = kStrSelectLogFile;
+    } else if (hasRepeat(files)) {
+        problem = kStrDuplicateLogFile;
+    } else if (hasRepeat(folders)) {
+        problem = kStrDuplicateLogDir;
+    }
+    if (problem != 0) warn(problem);
+    return problem == 0;
+}
+
+void CWizardSelectEventLogsPage::apply()
+{
+    m_config.ReportFiles = nonEmpty(m_files->paths());
+    m_config.ReportDirs = nonEmpty(m_folders->paths());
+    m_config.Modified = true;
+}
+
+CWizardSelectReportsPage::CWizardSelectReportsPage(CConfig& config, QWidget* parent)
+    : QWizardPage(parent), m_config(config), m_reports(new QListWidget(this))
+{
+    setTitle(tr("Select Report"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Select the report that you would like to generate:"), this));
+    layout->addWidget(m_reports);
+    for (int i = 0; i < config.ReportDefs.size(); ++i) m_reports->addItem(config.ReportDefs.at(i).name);
+    if (m_reports->count() > 0) {
+        m_reports->setCurrentRow(config.ReportSelection >= 0 && config.ReportSelection < m_reports->count()
+                                     ? config.ReportSelection
+                                     : 0);
+    }
+}
+
+void CWizardSelectReportsPage::apply()
+{
+    m_config.ReportSelection = std::max(0, m_reports->currentRow());
+    m_config.Modified = true;
+}
+
+CWizardReportSheet::CWizardReportSheet(CConfig& config, QWidget* parent)
+    : QWizard(parent),
+      m_logs(new CWizardSelectEventLogsPage(config, this)),
+      m_reports(new CWizardSelectReportsPage(config, this))
+{
+    setWindowTitle(loadString(kStrReportWizardTitle));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::HaveHelpButton);
+    setButtonText(QWizard::HelpButton, loadString(kStrHelpButton));
+    button(QWizard::HelpButton)->setEnabled(false);
+    addPage(m_logs);
+    addPage(m_reports);
+}
+
+void CWizardReportSheet::accept()
+{
+    m_logs->apply();
+    m_reports->apply();
+    QWizard::accept();
+}
+
+}  // namespace vexmon
