@@ -1,5 +1,5 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
-// when no display can be reached), and `vexmon dump FILE...`.
+// when no display can be reached), `vexmon dump FILE...` and `vexmon discover`.
 #include <arpa/inet.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
+#include "monitor/discover_command.h"
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
 #include "single_instance.h"
@@ -25,9 +26,12 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr char kDumpCommand[] = "dump";
+constexpr char kDiscoverCommand[] = "discover";
 
 struct CommandLine {
     bool dump = false;
+    bool discover = false;
+    vexmon::DiscoverRequest discoverRequest;
     bool headless = false;
     QStringList files;
     vexmon::TransportOverrides overrides;
@@ -36,9 +40,14 @@ struct CommandLine {
 QString usageText(const QCommandLineParser& parser)
 {
     return QStringLiteral("Usage: vexmon [options]\n"
-                          "       vexmon dump [options] FILE...\n\n"
+                          "       vexmon dump [options] FILE...\n"
+                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
-                          "dump prints every record of event log files, one tab-separated line each.\n\n") +
+                          "dump prints every record of event log files, one tab-separated line each.\n"
+                          "discover searches the network for print servers as the settings say and prints one\n"
+                          "tab-separated line for each: address, name, product number, type, version, MAC\n"
+                          "address, serial number, port count, status. Status 0, also when none answered;\n"
+                          "1 when the search could not run.\n\n") +
            parser.helpText().section(u'\n', 2);
 }
 
@@ -53,6 +62,9 @@ CommandLine parseCommandLine(int argc, char* argv[])
     if (arguments.size() > 1 && arguments[1] == QLatin1String(kDumpCommand)) {
         line.dump = true;
         arguments.removeAt(1);
+    } else if (arguments.size() > 1 && arguments[1] == QLatin1String(kDiscoverCommand)) {
+        line.discover = true;
+        arguments.removeAt(1);
     }
 
     QCommandLineParser parser;
@@ -63,7 +75,9 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption dataDir("data-dir", "Folder of trapdef.ini and rptdef.ini.", "DIR");
     const QCommandLineOption trapPort("trap-port", "UDP port the trap listener binds to (default 162).", "N");
     const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
-    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen});
+    const QCommandLineOption target("target", "discover: ask only the print server at this IPv4 address.", "ADDRESS");
+    const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, target, multicast});
     parser.addPositionalArgument("FILE", "Event log files, for dump.", "[FILE...]");
 
     const auto fail = [](const QString& message) {
@@ -85,6 +99,15 @@ CommandLine parseCommandLine(int argc, char* argv[])
     if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
     if (!line.dump && !line.files.isEmpty())
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
+    if (!line.discover && (parser.isSet(target) || parser.isSet(multicast)))
+        fail(QStringLiteral("--target and --multicast belong to discover (see --help)"));
+    if (parser.isSet(target)) {
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, parser.value(target).toLatin1().constData(), &parsed) != 1)
+            fail(QStringLiteral("--target needs a dotted IPv4 address such as 192.0.2.7"));
+        line.discoverRequest.target = parser.value(target);
+    }
+    line.discoverRequest.multicast = parser.isSet(multicast);
 
     // The settings file and data folder come first: the stored ports are read from there.
     if (parser.isSet(settings)) vexmon::setSettingsFile(parser.value(settings));
@@ -143,6 +166,11 @@ int main(int argc, char* argv[])
         QCoreApplication application(argc, argv);
         setApplicationNames();
         return runDump(line);
+    }
+    if (line.discover) {
+        QCoreApplication application(argc, argv);
+        setApplicationNames();
+        return vexmon::runDiscover(line.discoverRequest, stdout);
     }
 
     if (!line.headless && !vexmon::ui::displayAvailable()) {
