@@ -5,9 +5,11 @@
 // 127.0.0.x.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +140,33 @@ TEST_F(DiscoverCommandTest, DiscoveryOffInTheSettingsAsksNobody)
     EXPECT_EQ(asked.lines.size(), 2u) << asked.error;
     sim.stop();
     EXPECT_EQ(sim.requestsNaming(0), 1) << sim.errors();
+}
+
+// The headless monitor's start-up discovery names the simulated servers, and
+// their traps arrive under those names; the device list is saved at the end.
+TEST_F(DiscoverCommandTest, TheMonitorNamesTheServersItFoundAtStartUp)
+{
+    const std::uint16_t trapPort = snmp::test::freePort();
+    SimProcess sim({"--servers", "2", "--trap-to", "127.0.0.1:" + std::to_string(trapPort), "--trap-rate", "20"});
+    ASSERT_TRUE(sim.ready()) << sim.failure();
+    fs::create_directory(m_dir.path() / "logs");
+    writeSettings(sim.port(), "[Logging]\nLogFileDirectory=" + (m_dir.path() / "logs").string() +
+                                  "\n[General]\nMultipleInstance=1\n");
+    VexmonProcess monitor({"--headless", "--settings", settings().string(), "--data-dir", VEXMON_SOURCE_DATA_DIR,
+                           "--listen", "127.0.0.1", "--trap-port", std::to_string(trapPort)},
+                          {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + m_dir.path().string()});
+    ASSERT_TRUE(monitor.awaitOutputLines(5, kBound)) << monitor.output() << monitor.error();
+    EXPECT_EQ(monitor.terminate(kBound), 0) << monitor.error();
+    std::set<std::string> devices;
+    for (const std::string& line : monitor.outputLines()) {
+        const auto first = line.find('\t');
+        const std::string device = line.substr(first + 1, line.find('\t', first + 1) - first - 1);
+        if (device != "Vexmon") devices.insert(device + " " + line.substr(line.rfind('\t') + 1));
+    }
+    EXPECT_EQ(devices, (std::set<std::string>{"Sim-1 127.0.0.2", "Sim-2 127.0.0.3"})) << monitor.output();
+    std::ifstream saved(settings());
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DevAddr2=127.0.0.3"), std::string::npos) << text;
 }
 
 TEST_F(DiscoverCommandTest, BadOptionsAreUsageErrors)
