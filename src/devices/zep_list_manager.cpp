@@ -155,6 +155,17 @@ bool isDottedIpv4(const QString& text)
     });
 }
 
+std::vector<CDevice> DiscoveredDevices(const CZepListManager& manager)
+{
+    std::vector<CDevice> devices;
+    for (int i = 0; i < manager.GetSize(); ++i) {
+        const CZepPNIC& record = manager[i];
+        if (record.HasResponded == 0) continue;
+        devices.emplace_back(record.slotText(kSlotName), deviceAddress(record), 0, 0, 0, record.PortCount);
+    }
+    return devices;
+}
+
 void MergeDiscoveredDevices(const CZepListManager& manager, QSettings& store)
 {
     const QString nothingFound = QStringLiteral("...NothingFound...");
@@ -168,20 +179,16 @@ void MergeDiscoveredDevices(const CZepListManager& manager, QSettings& store)
         if (address == nothingFound) break;
         stored.emplace(address, next);
     }
-    for (int i = 0; i < manager.GetSize(); ++i) {
-        const CZepPNIC& record = manager[i];
-        if (record.HasResponded == 0) continue;
-        const QString address = deviceAddress(record);
-        const QString name = record.slotText(kSlotName);
-        if (const auto known = stored.find(address); known != stored.end()) {
-            store.setValue(key("DevName", known->second), name);
+    for (const CDevice& device : DiscoveredDevices(manager)) {
+        if (const auto known = stored.find(device.Address); known != stored.end()) {
+            store.setValue(key("DevName", known->second), device.Name);
             continue;
         }
-        store.setValue(key("DevName", next), name);
-        store.setValue(key("DevAddr", next), address);
+        store.setValue(key("DevName", next), device.Name);
+        store.setValue(key("DevAddr", next), device.Address);
         store.setValue(key("DevDisplay", next), 0);
-        store.setValue(key("DevNumPort", next), record.PortCount);
-        stored.emplace(address, next++);
+        store.setValue(key("DevNumPort", next), device.PortCount);
+        stored.emplace(device.Address, next++);
     }
     store.sync();
 }

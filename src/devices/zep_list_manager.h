@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/device_list.h"
 #include "devices/ip_pnic.h"
 #include "devices/zep_pnic.h"
 
@@ -81,6 +82,10 @@ private:
 
 // Dotted-decimal IPv4: at most 15 characters, three dots, four numbers of 0 to 255.
 bool isDottedIpv4(const QString& text);
+
+// The devices the answered records stand for, in list order: name (slot 0),
+// address (deviceAddress), the port count, and empty port sets.
+std::vector<CDevice> DiscoveredDevices(const CZepListManager& manager);
 
 // The start-up merge, straight into the "Devices" section of the store: each
 // answered record whose address is not stored yet becomes a new entry (its

@@ -442,6 +442,12 @@ TEST_F(DiscoveryTest, TheStartUpMergeAddsNewServersAndRenamesKnownOnes)
     silent->HasResponded = 0;
     manager.Add(std::move(silent));
     manager.Add(answered(m_wait, m_options, 7, "PS-Office", 2));
+    EXPECT_EQ(DiscoveredDevices(manager), (std::vector<CDevice>{
+                                              CDevice(QStringLiteral("PS-Lobby"), QStringLiteral("10.0.0.2"), 0, 0, 0, 1),
+                                              CDevice(QStringLiteral("PS-Store"), QStringLiteral("10.0.0.5"), 0, 0, 0, 3),
+                                              CDevice(QStringLiteral("PS-Office"), QStringLiteral("10.0.0.7"), 0, 0, 0, 2),
+                                          }))
+        << "the answered records only";
     MergeDiscoveredDevices(manager, store);
 
     CDeviceArray merged;

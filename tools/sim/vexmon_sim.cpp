@@ -298,15 +298,17 @@ bool silenced(const Server& server, const std::uint8_t* request, std::size_t len
 
 Bytes tlv(std::uint8_t tag, const Bytes& content)
 {
-    Bytes out{tag};
     const std::size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(n));
-    } else if (n < 0x100) {
-        out.insert(out.end(), {0x81, static_cast<std::uint8_t>(n)});
-    } else {
-        out.insert(out.end(), {0x82, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    Bytes out;
+    out.reserve(n + 4);
+    out.push_back(tag);
+    if (n >= 0x100) {
+        out.push_back(0x82);
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+    } else if (n >= 0x80) {
+        out.push_back(0x81);
     }
+    out.push_back(static_cast<std::uint8_t>(n));
     out.insert(out.end(), content.begin(), content.end());
     return out;
 }
