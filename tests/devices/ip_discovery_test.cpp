@@ -110,9 +110,12 @@ TEST_F(DiscoveryTest, EveryServerOnceOverThePassesWithTheSilenceList)
     }
     EXPECT_EQ(versions, (std::set<int>{1, 2, 3}));
     sim.stop();
-    // Pass 1 named nobody; pass 2 named all six, so only the one that ignores the list answered.
+    // Pass 1 named nobody; pass 2 named all six by the last three octets of
+    // their hardware addresses, so only the one that ignores the list answered:
+    // six answers and the repeat in pass 1, one in pass 2.
     EXPECT_EQ(sim.requestsNaming(0), 1) << sim.errors();
     EXPECT_EQ(sim.requestsNaming(6), 1) << sim.errors();
+    EXPECT_EQ(sim.datagramsSent(), 8) << sim.errors();
     EXPECT_TRUE(m_presenter.boxes.empty());
 }
 

@@ -78,14 +78,9 @@ public:
         return text.str();
     }
     // The number of --verbose request lines that name this many servers.
-    int requestsNaming(int servers) const
-    {
-        const std::string needle = "naming " + std::to_string(servers) + " servers\n";
-        const std::string all = errors();
-        int count = 0;
-        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++count;
-        return count;
-    }
+    int requestsNaming(int servers) const { return count("naming " + std::to_string(servers) + " servers\n"); }
+    // The number of datagrams the servers sent (answers and traps).
+    int datagramsSent() const { return count(" octets to "); }
     void stop()
     {
         if (m_pid <= 0) return;
@@ -96,6 +91,14 @@ public:
     }
 
 private:
+    int count(const std::string& needle) const
+    {
+        const std::string all = errors();
+        int found = 0;
+        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++found;
+        return found;
+    }
+
     void awaitReady()
     {
         if (m_pid <= 0) return;
