@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,11 @@ struct FormatCase {
     std::uint8_t version;
     int serialOffset;  // -1: made from the hardware address
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out)
+{
+    *out << "format " << int(format.version);
+}
 
 class ReplyParseTest : public RecordTest, public ::testing::WithParamInterface<FormatCase> {};
 
