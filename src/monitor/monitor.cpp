@@ -133,36 +133,41 @@ void Monitor::discoverAtStartup()
 {
     const int mode = m_config.DiscoveryMode;
     if (mode != kDiscoveryBroadcast && mode != kDiscoveryMulticast) return;
+    {
+        WaitScope scope(m_wait, kStrSearchBroadcast);
+        discoverAndMerge(mode);
+    }
+    m_wait.SetWaitText(kStrLoadingEvents);
+}
+
+void Monitor::discoverAndMerge(int mode)
+{
     const auto cannotInit = [](StringId protocol) {
         ShowMessageText(loadString(kStrCannotInitNetwork).replace(QLatin1String("%s"), loadString(protocol)),
                         MB_OK | MB_ICONWARNING);
     };
-    {
-        WaitScope scope(m_wait, kStrSearchBroadcast);
-        const std::uint32_t flags = m_network.GetFlags();
-        if (m_config.Protocol == kProtocolIpx) {
-            // SAP and bindery discovery come with the IPX layer; without the
-            // protocol they need, the user is told as on any workstation.
-            if (mode == kDiscoveryBroadcast && (flags & kNetIpx) == 0) cannotInit(kStrIpx);
-            if (mode == kDiscoveryMulticast && (flags & kNetNetWareClient) == 0) cannotInit(kStrNetWare);
-            return;
-        }
-        if ((flags & kNetUdp) == 0) {
-            cannotInit(kStrTcpIp);
-            return;
-        }
-        CIpListManager manager(m_wait, discoveryOptions());
-        if (mode == kDiscoveryBroadcast) {
-            manager.DiscoverBroadcast();
-        } else {
-            manager.DiscoverMulticast();
-        }
-        manager.RemoveDuplicates();
-        const auto store = openSettingsStore();
-        MergeDiscoveredDevices(manager, *store);
-        m_config.Devices.Load(*store);
+    const std::uint32_t flags = m_network.GetFlags();
+    if (m_config.Protocol == kProtocolIpx) {
+        // SAP and bindery discovery come with the IPX layer; without the
+        // protocol they need, the user is told as on any workstation.
+        if (mode == kDiscoveryBroadcast && (flags & kNetIpx) == 0) cannotInit(kStrIpx);
+        if (mode == kDiscoveryMulticast && (flags & kNetNetWareClient) == 0) cannotInit(kStrNetWare);
+        return;
     }
-    m_wait.SetWaitText(kStrLoadingEvents);
+    if ((flags & kNetUdp) == 0) {
+        cannotInit(kStrTcpIp);
+        return;
+    }
+    CIpListManager manager(m_wait, discoveryOptions());
+    if (mode == kDiscoveryBroadcast) {
+        manager.DiscoverBroadcast();
+    } else {
+        manager.DiscoverMulticast();
+    }
+    manager.RemoveDuplicates();
+    const auto store = openSettingsStore();
+    MergeDiscoveredDevices(manager, *store);
+    m_config.Devices.Load(*store);
 }
 
 int Monitor::openReceiver()

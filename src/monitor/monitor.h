@@ -148,8 +148,10 @@ private:
     void beginStartupWait(QObject* mainWindow);
     void endStartupWait();
     void startNetwork();
-    // Discovery as the settings say, merged into the stored device list.
+    // Discovery as the settings say, merged into the stored device list,
+    // under the progress indication's search text.
     void discoverAtStartup();
+    void discoverAndMerge(int mode);
     // 0 or the receiver's code.
     int openReceiver();
     bool openActiveLog(AlertView* view);

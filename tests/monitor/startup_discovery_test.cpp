@@ -114,6 +114,28 @@ TEST_F(StartupDiscoveryTest, AModeOtherThanBroadcastOrMulticastSendsNothing)
     EXPECT_EQ(sim.errors().find("request"), std::string::npos) << sim.errors();
 }
 
+TEST_F(StartupDiscoveryTest, WithIpxTheMissingProtocolIsNamed)
+{
+    // This workstation has no IPX layer and no NetWare client.
+    set(QStringLiteral("Preferences/Protocol"), 1);
+    struct Case {
+        int mode;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {kDiscoveryBroadcast, QStringLiteral("Cannot initialize IPX on the network;")},
+        {kDiscoveryMulticast, QStringLiteral("Cannot initialize NetWare on the network;")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_presenter.boxes.clear();
+        set(QStringLiteral("Preferences/DiscoveryMode"), c.mode);
+        EXPECT_EQ(startAndList().size(), 2u) << "the list as it was";
+        ASSERT_FALSE(m_presenter.boxes.empty());
+        EXPECT_EQ(m_presenter.boxes.front().text, c.text);
+    }
+}
+
 TEST(DiscoveryOptionsTest, TheDefaultsAndTheStoredValues)
 {
     QTemporaryDir dir;
