@@ -25,8 +25,9 @@ struct DiscoverRequest {
 // (its message has gone to the error box, standard error when headless).
 int runDiscover(const DiscoverRequest& request, std::FILE* out);
 
-// One server's line, without the line end. Tabs and line ends inside the
-// server's texts become spaces; the summary's lines are joined by "; ".
+// One server's line, without the line end. The summary's lines (line ends
+// inside the general status too) are joined by "; "; every other tab or
+// control character inside the server's texts becomes a space.
 QString discoveredLine(const CIpPNIC& record);
 
 }  // namespace vexmon

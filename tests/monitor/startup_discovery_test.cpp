@@ -15,7 +15,11 @@
 #include "base/data_files.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "base/wait_event.h"
+#include "devices/ip_pnic.h"
+#include "devices/reply_fixture.h"
 #include "devices/sim_process.h"
+#include "monitor/discover_command.h"
 #include "monitor/headless.h"
 #include "monitor/monitor.h"
 #include "snmp/loopback_peer.h"
@@ -134,6 +138,27 @@ TEST_F(StartupDiscoveryTest, WithIpxTheMissingProtocolIsNamed)
         ASSERT_FALSE(m_presenter.boxes.empty());
         EXPECT_EQ(m_presenter.boxes.front().text, c.text);
     }
+}
+
+// A server's texts cannot break the line: tabs and line ends become spaces.
+TEST(DiscoveredLineTest, OneLineOfNineFieldsWhateverTheServerSays)
+{
+    testing::ensureApplication();
+    testing::ReplyFixture reply(3);
+    reply.text(4, "47\t11")
+        .text(12, "Model\nTwo")
+        .mac({0x00, 0x40, 0xAF, 0x01, 0x02, 0x03})
+        .addresses({192, 0, 2, 9}, {255, 255, 255, 0}, {192, 0, 2, 1})
+        .text(60, "S\r1")
+        .text(84, "Front\tdesk\r\n")
+        .text(276, "Toner\tlow\nsoon")
+        .ports({{2, 1, "LPT\t1"}, {1, 3, "LPT2"}});
+    CWaitEvent wait;
+    CIpPNIC record(wait, DiscoveryOptions{});
+    ASSERT_TRUE(record.FillFromReply(reply.datagram()));
+    EXPECT_EQ(discoveredLine(record).toStdString(),
+              "192.0.2.9\tFront desk  \t47 11\tModel Two\t3\t00:40:AF:01:02:03\tS 1\t2\t"
+              "Printer 1: Ready; Printer 2: Not ready: Paper out; General Status: Toner low; soon");
 }
 
 TEST(DiscoveryOptionsTest, TheDefaultsAndTheStoredValues)
