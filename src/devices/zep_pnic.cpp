@@ -11,8 +11,8 @@ void copyText(std::span<char> field, std::span<const std::uint8_t> source)
 {
     if (field.empty()) return;
     const std::size_t room = field.size() - 1;
-    const auto end = std::find(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(std::min(room, source.size())),
-                               std::uint8_t{0});
+    const auto limit = source.begin() + static_cast<std::ptrdiff_t>(std::min(room, source.size()));
+    const auto end = std::find(source.begin(), limit, std::uint8_t{0});
     const auto length = static_cast<std::size_t>(end - source.begin());
     if (length > 0) std::memcpy(field.data(), source.data(), length);
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(length), field.end(), '\0');

@@ -233,7 +233,8 @@ TEST_F(DiscoveryTest, ASendThatKeepsFailingWarns7018)
     EXPECT_EQ(manager.Discover(kStrSearchBroadcast, QStringLiteral("999.0.0.1")), 0);
     EXPECT_EQ(manager.passes(), 1);
     ASSERT_EQ(m_presenter.boxes.size(), 1u);
-    EXPECT_TRUE(m_presenter.boxes[0].text.contains(QStringLiteral("EV7018"))) << m_presenter.boxes[0].text.toStdString();
+    EXPECT_TRUE(m_presenter.boxes[0].text.contains(QStringLiteral("EV7018")))
+        << m_presenter.boxes[0].text.toStdString();
 }
 
 // Leaves the process no descriptor to open.
@@ -322,7 +323,8 @@ TEST_F(DiscoveryTest, AStreamOfForeignDatagramsDoesNotExtendTheQuery)
         std::uint8_t request[64];
         sockaddr_in asker{};
         socklen_t askerLength = sizeof asker;
-        if (::recvfrom(server, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&asker), &askerLength) < 0) return;
+        if (::recvfrom(server, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&asker), &askerLength) < 0)
+            return;
         const std::uint8_t garbage[] = {0x3A, 0x2C, 0x2F, 1, 2, 3};
         while (!done) {
             ::sendto(server, garbage, sizeof garbage, 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
@@ -445,12 +447,12 @@ TEST_F(DiscoveryTest, TheStartUpMergeAddsNewServersAndRenamesKnownOnes)
     silent->HasResponded = 0;
     manager.Add(std::move(silent));
     manager.Add(answered(m_wait, m_options, 7, "PS-Office", 2));
-    EXPECT_EQ(DiscoveredDevices(manager), (std::vector<CDevice>{
-                                              CDevice(QStringLiteral("PS-Lobby"), QStringLiteral("10.0.0.2"), 0, 0, 0, 1),
-                                              CDevice(QStringLiteral("PS-Store"), QStringLiteral("10.0.0.5"), 0, 0, 0, 3),
-                                              CDevice(QStringLiteral("PS-Office"), QStringLiteral("10.0.0.7"), 0, 0, 0, 2),
-                                          }))
-        << "the answered records only";
+    const std::vector<CDevice> answeredOnes = {
+        CDevice(QStringLiteral("PS-Lobby"), QStringLiteral("10.0.0.2"), 0, 0, 0, 1),
+        CDevice(QStringLiteral("PS-Store"), QStringLiteral("10.0.0.5"), 0, 0, 0, 3),
+        CDevice(QStringLiteral("PS-Office"), QStringLiteral("10.0.0.7"), 0, 0, 0, 2),
+    };
+    EXPECT_EQ(DiscoveredDevices(manager), answeredOnes) << "the answered records only";
     MergeDiscoveredDevices(manager, store);
 
     CDeviceArray merged;

@@ -232,7 +232,8 @@ TEST_F(RecordTest, AFormatOtherThanOneToThreeIsRefusedWithWarning7028)
         EXPECT_EQ(record.slotText(kSlotName), QString()) << "nothing past the version is read";
         EXPECT_EQ(record.PortCount, 0);
         ASSERT_EQ(m_presenter.boxes.size(), 1u);
-        EXPECT_TRUE(m_presenter.boxes[0].text.contains(QStringLiteral("EV7028"))) << m_presenter.boxes[0].text.toStdString();
+        EXPECT_TRUE(m_presenter.boxes[0].text.contains(QStringLiteral("EV7028")))
+            << m_presenter.boxes[0].text.toStdString();
         EXPECT_EQ(m_presenter.boxes[0].style, MB_OK | MB_ICONWARNING);
     }
 }

@@ -176,7 +176,8 @@ Options parse(int argc, char* argv[])
         else if (option == "--port") options.port = static_cast<int>(number(option, value, 0, 65535));
         else if (option == "--versions") {
             options.versions.clear();
-            for (const std::string& v : split(value)) options.versions.push_back(static_cast<int>(number(option, v, 0, 255)));
+            for (const std::string& v : split(value))
+                options.versions.push_back(static_cast<int>(number(option, v, 0, 255)));
             if (options.versions.empty()) usageError("--versions needs at least one format");
         } else if (option == "--vendors") {
             options.vendors = split(value);
@@ -232,9 +233,10 @@ void putScrambled(Bytes& reply, std::size_t offset, const std::string& plain, st
     std::uint8_t text[32] = {};
     std::memcpy(text, plain.data(), std::min<std::size_t>(plain.size(), 32));
     reply[offset] = static_cast<std::uint8_t>(text[0] ^ key);
-    for (std::size_t i = 1; i < 32; ++i)
-        reply[offset + i] =
-            static_cast<std::uint8_t>(text[i] ^ key ^ static_cast<std::uint8_t>(reply[offset + i - 1] + kScrambleAddend));
+    for (std::size_t i = 1; i < 32; ++i) {
+        const auto previous = static_cast<std::uint8_t>(reply[offset + i - 1] + kScrambleAddend);
+        reply[offset + i] = static_cast<std::uint8_t>(text[i] ^ key ^ previous);
+    }
 }
 
 // Port p's status octets, going round the states a printer shows.
@@ -320,7 +322,8 @@ Bytes integer(std::uint8_t tag, std::int64_t value)
         content.insert(content.begin(), static_cast<std::uint8_t>(value & 0xFF));
         value >>= 8;
     } while (value != 0 && value != -1);
-    if (tag == 0x02 && ((content.front() & 0x80) != 0) != (value < 0)) content.insert(content.begin(), value < 0 ? 0xFF : 0);
+    if (tag == 0x02 && ((content.front() & 0x80) != 0) != (value < 0))
+        content.insert(content.begin(), value < 0 ? 0xFF : 0);
     if (tag != 0x02 && (content.front() & 0x80) != 0) content.insert(content.begin(), 0);
     return tlv(tag, content);
 }
@@ -516,8 +519,9 @@ private:
             // Answers go to loopback askers only, whatever the segment hears.
             if (!isLoopback(from.sin_addr)) continue;
             if (m_options.verbose)
-                std::fprintf(stderr, "vexmon-sim: request from %s:%d naming %u servers\n", dotted(from.sin_addr).c_str(),
-                             ntohs(from.sin_port), request[4] | (unsigned{request[5]} << 8));
+                std::fprintf(stderr, "vexmon-sim: request from %s:%d naming %u servers\n",
+                             dotted(from.sin_addr).c_str(), ntohs(from.sin_port),
+                             request[4] | (unsigned{request[5]} << 8));
             for (const Server& server : m_servers) {
                 if (only != nullptr && only != &server) continue;
                 if (!server.ignoreSilence && silenced(server, request, size)) continue;
@@ -530,7 +534,8 @@ private:
     {
         const Bytes reply = buildReply(server, m_options);
         const auto when = Clock::now() + std::chrono::milliseconds(server.late ? m_options.delayMs : 0);
-        for (int copy = 0; copy < (server.twice ? 2 : 1); ++copy) m_pending.emplace(when, Pending{server.socket, to, reply});
+        for (int copy = 0; copy < (server.twice ? 2 : 1); ++copy)
+            m_pending.emplace(when, Pending{server.socket, to, reply});
     }
 
     void send(const Pending& pending)
