@@ -144,10 +144,16 @@ enum StringId : int {
     kStrTcpIp = 2647,
     kStrIpx = 2648,
     kStrNetWare = 2649,
+    kStrLogDirectoryUnusable = 2690,
+    kStrDeleteEventsFailed = 2691,
+    kStrRollKeptOldDirectory = 2692,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,
     kStrPleaseWait = 5012,
+    // A typed value outside its field's range ("%1" and "%2" filled in by the caller).
+    kStrIntegerRange = 5020,
+    kStrInvalidHexField = 5022,
 
     // File-system texts: 5100 + the cause (1 to 14) or the event log's code (100 to 105).
     kStrFileSystemBase = 5100,

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/data_files.h"
 #include "base/settings_store.h"
@@ -81,6 +83,8 @@ void writeTimeWindow(QSettings& store, const char* section, const CConfig::TimeW
     store.setValue(key(section, "EndTime"), CConfig::dateTimeText(window.EndTime));
 }
 
+constexpr char kIsoDateTimeFormat[] = "yyyy-MM-ddTHH:mm:ss";
+
 // The locale's long form less its time-zone field ("t" outside quoted text).
 QString dateTimeFormat()
 {
@@ -136,14 +140,23 @@ QString defaultLogDirectory()
 
 CConfig::CConfig() : LogFileDirectory(defaultLogDirectory()) {}
 
+std::optional<int> parseInRange(const QString& text, SettingRange range)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || !range.contains(value)) return std::nullopt;
+    return value;
+}
+
 QString CConfig::dateTimeText(const QDateTime& time)
 {
-    return time.isValid() ? QLocale().toString(time.toLocalTime(), dateTimeFormat()) : QString();
+    return time.isValid() ? time.toLocalTime().toString(QLatin1String(kIsoDateTimeFormat)) : QString();
 }
 
 QDateTime CConfig::parseDateTimeText(const QString& text)
 {
-    QDateTime time = QLocale().toDateTime(text, dateTimeFormat());
+    QDateTime time = QDateTime::fromString(text, QLatin1String(kIsoDateTimeFormat));
+    if (!time.isValid()) time = QLocale().toDateTime(text, dateTimeFormat());
     return time.isValid() ? time.toLocalTime() : QDateTime();
 }
 
@@ -203,6 +216,11 @@ void CConfig::loadSettings(const QSettings& store)
 
     Devices.Load(store);
     readField(store, "Traps", "CategorySelection", CategorySelection, 0);
+
+    if (CacheLimit <= 0) CacheLimit = kCacheLimitRange.low;
+    LogMode = kLogModeRange.clamp(LogMode);
+    RollPeriod = kRollPeriodRange.clamp(RollPeriod);
+    CategorySelection = std::max(0, CategorySelection);
 }
 
 void CConfig::save() const

@@ -13,12 +13,40 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "definitions/device_list.h"
 #include "definitions/reportdef.h"
 #include "definitions/trapdef.h"
 #include "definitions/trapenum.h"
 
 namespace vexmon {
+
+// The values the settings pages accept for a number.
+struct SettingRange {
+    int low;
+    int high;
+
+    constexpr bool contains(int value) const { return value >= low && value <= high; }
+    constexpr int clamp(int value) const { return value < low ? low : (value > high ? high : value); }
+};
+
+inline constexpr SettingRange kOverwriteDaysRange{1, 10000};
+inline constexpr SettingRange kLogSizeRange{64, 32000};  // Kbytes
+inline constexpr SettingRange kEventLimitRange{10, 5000};
+inline constexpr SettingRange kCacheLimitRange{1000, 100000};
+inline constexpr SettingRange kLogModeRange{0, 3};
+inline constexpr SettingRange kRollPeriodRange{0, 2};
+inline constexpr int kLogSizeStep = 64;
+
+// Log sizes go up to the next whole step: 65 gives 128, 128 stays 128.
+constexpr int roundUpLogSize(int kbytes)
+{
+    return (kbytes + kLogSizeStep - 1) / kLogSizeStep * kLogSizeStep;
+}
+
+// A typed whole number (blanks around it allowed) inside the range; empty otherwise.
+std::optional<int> parseInRange(const QString& text, SettingRange range);
 
 // A filter's trap community names, in their own section as "Name0", "Name1", ...
 class CCommunityNames {
@@ -48,14 +76,18 @@ public:
     int load();
     int load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath);
     // Everything but the definition files (the flags of the definitions excepted).
+    // Values no page could have written are brought into the pages' ranges: a
+    // "CacheLimit" of 0 or less, "LogMode" and "RollPeriod" outside their
+    // choices, a negative "CategorySelection".
     void loadSettings(const QSettings& store);
 
     // Writes every value back, the lists, the devices and the definition flags.
     void save() const;
     void save(QSettings& store) const;
 
-    // The date-time text form of the settings: the user's default locale's long
-    // form without a time zone (times are local; zone abbreviations do not parse back).
+    // The date-time text form of the settings: ISO 8601 local time without a zone
+    // ("2024-03-05T14:07:09"), the same whatever the user's locale. Reading also
+    // takes the earlier form, the user's default locale's long form without a zone.
     static QString dateTimeText(const QDateTime& time);
     static QDateTime parseDateTimeText(const QString& text);
 

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kLogFileNumberKey[] = "Logging/LogFileNumber";
 constexpr int kDefaultLogFileNumber = 1;
+// Reset Log Number waits here for the next roll; the number in use stays until then.
+constexpr char kLogNumberResetKey[] = "Logging/LogNumberReset";
 constexpr int kSecondsPerDay = 86400;
 
 // The UTF-8 form of a text cut to at most `limit` bytes without splitting a character.
@@ -118,8 +120,10 @@ int CTrapLog::Open(const QString& path, bool readOnly)
 int CTrapLog::OpenActiveLog(const CConfig& config)
 {
     const auto store = openSettingsStore();
-    const QString path =
-        NumberedLogPath(config, readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber));
+    // A number below the series' first (an earlier reset wrote 0) opens the first file.
+    const int number = std::max(kDefaultLogFileNumber,
+                                readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber));
+    const QString path = NumberedLogPath(config, number);
     const int result = Open(path, false);
     return result == kFileNotFound ? Create(path) : result;
 }
@@ -522,10 +526,22 @@ int CTrapLog::closeForRoll()
     return Close();
 }
 
+void CTrapLog::ResetLogNumber()
+{
+    const auto store = openSettingsStore();
+    store->setValue(QLatin1String(kLogNumberResetKey), 1);
+    store->sync();
+}
+
 int CTrapLog::RollLog(const CConfig& config)
 {
+    const QString closed = m_path;
     if (const int result = closeForRoll(); result != 0) return result;
     const auto store = openSettingsStore();
+    if (readInt(*store, QLatin1String(kLogNumberResetKey), 0) != 0) {
+        store->remove(QLatin1String(kLogNumberResetKey));
+        store->setValue(QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber - 1);
+    }
     QString path;
     for (;;) {
         const int number = readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber);
@@ -534,6 +550,8 @@ int CTrapLog::RollLog(const CConfig& config)
         store->setValue(QLatin1String(kLogFileNumberKey), number + 1);
         store->sync();
         path = NumberedLogPath(config, number + 1);
+        // After a reset the series can come round to the file just closed: never offered for truncation.
+        if (path == closed) continue;
         if (!QFileInfo::exists(path)) break;
         // No is the default: without somebody to answer, the old events are kept.
         if (ShowErrorBox(kStrNextLogExists, ErrorCategory::Program, kFileAccessDenied, ErrorCategory::FileSystem, path,

@@ -108,8 +108,11 @@ public:
     int ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session);
 
     // Closes the log for good and creates the next file of the numbered series,
-    // asking question 2624 when that file exists.
+    // asking question 2624 when that file exists (the file just closed is passed over).
     int RollLog(const CConfig& config);
+    // Reset Log Number: the next roll starts the series again at Event1.log. The
+    // number in use stays until then, so that a restart reopens the same log.
+    static void ResetLogNumber();
 
     // The file offset for a record of the given length placed at recordTime: the
     // period check, then the current block or the block the policy chooses. -1

@@ -230,6 +230,12 @@ void Monitor::saveSettings()
     m_config.save();
 }
 
+int Monitor::reopenReceiver()
+{
+    m_receiver.close();
+    return openReceiver();
+}
+
 void Monitor::shutdown()
 {
     endStartupWait();

@@ -123,6 +123,9 @@ public:
     // "Stop Logging" note; a failure is shown (2501). Only the first call writes.
     void stopLogging();
     void saveSettings();
+    // After a change of the "Protocol" preference: the receiver closed and opened
+    // again for the new address family (2101 on failure). 0 or the receiver's code.
+    int reopenReceiver();
     // The receiver closed, the engine ended. Safe to call again.
     void shutdown();
     // The headless exit, as the tray's Exit: note, settings, shutdown.

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,8 +17,11 @@
 #include "base/string_table.h"
 #include "monitor/termination_signals.h"
 #include "ui/alert_view.h"
+#include "ui/config_prefs_dlg.h"
+#include "ui/filter_sheets.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
+#include "ui/tray_icon.h"
 #include "ui/wait_dialog.h"
 #include "ui/x11_window_finder.h"
 
@@ -79,6 +83,9 @@ void DesktopApp::showActiveLog(std::unique_ptr<CAlertView> view)
     m_managementUtilityPath = openSettingsStore()->value(QLatin1String(kManagementUtilityKey)).toString();
 
     connect(m_frame.get(), &CMainFrame::programCommand, this, &DesktopApp::onProgramCommand);
+    // Queued: the sheet opens once the batch being delivered is in, not inside its loop.
+    connect(m_monitor.activeDocument(), &CAlertDoc::logSettingsRequested, this, &DesktopApp::OnLogSettings,
+            Qt::QueuedConnection);
     connect(m_frame.get(), &CMainFrame::stopLoggingRequested, &m_monitor, &Monitor::stopLogging);
     connect(m_frame.get(), &CMainFrame::saveSettingsRequested, this, [this] {
         m_monitor.saveSettings();
@@ -100,6 +107,9 @@ void DesktopApp::onProgramCommand(int id)
     case kCmdOpen: OnFileOpen(); break;
     case kCmdStartMirandol: OnStartMirandol(); break;
     case kCmdAbout: OnAppAbout(); break;
+    case kCmdLogSettings: OnLogSettings(); break;
+    case kCmdFilterSettings: OnFilterSettings(); break;
+    case kCmdPreferences: OnPreferences(); break;
     default:
         // The report engine is a later step: every report finds nothing for now.
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) {
@@ -189,6 +199,62 @@ void DesktopApp::OnStartMirandol()
     } else {
         ShowErrorBox(kStrMirandolLoadError, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
                      MB_OK | MB_ICONWARNING);
+    }
+}
+
+void DesktopApp::OnLogSettings()
+{
+    if (m_settingsOpen) return;
+    const QScopedValueRollback open(m_settingsOpen, true);
+    CConfig& config = m_monitor.config();
+    config.Modified = false;
+    CLogSheet sheet(config, m_monitor.activeDocument(), m_frame.get());
+    sheet.exec();
+    if (!config.Modified) return;
+    m_monitor.saveSettings();
+    if (CAlertView* view = m_frame->activeLogView(); view != nullptr) view->UpdateDeviceNames();
+}
+
+void DesktopApp::OnFilterSettings()
+{
+    if (m_settingsOpen) return;
+    const QScopedValueRollback open(m_settingsOpen, true);
+    CConfig& config = m_monitor.config();
+    config.Modified = false;
+    CViewSheet sheet(config, m_frame.get());
+    sheet.exec();
+    if (!config.Modified) return;
+    m_monitor.saveSettings();
+    m_frame->refillEventWindows();
+}
+
+void DesktopApp::OnPreferences()
+{
+    if (m_settingsOpen) return;
+    const QScopedValueRollback open(m_settingsOpen, true);
+    CConfig& config = m_monitor.config();
+    const int protocol = config.Protocol;
+    const std::uint32_t flags = m_monitor.network().GetFlags();
+    config.Modified = false;
+    CConfigPrefsDlg dialog(config, {(flags & kNetUdp) != 0, (flags & kNetIpx) != 0, (flags & kNetNetWareClient) != 0},
+                           m_frame.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    applyTrayPreference(*m_frame, config.SystemTray != 0);
+    if (config.Modified) m_monitor.saveSettings();
+    if (config.Protocol != protocol) m_monitor.reopenReceiver();
+}
+
+void applyTrayPreference(CMainFrame& frame, bool shown)
+{
+    if (shown) {
+        frame.trayIcon()->ShowTrayIcon();
+        return;
+    }
+    frame.trayIcon()->HideTrayIcon();
+    // Without the icon nothing would bring a hidden window back.
+    if (!frame.isVisible()) {
+        frame.showNormal();
+        frame.raise();
     }
 }
 

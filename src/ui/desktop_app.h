@@ -50,6 +50,14 @@ public:
     void OnStartMirandol();
     // Starts the program at path; false when it could not be started.
     static bool startProgram(const QString& path);
+    // 701, also after a failed log write answered Yes: the log sheet, then the
+    // settings saved and the active log's device names renewed when it changed them.
+    void OnLogSettings();
+    // 702: the view sheet, then the settings saved and every event window refilled.
+    void OnFilterSettings();
+    // 111: Preferences, then the tray icon, the settings and, after a change of
+    // protocol, the receiver.
+    void OnPreferences();
 
     CMainFrame* frame() const { return m_frame.get(); }
     Monitor& monitor() { return m_monitor; }
@@ -65,7 +73,13 @@ private:
     std::unique_ptr<CWaitDialog> m_waitDialog;
     MessageBoxPresenter m_presenter;
     QString m_managementUtilityPath;
+    // One settings dialog at a time: the tray menu and question 2501 can ask again.
+    bool m_settingsOpen = false;
 };
+
+// The "SystemTray" preference taking effect at once: the icon shown or removed;
+// removing it shows a hidden main window, so that the program stays reachable.
+void applyTrayPreference(CMainFrame& frame, bool shown);
 
 // Runs the desktop monitor until its window closes for real; the exit status.
 // `started` runs once the start succeeded, before the event loop. SIGINT and

@@ -168,8 +168,7 @@ void CMainFrame::createActions()
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
     // Dialogs not yet in the program stay disabled.
-    for (const int id : {kCmdPrint, kCmdPrintPreview, kCmdLogSettings, kCmdPreferences, kCmdFilterSettings,
-                         kCmdReportWizard, kCmdHelpTopics}) {
+    for (const int id : {kCmdPrint, kCmdPrintPreview, kCmdReportWizard, kCmdHelpTopics}) {
         action(id)->setEnabled(false);
     }
 }
@@ -496,6 +495,17 @@ void CMainFrame::saveActiveAs()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const auto format = static_cast<CAlertDoc::SaveFormat>(filters.indexOf(dialog.selectedNameFilter()) + 1);
     view->document()->SaveAs(dialog.selectedFiles().front(), format);
+}
+
+void CMainFrame::refillEventWindows()
+{
+    for (QMdiSubWindow* window : m_workbook->subWindowList()) {
+        if (auto* view = qobject_cast<CAlertView*>(window->widget()); view != nullptr) {
+            view->UpdateDeviceNames();
+            view->RefillList();
+        }
+    }
+    scheduleStatusUpdate();
 }
 
 void CMainFrame::reformatEventTimes()

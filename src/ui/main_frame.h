@@ -99,6 +99,9 @@ public:
 
     // Runs a command of the menus, toolbar or tray menu.
     void onCommand(int id);
+    // After the view filter or the device list changed: every event window's
+    // device names and rows again.
+    void refillEventWindows();
 
 signals:
     // The real close: write "Stop Logging", then the settings are saved.

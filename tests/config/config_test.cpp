@@ -10,6 +10,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -241,6 +242,9 @@ TEST_F(ConfigTest, EveryValueSurvivesSaveAndLoad)
     for (const IntField& f : kIntFields) {
         config.*f.field = ++value;
     }
+    // Choices, each other than its default (numbers beyond them are clamped on loading).
+    config.LogMode = 2;
+    config.RollPeriod = 1;
     config.View.FirstEvent = 0;
     config.View.LastEvent = 0;
     config.Report.FirstEvent = 0;
@@ -306,7 +310,22 @@ TEST_F(ConfigTest, SelectionMethodsComeFromThePlainGeneralSection)
     EXPECT_TRUE(text.contains("ViewSelectionMethod=0")) << text.constData();
 }
 
-TEST_F(ConfigTest, StoredTimesReadBackInTheUsersLocale)
+TEST_F(ConfigTest, StoredTimesAreIsoWhateverTheLocale)
+{
+    const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Japanese, QLocale::Japan),
+          QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString text = CConfig::dateTimeText(time);
+        EXPECT_EQ(text, QStringLiteral("2024-03-05T14:07:09"));
+        EXPECT_EQ(CConfig::parseDateTimeText(text), time);
+    }
+}
+
+// Times stored by earlier versions are the locale's long form; they still read.
+TEST_F(ConfigTest, EarlierLocaleTimesStillRead)
 {
     const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));
     for (const QLocale& locale :
@@ -314,9 +333,12 @@ TEST_F(ConfigTest, StoredTimesReadBackInTheUsersLocale)
           QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
-        const QString text = CConfig::dateTimeText(time);
-        EXPECT_TRUE(text.contains(locale.monthName(3))) << text.toStdString();
-        EXPECT_EQ(CConfig::parseDateTimeText(text), time);
+        QString format = locale.dateTimeFormat(QLocale::LongFormat);
+        format.remove(QLatin1Char('t'));
+        const QString earlier = locale.toString(time, format.simplified());
+        ASSERT_TRUE(earlier.contains(locale.monthName(3))) << earlier.toStdString();
+        set("View/StartTime", earlier);
+        EXPECT_EQ(loaded().View.StartTime, time) << earlier.toStdString();
     }
 }
 
@@ -348,7 +370,8 @@ TEST_F(ConfigTest, StoredTimeTexts)
         {"empty means the load time", "", true, true},
         {"unparsable stays invalid", "next Tuesday-ish", false, false},
         {"a date without its time is invalid", "Tuesday, March 5, 2024", false, false},
-        {"the stored form", "Tuesday, March 5, 2024 2:07:09 PM", true, false},
+        {"the earlier locale form", "Tuesday, March 5, 2024 2:07:09 PM", true, false},
+        {"the ISO form", "2024-03-05T14:07:09", true, false},
     };
     for (const TimeCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -359,6 +382,65 @@ TEST_F(ConfigTest, StoredTimeTexts)
         EXPECT_EQ(config.Report.EndTime.isValid(), c.valid);
         EXPECT_EQ(config.View.StartTime == kFixedNow, c.isLoadTime);
         EXPECT_EQ(config.View.EndTime, kFixedNow);  // missing
+    }
+}
+
+// Values that no page could have written come into the pages' ranges.
+TEST_F(ConfigTest, OutOfRangeValuesAreClampedWhenLoaded)
+{
+    struct ClampCase {
+        const char* key;
+        const char* stored;
+        int CConfig::*field;
+        int loaded;
+    };
+    constexpr ClampCase kCases[] = {
+        {"View/CacheLimit", "0", &CConfig::CacheLimit, 1000},
+        {"View/CacheLimit", "-5", &CConfig::CacheLimit, 1000},
+        {"View/CacheLimit", "2500", &CConfig::CacheLimit, 2500},
+        {"Logging/LogMode", "-1", &CConfig::LogMode, 0},
+        {"Logging/LogMode", "4", &CConfig::LogMode, 3},
+        {"Logging/LogMode", "2", &CConfig::LogMode, 2},
+        {"Logging/RollPeriod", "3", &CConfig::RollPeriod, 2},
+        {"Logging/RollPeriod", "-7", &CConfig::RollPeriod, 0},
+        {"Traps/CategorySelection", "-2", &CConfig::CategorySelection, 0},
+        {"Traps/CategorySelection", "40", &CConfig::CategorySelection, 40},
+    };
+    for (const ClampCase& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.key << "=" << c.stored);
+        m_store->clear();
+        set(c.key, QString::fromLatin1(c.stored));
+        EXPECT_EQ(loaded().*c.field, c.loaded);
+    }
+}
+
+TEST(SettingRangeTest, TypedNumbersAndLogSizes)
+{
+    struct RangeCase {
+        const char* text;
+        SettingRange range;
+        std::optional<int> value;
+    };
+    const RangeCase kCases[] = {
+        {"64", kLogSizeRange, 64},       {"63", kLogSizeRange, std::nullopt}, {"32000", kLogSizeRange, 32000},
+        {"32001", kLogSizeRange, std::nullopt}, {" 100 ", kLogSizeRange, 100}, {"", kLogSizeRange, std::nullopt},
+        {"1e3", kLogSizeRange, std::nullopt}, {"9", kEventLimitRange, std::nullopt}, {"10", kEventLimitRange, 10},
+        {"100001", kCacheLimitRange, std::nullopt}, {"0", kOverwriteDaysRange, std::nullopt},
+        {"10000", kOverwriteDaysRange, 10000},
+    };
+    for (const RangeCase& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseInRange(QString::fromLatin1(c.text), c.range), c.value);
+    }
+
+    struct SizeCase {
+        int typed;
+        int stored;
+    };
+    constexpr SizeCase kSizes[] = {{64, 64}, {65, 128}, {100, 128}, {128, 128}, {129, 192}, {31999, 32000}};
+    for (const SizeCase& c : kSizes) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(roundUpLogSize(c.typed), c.stored);
     }
 }
 

@@ -2,7 +2,9 @@
 // for: the real program is started on a loopback port, fed traps of mixed
 // severities by Net-SNMP's snmptrap, and its main window, event details and
 // find dialog are grabbed to PNG files, with the "Please Wait" dialog part way
-// through a load and a sheet of the program's icons at 16 and 32 pixels.
+// through a load, every page of the log and view sheets, Preferences, the
+// add-device and community name dialogs, and a sheet of the program's icons at
+// 16 and 32 pixels.
 //
 //   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
@@ -21,11 +23,15 @@
 #include "base/data_files.h"
 #include "base/settings_store.h"
 #include "base/wait_event.h"
+#include "filters/event_filter.h"
 #include "monitor/arrival_path.h"
 #include "monitor/monitor.h"
+#include "ui/add_device_dlg.h"
 #include "ui/alert_view.h"
+#include "ui/config_prefs_dlg.h"
 #include "ui/desktop_app.h"
 #include "ui/event_rows.h"
+#include "ui/filter_sheets.h"
 #include "ui/find_dlg.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
@@ -172,6 +178,47 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         saved = save(find.grab(), out.filePath(QStringLiteral("find.png"))) && saved;
         find.close();
+
+        // The settings sheets page by page, Preferences and the small dialogs. The
+        // device pages show their trees: two devices, ports of one selected.
+        CConfig& config = desktop.monitor().config();
+        config.Devices.Add(CDevice(QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"), 0x3, 0x3, 0x3, 3));
+        config.Devices.Add(CDevice(QStringLiteral("Front Desk"), QStringLiteral("192.0.2.20"), 0, 0, 0, 2));
+        config.LogSelectionMethod = static_cast<int>(SelectionMethod::DeviceAddress);
+        config.ViewSelectionMethod = static_cast<int>(SelectionMethod::DeviceAddress);
+        const auto shootSheet = [&](CPropertySheet& sheet, const QString& name) {
+            sheet.show();
+            for (int i = 0; i < sheet.pageCount(); ++i) {
+                sheet.SetActivePage(i);
+                QApplication::processEvents();
+                saved = save(sheet.grab(), out.filePath(QStringLiteral("%1_%2.png").arg(name).arg(i + 1))) && saved;
+            }
+            sheet.reject();
+        };
+        {
+            CLogSheet sheet(config, desktop.monitor().activeDocument(), &frame);
+            shootSheet(sheet, QStringLiteral("log_sheet"));
+        }
+        {
+            CViewSheet sheet(config, &frame);
+            shootSheet(sheet, QStringLiteral("view_sheet"));
+        }
+        const auto shootDialog = [&](QDialog& dialog, const char* name) {
+            dialog.show();
+            QApplication::processEvents();
+            saved = save(dialog.grab(), out.filePath(QString::fromLatin1(name))) && saved;
+            dialog.reject();
+        };
+        {
+            CConfigPrefsDlg preferences(config, {true, true, false}, &frame);
+            shootDialog(preferences, "preferences.png");
+            CIpAddDeviceDlg ip(&frame);
+            shootDialog(ip, "add_device_ip.png");
+            CIpxAddDeviceDlg ipx(&frame);
+            shootDialog(ipx, "add_device_ipx.png");
+            CCommNameDlg name(&frame);
+            shootDialog(name, "community_name.png");
+        }
 
         CWaitEvent& wait = desktop.monitor().wait();
         wait.BeginWait(&frame, nullptr, false);

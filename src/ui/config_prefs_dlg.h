@@ -1,0 +1,58 @@
+// Preferences (command 111): the alert thresholds, monitor mode on exit, loading
+// the active log at start-up, the network protocol and the discovery method. The
+// protocol and discovery controls follow what the network offers.
+//
+//   CConfigPrefsDlg dialog(config, {ip, ipx, netwareClient}, frame);
+//   if (dialog.exec() == QDialog::Accepted) ...tray icon, save, receiver...
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+
+namespace vexmon {
+
+class CConfig;
+
+// What the network environment found at start-up.
+struct NetworkAvailability {
+    bool ip = true;
+    bool ipx = false;
+    bool netwareClient = false;
+};
+
+class CConfigPrefsDlg final : public QDialog {
+    Q_OBJECT
+public:
+    CConfigPrefsDlg(CConfig& config, NetworkAvailability network, QWidget* parent = nullptr);
+
+    // Stores the seven values and marks the settings modified.
+    void accept() override;
+
+    QComboBox* soundList() const { return m_sound; }
+    QComboBox* foregroundList() const { return m_foreground; }
+    QCheckBox* trayBox() const { return m_tray; }
+    QCheckBox* loadLogBox() const { return m_loadLog; }
+    QRadioButton* ipButton() const { return m_ip; }
+    QRadioButton* ipxButton() const { return m_ipx; }
+    QRadioButton* broadcastButton() const { return m_broadcast; }
+    QRadioButton* secondDiscoveryButton() const { return m_second; }
+
+private:
+    void showProtocol(bool ipx);
+
+    CConfig& m_config;
+    NetworkAvailability m_network;
+    QComboBox* m_sound = nullptr;
+    QComboBox* m_foreground = nullptr;
+    QCheckBox* m_tray = nullptr;
+    QCheckBox* m_loadLog = nullptr;
+    QRadioButton* m_ip = nullptr;
+    QRadioButton* m_ipx = nullptr;
+    QRadioButton* m_broadcast = nullptr;
+    QRadioButton* m_second = nullptr;
+};
+
+}  // namespace vexmon

@@ -1,0 +1,202 @@
+// The settings commands of the running program: the view sheet's change reaches
+// every event window and the settings file, Cancel reaches neither, the log sheet
+// asked for by a failed write opens after the batch, and removing the tray icon
+// never leaves the program without a window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QFile>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "base/data_files.h"
+#include "base/scripted_presenter.h"
+#include "base/settings_store.h"
+#include "eventlog/log_rolling.h"
+#include "events/trap_msg.h"
+#include "snmp/loopback_peer.h"
+#include "ui/alert_view.h"
+#include "ui/config_date_time_page.h"
+#include "ui/config_log_page.h"
+#include "ui/config_prefs_dlg.h"
+#include "ui/desktop_app.h"
+#include "ui/filter_sheets.h"
+#include "ui/gui_application.h"
+#include "ui/main_frame.h"
+#include "ui/tray_icon.h"
+
+namespace vexmon {
+namespace {
+
+// Runs `act` on the view sheet once the command under test has it up.
+void onViewSheet(std::function<void(CViewSheet&)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* sheet = qobject_cast<CViewSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        act(*sheet);
+    });
+}
+
+void untickNotes(CViewSheet& sheet)
+{
+    auto* dateTime = qobject_cast<CConfigDateTimePage*>(sheet.page(0));
+    ASSERT_NE(dateTime, nullptr);
+    dateTime->notesBox()->setChecked(false);
+}
+
+class SettingsCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_settings = m_dir.filePath(QStringLiteral("settings.ini"));
+        QFile file(m_settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // No discovery; and should Preferences turn it on, it asks loopback only.
+        file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
+                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n"
+                   "[Access]\nBroadcastAddress=127.0.0.1\nMulticastGroup=127.0.0.1\n");
+        file.close();
+        setSettingsFile(m_settings);
+        setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+        m_app = std::make_unique<DesktopApp>(
+            TransportOverrides{snmp::test::freePort(), QStringLiteral("127.0.0.1")});
+        ASSERT_TRUE(m_app->start());
+        // The active log's "Start Logging" note, shown in its own window and in a
+        // second window on the same file.
+        m_second = m_app->frame()->openEventLog(m_app->monitor().activeDocument()->log().GetFilePath());
+        ASSERT_NE(m_second, nullptr);
+        ASSERT_EQ(m_app->frame()->activeLogView()->rowCount(), 1);
+        ASSERT_EQ(m_second->rowCount(), 1);
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        setSettingsFile(QString());
+        setDataDirectory(QString());
+    }
+
+    QString storedShowNotes() const { return openSettingsStore()->value(QStringLiteral("View/ShowNotes")).toString(); }
+
+    QTemporaryDir m_dir;
+    QString m_settings;
+    std::unique_ptr<DesktopApp> m_app;
+    CAlertView* m_second = nullptr;
+};
+
+TEST_F(SettingsCommandsTest, ViewSheetOkRefillsEveryEventWindowAndSaves)
+{
+    onViewSheet([](CViewSheet& sheet) {
+        untickNotes(sheet);
+        sheet.button(QDialogButtonBox::Ok)->click();
+    });
+    m_app->frame()->onCommand(kCmdFilterSettings);
+
+    EXPECT_EQ(m_app->monitor().config().ShowNotes, 0);
+    EXPECT_EQ(storedShowNotes(), QStringLiteral("0"));
+    EXPECT_EQ(m_app->frame()->activeLogView()->rowCount(), 0);
+    EXPECT_EQ(m_second->rowCount(), 0);
+}
+
+TEST_F(SettingsCommandsTest, ViewSheetCancelChangesNothing)
+{
+    onViewSheet([](CViewSheet& sheet) {
+        untickNotes(sheet);
+        sheet.reject();
+    });
+    m_app->frame()->onCommand(kCmdFilterSettings);
+
+    EXPECT_EQ(m_app->monitor().config().ShowNotes, 1);
+    EXPECT_NE(storedShowNotes(), QStringLiteral("0"));
+    EXPECT_EQ(m_app->frame()->activeLogView()->rowCount(), 1);
+}
+
+TEST_F(SettingsCommandsTest, LogSheetAfterAFailedWriteOpensOnceTheBatchIsIn)
+{
+    int opened = 0;
+    const auto countAndClose = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            auto* sheet = qobject_cast<CLogSheet*>(QApplication::activeModalWidget());
+            if (sheet == nullptr) return;
+            ++opened;
+            sheet->reject();
+        });
+    };
+    CAlertDoc& active = *m_app->monitor().activeDocument();
+    // Two failed writes in one batch ask twice; neither opens the sheet inside the batch.
+    emit active.logSettingsRequested();
+    emit active.logSettingsRequested();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    countAndClose();
+    QCoreApplication::processEvents();
+    countAndClose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1) << "one sheet at a time";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(SettingsCommandsTest, RemovingTheTrayIconShowsAHiddenWindow)
+{
+    CMainFrame& frame = *m_app->frame();
+    applyTrayPreference(frame, true);
+    EXPECT_TRUE(frame.trayIcon()->isEnabled());
+    frame.hide();
+    applyTrayPreference(frame, false);
+    EXPECT_FALSE(frame.trayIcon()->isEnabled());
+    EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(SettingsCommandsTest, LogSheetAndPreferencesSaveWhatTheyChanged)
+{
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<CLogSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<CConfigLogPage*>(sheet->page(0));
+        page->modeButton(static_cast<int>(LogMode::RollBySize))->click();
+        page->rollSizeField()->setValue(100);
+        sheet->button(QDialogButtonBox::Ok)->click();
+    });
+    m_app->frame()->onCommand(kCmdLogSettings);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Logging/LogMode")).toInt(), 3);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Logging/LogRollSize")).toInt(), 128);
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CConfigPrefsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->foregroundList()->setCurrentIndex(2);
+        dialog->accept();
+    });
+    m_app->frame()->onCommand(kCmdPreferences);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Preferences/ForegroundSeverity")).toInt(), 2);
+    EXPECT_TRUE(m_app->monitor().isReceiving()) << "the protocol did not change";
+}
+
+// Preferences' protocol change: the receiver opens again for the new family; one
+// that cannot open (no IPX layer is running here) is reported and the program goes on.
+TEST_F(SettingsCommandsTest, ProtocolChangeReopensTheReceiver)
+{
+    Monitor& monitor = m_app->monitor();
+    ASSERT_TRUE(monitor.isReceiving());
+    testing::ScriptedPresenter presenter;
+    monitor.config().Protocol = kProtocolIpx;
+    EXPECT_NE(monitor.reopenReceiver(), 0);
+    EXPECT_FALSE(monitor.isReceiving());
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("EV2101")));
+
+    monitor.config().Protocol = 0;
+    EXPECT_EQ(monitor.reopenReceiver(), 0);
+    EXPECT_TRUE(monitor.isReceiving());
+}
+
+}  // namespace
+}  // namespace vexmon
