@@ -1,5 +1,6 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
-// when no display can be reached), `vexmon dump FILE...` and `vexmon report NAME PATH...`.
+// when no display can be reached), `vexmon dump FILE...`, `vexmon report NAME PATH...`
+// and `vexmon discover`.
 #include <arpa/inet.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
+#include "monitor/discover_command.h"
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
 #include "monitor/report_command.h"
@@ -27,11 +29,14 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr char kDumpCommand[] = "dump";
 constexpr char kReportCommand[] = "report";
+constexpr char kDiscoverCommand[] = "discover";
 
 struct CommandLine {
     bool dump = false;
     bool report = false;
+    bool discover = false;
     vexmon::ReportCommand reportCommand;
+    vexmon::DiscoverRequest discoverRequest;
     bool headless = false;
     QStringList files;
     vexmon::TransportOverrides overrides;
@@ -41,12 +46,17 @@ QString usageText(const QCommandLineParser& parser)
 {
     return QStringLiteral("Usage: vexmon [options]\n"
                           "       vexmon dump [options] FILE...\n"
-                          "       vexmon report [options] NAME PATH...\n\n"
+                          "       vexmon report [options] NAME PATH...\n"
+                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
                           "dump prints every record of event log files, one tab-separated line each.\n"
                           "report computes the report NAME of rptdef.ini over event log files and folders (each\n"
                           "folder's *.log files) and prints it as Save As writes it; status 0 when printed,\n"
-                          "2 when no event matched, 1 on any other failure.\n\n") +
+                          "2 when no event matched, 1 on any other failure.\n"
+                          "discover searches the network for print servers as the settings say and prints one\n"
+                          "tab-separated line for each: address, name, product number, type, version, MAC\n"
+                          "address, serial number, port count, status. Status 0, also when none answered;\n"
+                          "1 when the search could not run.\n\n") +
            parser.helpText().section(u'\n', 2);
 }
 
@@ -64,6 +74,9 @@ CommandLine parseCommandLine(int argc, char* argv[])
     } else if (arguments.size() > 1 && arguments[1] == QLatin1String(kReportCommand)) {
         line.report = true;
         arguments.removeAt(1);
+    } else if (arguments.size() > 1 && arguments[1] == QLatin1String(kDiscoverCommand)) {
+        line.discover = true;
+        arguments.removeAt(1);
     }
 
     QCommandLineParser parser;
@@ -76,7 +89,10 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
     const QCommandLineOption format("format", "report: print the tab (default) or comma form.", "tab|comma");
     const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
-    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents});
+    const QCommandLineOption target("target", "discover: ask only the print server at this IPv4 address.", "ADDRESS");
+    const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
+    parser.addOptions(
+        {help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target, multicast});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -115,6 +131,15 @@ CommandLine parseCommandLine(int argc, char* argv[])
     }
     if (!line.dump && !line.report && !line.files.isEmpty())
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
+    if (!line.discover && (parser.isSet(target) || parser.isSet(multicast)))
+        fail(QStringLiteral("--target and --multicast belong to discover (see --help)"));
+    if (parser.isSet(target)) {
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, parser.value(target).toLatin1().constData(), &parsed) != 1)
+            fail(QStringLiteral("--target needs a dotted IPv4 address such as 192.0.2.7"));
+        line.discoverRequest.target = parser.value(target);
+    }
+    line.discoverRequest.multicast = parser.isSet(multicast);
 
     // The settings file and data folder come first: the stored ports are read from there.
     if (parser.isSet(settings)) vexmon::setSettingsFile(parser.value(settings));
@@ -185,6 +210,11 @@ int main(int argc, char* argv[])
         QCoreApplication application(argc, argv);
         setApplicationNames();
         return runReportCommand(line);
+    }
+    if (line.discover) {
+        QCoreApplication application(argc, argv);
+        setApplicationNames();
+        return vexmon::runDiscover(line.discoverRequest, stdout);
     }
 
     if (!line.headless && !vexmon::ui::displayAvailable()) {

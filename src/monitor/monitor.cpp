@@ -5,6 +5,7 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/zep_list_manager.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
@@ -41,6 +42,21 @@ ProcessSettings readProcessSettings(const QSettings& store)
     if (own != QStringLiteral("*") && process.oemCodes.size() < ProcessSettings::kMostOemCodes)
         process.oemCodes.append(own);
     return process;
+}
+
+DiscoveryOptions readDiscoveryOptions(const ProcessSettings& process, const QSettings& store)
+{
+    DiscoveryOptions options;
+    if (process.discoveryPort > 0 && process.discoveryPort <= 65535)
+        options.port = static_cast<std::uint16_t>(process.discoveryPort);
+    options.timeoutMs = process.discoveryTimeoutMs;
+    options.oemCodes = process.oemCodes;
+    options.multicastHops =
+        readInt(store, QStringLiteral("Access/MulticastHops"), DiscoveryOptions::kDefaultMulticastHops);
+    options.broadcastAddress =
+        store.value(QStringLiteral("Access/BroadcastAddress"), options.broadcastAddress).toString();
+    options.multicastGroup = store.value(QStringLiteral("Access/MulticastGroup"), options.multicastGroup).toString();
+    return options;
 }
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides)
@@ -106,8 +122,52 @@ void Monitor::startNetwork()
     }
     SnmpSetSerialSettings(serial);
     m_network.Detect();
-    // Start-up discovery merges what it finds into the device list once
-    // discovery exists; until then there is nothing to merge.
+}
+
+DiscoveryOptions Monitor::discoveryOptions() const
+{
+    return readDiscoveryOptions(m_process, *openSettingsStore());
+}
+
+void Monitor::discoverAtStartup()
+{
+    const int mode = m_config.DiscoveryMode;
+    if (mode != kDiscoveryBroadcast && mode != kDiscoveryMulticast) return;
+    {
+        WaitScope scope(m_wait, kStrSearchBroadcast);
+        discoverAndMerge(mode);
+    }
+    m_wait.SetWaitText(kStrLoadingEvents);
+}
+
+void Monitor::discoverAndMerge(int mode)
+{
+    const auto cannotInit = [](StringId protocol) {
+        ShowMessageText(loadString(kStrCannotInitNetwork).replace(QLatin1String("%s"), loadString(protocol)),
+                        MB_OK | MB_ICONWARNING);
+    };
+    const std::uint32_t flags = m_network.GetFlags();
+    if (m_config.Protocol == kProtocolIpx) {
+        // SAP and bindery discovery come with the IPX layer; without the
+        // protocol they need, the user is told as on any workstation.
+        if (mode == kDiscoveryBroadcast && (flags & kNetIpx) == 0) cannotInit(kStrIpx);
+        if (mode == kDiscoveryMulticast && (flags & kNetNetWareClient) == 0) cannotInit(kStrNetWare);
+        return;
+    }
+    if ((flags & kNetUdp) == 0) {
+        cannotInit(kStrTcpIp);
+        return;
+    }
+    CIpListManager manager(m_wait, discoveryOptions());
+    if (mode == kDiscoveryBroadcast) {
+        manager.DiscoverBroadcast();
+    } else {
+        manager.DiscoverMulticast();
+    }
+    manager.RemoveDuplicates();
+    const auto store = openSettingsStore();
+    MergeDiscoveredDevices(manager, *store);
+    m_config.Devices.Load(*store);
 }
 
 int Monitor::openReceiver()
@@ -142,6 +202,7 @@ bool Monitor::start(const std::function<StartupWindows()>& makeWindows)
     const StartupWindows windows = makeWindows();
     beginStartupWait(windows.mainWindow);
     startNetwork();
+    discoverAtStartup();
     openReceiver();
     const bool opened = openActiveLog(windows.activeLogView);
     if (opened && windows.activeLogOpened) windows.activeLogOpened();

@@ -29,6 +29,7 @@
 
 #include "base/wait_event.h"
 #include "config/config.h"
+#include "devices/discovery_options.h"
 #include "devices/network_environment.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap_msg.h"
@@ -54,6 +55,14 @@ struct ProcessSettings {
 };
 
 ProcessSettings readProcessSettings(const QSettings& store);
+
+// "Preferences"/"DiscoveryMode" with IP; any other value turns discovery off.
+inline constexpr int kDiscoveryBroadcast = 0;
+inline constexpr int kDiscoveryMulticast = 1;
+
+// What a discovery run uses: the values read once for the whole run, and those
+// read at each run ("Access"/"MulticastHops", "BroadcastAddress", "MulticastGroup").
+DiscoveryOptions readDiscoveryOptions(const ProcessSettings& process, const QSettings& store);
 
 // Where the trap listener binds: the settings ("Access"/"TrapPort", "SnmpPort",
 // "ListenAddress"), each replaced by the command line when given there.
@@ -133,12 +142,19 @@ public:
     const TransportOptions& transport() const { return m_transport; }
     // The receiver listens: it opened and registered for traps.
     bool isReceiving() const { return m_receiving; }
+    // The options of a discovery run now, for a list manager such as the device page's:
+    //   CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
+    DiscoveryOptions discoveryOptions() const;
 
 private:
     bool loadSettings();
     void beginStartupWait(QObject* mainWindow);
     void endStartupWait();
     void startNetwork();
+    // Discovery as the settings say, merged into the stored device list,
+    // under the progress indication's search text.
+    void discoverAtStartup();
+    void discoverAndMerge(int mode);
     // 0 or the receiver's code.
     int openReceiver();
     bool openActiveLog(AlertView* view);

@@ -102,6 +102,7 @@ protected:
     {
         std::ofstream(settings()) << "[Logging]\nLogFileDirectory=" << logs().string() << "\nLogMode=" << logMode
                                   << "\nRollPeriod=0\n"
+                                  << "[Preferences]\nDiscoveryMode=2\n"  // no discovery: nothing leaves the machine
                                   << extra;
     }
 

@@ -49,7 +49,8 @@ protected:
         fs::create_directory(m_dir.path() / "logs");
         fs::create_directory(m_dir.path() / "moved");
         std::ofstream(settings()) << "[Logging]\nLogFileDirectory=" << (m_dir.path() / "logs").string()
-                                  << "\n[General]\nMultipleInstance=1\n";
+                                  << "\n[General]\nMultipleInstance=1\n"
+                                  << "[Preferences]\nDiscoveryMode=2\n";  // no discovery: nothing leaves the machine
     }
     void TearDown() override
     {

@@ -142,6 +142,7 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
     {
         QSettings store(settings, QSettings::IniFormat);
         store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
+        store.setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);  // no discovery: nothing leaves the machine
     }
     setSettingsFile(settings);
     setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));

@@ -32,7 +32,7 @@ protected:
         QFile file(settings);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
-                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\n");
+                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n");
         file.close();
         setSettingsFile(settings);
         setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));

@@ -61,8 +61,10 @@ protected:
         m_settings = m_dir.filePath(QStringLiteral("settings.ini"));
         QFile file(m_settings);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // No discovery; and should Preferences turn it on, it asks loopback only.
         file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
-                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\n");
+                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n"
+                   "[Access]\nBroadcastAddress=127.0.0.1\nMulticastGroup=127.0.0.1\n");
         file.close();
         setSettingsFile(m_settings);
         setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/data_files.h"
+#include "base/settings_store.h"
 #include "base/wait_event.h"
 #include "config/config.h"
 #include "filters/event_filter.h"
@@ -197,6 +198,8 @@ int main(int argc, char** argv)
     }
 
     setDataDirectory(parser.value(QStringLiteral("data-dir")));
+    // Screenshots run on scratch settings and never discover: nothing leaves the machine.
+    openSettingsStore()->setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);
     DesktopApp desktop(TransportOverrides{port, QStringLiteral("127.0.0.1")});
     if (!desktop.start()) return 1;
     CMainFrame& frame = *desktop.frame();

@@ -1,0 +1,576 @@
+// vexmon-sim: print servers without hardware. Runs virtual print servers on
+// loopback addresses that answer the discovery protocol (and the query of a
+// single server), and sends the print-server traps of the sample trapdef.ini
+// to a monitor. Options make servers answer late, twice, cut short, garbled or
+// in spite of the silence list, so tests reach the cases real networks rarely
+// show. Standard C++ and POSIX only.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr std::size_t kReplyRoom = 548;
+constexpr std::uint8_t kScrambleAddend = 0x17;
+constexpr std::uint8_t kRequestSignature[] = {0x2E, 0x2C, 0x3A};
+constexpr std::uint8_t kReplySignature[] = {0x3A, 0x2C, 0x2E};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void onSignal(int)
+{
+    g_stop = 1;
+}
+
+const char kUsage[] =
+    "Usage: vexmon-sim [options]\n"
+    "Virtual print servers on loopback addresses: they answer Vexmon's discovery and\n"
+    "send print-server traps to a monitor.\n\n"
+    "  --servers N            number of print servers (default 3)\n"
+    "  --first-address A      address of the first server, the others count up (default 127.0.0.2)\n"
+    "  --segment A            where a request reaches every server, as a broadcast would (default 127.0.0.1;\n"
+    "                         0.0.0.0 also takes real broadcasts, inside a network namespace)\n"
+    "  --multicast-group G    also take requests sent to this group, joined on the loopback interface\n"
+    "  --port P               discovery port (default 4201; 0 picks a free one, printed when ready)\n"
+    "  --versions LIST        reply formats 1, 2 or 3, given to the servers in turn (default 1,2,3)\n"
+    "  --vendors LIST         vendor codes, given in turn (default KVR)\n"
+    "  --ports N              printer ports each server announces (default 2)\n"
+    "  --name PREFIX          servers are named PREFIX-1, PREFIX-2, ... (default Sim)\n"
+    "  --late SERVERS         these answer late, --delay MS after the request (default 700)\n"
+    "  --twice SERVERS        these answer every request twice\n"
+    "  --short SERVERS        these send replies cut to --short-length N octets (default 40)\n"
+    "  --garbled SERVERS      these send replies without the reply signature\n"
+    "  --ignore-silence SERVERS  these answer even when the request names them\n"
+    "  --trap-to A:P          send traps to the monitor at this address and port\n"
+    "  --trap-rate R          traps per second, from all servers in turn (default 2)\n"
+    "  --trap-count N         stop after N traps (default: no end)\n"
+    "  --verbose              tell each request and answer on standard error\n"
+    "  --help                 show this help\n\n"
+    "SERVERS is a comma-separated list of server numbers (from 1) or \"all\".\n"
+    "Once its sockets are bound it prints one line on standard output:\n"
+    "  vexmon-sim: N print servers at FIRST-LAST, discovery port P\n"
+    "It runs until SIGINT or SIGTERM.\n";
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vexmon-sim: %s (see --help)\n", message.c_str());
+    std::exit(kExitUsage);
+}
+
+long number(const std::string& option, const std::string& text, long low, long high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high)
+        usageError(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    return parts;
+}
+
+in_addr address(const std::string& option, const std::string& text)
+{
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) usageError(option + " needs a dotted IPv4 address");
+    return parsed;
+}
+
+// Loopback only: nothing this program sends may leave the machine, outside a
+// network namespace of its own.
+bool isLoopback(in_addr a)
+{
+    return (ntohl(a.s_addr) >> 24) == 127;
+}
+
+std::string dotted(in_addr a)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+struct Options {
+    int servers = 3;
+    in_addr first = address("", "127.0.0.2");
+    in_addr segment = address("", "127.0.0.1");
+    std::optional<in_addr> group;
+    int port = 4201;
+    std::vector<int> versions = {1, 2, 3};
+    std::vector<std::string> vendors = {"KVR"};
+    int ports = 2;
+    std::string name = "Sim";
+    std::string late, twice, cut, garbled, ignoreSilence;
+    int delayMs = 700;
+    int shortLength = 40;
+    std::optional<sockaddr_in> trapTo;
+    double trapRate = 2;
+    long trapCount = -1;
+    bool verbose = false;
+};
+
+// Which of the servers a SERVERS option names.
+std::set<int> chosen(const std::string& option, const std::string& text, int servers)
+{
+    std::set<int> numbers;
+    if (text.empty()) return numbers;
+    if (text == "all") {
+        for (int i = 1; i <= servers; ++i) numbers.insert(i);
+        return numbers;
+    }
+    for (const std::string& part : split(text))
+        numbers.insert(static_cast<int>(number(option, part, 1, servers)));
+    return numbers;
+}
+
+Options parse(int argc, char* argv[])
+{
+    Options options;
+    std::map<std::string, std::string> values;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (argument == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (argument.rfind("--", 0) != 0 || i + 1 >= argc) usageError("unexpected argument '" + argument + "'");
+        values[argument] = argv[++i];
+    }
+    for (const auto& [option, value] : values) {
+        if (option == "--servers") options.servers = static_cast<int>(number(option, value, 1, 250));
+        else if (option == "--first-address") options.first = address(option, value);
+        else if (option == "--segment") options.segment = address(option, value);
+        else if (option == "--multicast-group") options.group = address(option, value);
+        else if (option == "--port") options.port = static_cast<int>(number(option, value, 0, 65535));
+        else if (option == "--versions") {
+            options.versions.clear();
+            for (const std::string& v : split(value))
+                options.versions.push_back(static_cast<int>(number(option, v, 0, 255)));
+            if (options.versions.empty()) usageError("--versions needs at least one format");
+        } else if (option == "--vendors") {
+            options.vendors = split(value);
+            if (options.vendors.empty()) usageError("--vendors needs at least one code");
+        } else if (option == "--ports") options.ports = static_cast<int>(number(option, value, 0, 255));
+        else if (option == "--name") options.name = value;
+        else if (option == "--late") options.late = value;
+        else if (option == "--delay") options.delayMs = static_cast<int>(number(option, value, 0, 600000));
+        else if (option == "--twice") options.twice = value;
+        else if (option == "--short") options.cut = value;
+        else if (option == "--short-length") options.shortLength = static_cast<int>(number(option, value, 0, 548));
+        else if (option == "--garbled") options.garbled = value;
+        else if (option == "--ignore-silence") options.ignoreSilence = value;
+        else if (option == "--trap-to") {
+            const auto colon = value.rfind(':');
+            if (colon == std::string::npos) usageError("--trap-to needs ADDRESS:PORT");
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr = address(option, value.substr(0, colon));
+            to.sin_port = htons(static_cast<std::uint16_t>(number(option, value.substr(colon + 1), 1, 65535)));
+            if (!isLoopback(to.sin_addr)) usageError("--trap-to must be a loopback address");
+            options.trapTo = to;
+        } else if (option == "--trap-rate") {
+            options.trapRate = std::strtod(value.c_str(), nullptr);
+            if (!(options.trapRate > 0 && options.trapRate <= 100000)) usageError("--trap-rate needs a rate above 0");
+        } else if (option == "--trap-count") options.trapCount = number(option, value, 0, 1L << 40);
+        else usageError("unknown option '" + option + "'");
+    }
+    if (!isLoopback(options.first) || (ntohl(options.first.s_addr) & 0xFF) + options.servers > 255)
+        usageError("the servers' addresses must lie in 127.x.y.1 to 127.x.y.254");
+    return options;
+}
+
+// ---- The firmware's side of the discovery protocol ------------------------------------------
+
+struct Server {
+    int number = 0;
+    in_addr address{};
+    int socket = -1;
+    std::uint8_t mac[6] = {};
+    int version = 1;
+    std::string vendor;
+    bool late = false, twice = false, cut = false, garbled = false, ignoreSilence = false;
+};
+
+void put(Bytes& reply, std::size_t offset, const std::string& text, std::size_t size)
+{
+    std::memcpy(reply.data() + offset, text.data(), std::min(text.size(), size));
+}
+
+void putScrambled(Bytes& reply, std::size_t offset, const std::string& plain, std::uint8_t key)
+{
+    std::uint8_t text[32] = {};
+    std::memcpy(text, plain.data(), std::min<std::size_t>(plain.size(), 32));
+    reply[offset] = static_cast<std::uint8_t>(text[0] ^ key);
+    for (std::size_t i = 1; i < 32; ++i) {
+        const auto previous = static_cast<std::uint8_t>(reply[offset + i - 1] + kScrambleAddend);
+        reply[offset + i] = static_cast<std::uint8_t>(text[i] ^ key ^ previous);
+    }
+}
+
+// Port p's status octets, going round the states a printer shows.
+std::pair<std::uint8_t, std::uint8_t> portState(int server, int port)
+{
+    static constexpr std::pair<std::uint8_t, std::uint8_t> kStates[] = {{2, 1}, {1, 3}, {2, 1}, {1, 2}, {2, 4}, {1, 5}};
+    return kStates[static_cast<std::size_t>(server + port) % std::size(kStates)];
+}
+
+Bytes buildReply(const Server& server, const Options& options)
+{
+    Bytes reply(kReplyRoom, 0);
+    std::copy(std::begin(kReplySignature), std::end(kReplySignature), reply.begin());
+    reply[3] = static_cast<std::uint8_t>(server.version);
+    put(reply, 4, "SIM" + std::to_string(100 + server.number % 900), 8);
+    put(reply, 12, "Vexmon-sim server", 20);
+    put(reply, 32, "251215", 17);
+    put(reply, 49, server.vendor, 5);
+    std::copy(std::begin(server.mac), std::end(server.mac), reply.begin() + 54);
+    const bool three = server.version == 3;
+    const std::size_t base = three ? 72 : 62;
+    if (three) put(reply, 60, "SIM" + std::to_string(10000 + server.number), 9);
+    const std::uint32_t ip = ntohl(server.address.s_addr);
+    const std::uint8_t octets[4] = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+                                    static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+    std::copy(std::begin(octets), std::end(octets), reply.begin() + static_cast<std::ptrdiff_t>(base));
+    const std::uint8_t mask[4] = {255, 0, 0, 0};
+    const std::uint8_t gateway[4] = {127, 0, 0, 1};
+    std::copy(std::begin(mask), std::end(mask), reply.begin() + static_cast<std::ptrdiff_t>(base + 4));
+    std::copy(std::begin(gateway), std::end(gateway), reply.begin() + static_cast<std::ptrdiff_t>(base + 8));
+    put(reply, base + 12, options.name + "-" + std::to_string(server.number), 127);
+    putScrambled(reply, base + 140, "public", octets[0]);
+    putScrambled(reply, base + 172, "private", octets[3]);
+    put(reply, base + 204, "Ready", 80);
+    const std::size_t countAt = base + 284;
+    reply[countAt] = static_cast<std::uint8_t>(options.ports);
+    std::size_t at = countAt + 1;
+    for (int p = 1; p <= options.ports && at + 18 <= kReplyRoom; ++p, at += 18) {
+        const auto [stateClass, condition] = portState(server.number, p);
+        reply[at] = stateClass;
+        reply[at + 1] = condition;
+        put(reply, at + 2, "PORT" + std::to_string(p), 15);
+    }
+    reply.resize(at);
+    if (server.garbled) reply[0] = '?';
+    if (server.cut) reply.resize(std::min(reply.size(), static_cast<std::size_t>(options.shortLength)));
+    return reply;
+}
+
+// A request names the servers that need not answer by their last three MAC octets.
+bool silenced(const Server& server, const std::uint8_t* request, std::size_t length)
+{
+    const std::size_t count = request[4] | (std::size_t{request[5]} << 8);
+    for (std::size_t i = 0; i < count && 6 + 3 * i + 3 <= length; ++i) {
+        if (std::memcmp(request + 6 + 3 * i, server.mac + 3, 3) == 0) return true;
+    }
+    return false;
+}
+
+// ---- SNMPv1 traps of the sample definitions --------------------------------------------------
+
+Bytes tlv(std::uint8_t tag, const Bytes& content)
+{
+    const std::size_t n = content.size();
+    Bytes out;
+    out.reserve(n + 4);
+    out.push_back(tag);
+    if (n >= 0x100) {
+        out.push_back(0x82);
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+    } else if (n >= 0x80) {
+        out.push_back(0x81);
+    }
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+Bytes integer(std::uint8_t tag, std::int64_t value)
+{
+    Bytes content;
+    do {
+        content.insert(content.begin(), static_cast<std::uint8_t>(value & 0xFF));
+        value >>= 8;
+    } while (value != 0 && value != -1);
+    if (tag == 0x02 && ((content.front() & 0x80) != 0) != (value < 0))
+        content.insert(content.begin(), value < 0 ? 0xFF : 0);
+    if (tag != 0x02 && (content.front() & 0x80) != 0) content.insert(content.begin(), 0);
+    return tlv(tag, content);
+}
+
+Bytes oid(const std::vector<std::uint32_t>& arcs)
+{
+    Bytes content{static_cast<std::uint8_t>(arcs[0] * 40 + arcs[1])};
+    for (std::size_t i = 2; i < arcs.size(); ++i) {
+        Bytes group;
+        std::uint32_t arc = arcs[i];
+        group.insert(group.begin(), static_cast<std::uint8_t>(arc & 0x7F));
+        while ((arc >>= 7) != 0) group.insert(group.begin(), static_cast<std::uint8_t>(0x80 | (arc & 0x7F)));
+        content.insert(content.end(), group.begin(), group.end());
+    }
+    return tlv(0x06, content);
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// Paper Out, Toner Low, Printer Offline, Cover Open and Printer Online of the
+// example enterprise, in turn, with port number, port name and port status.
+Bytes buildTrap(const Server& server, long sequence, std::uint32_t uptime)
+{
+    static constexpr int kSpecificToStatus[] = {3, 4, 2, 5, 1};
+    const int specific = static_cast<int>(sequence % 5) + 1;
+    const int port = static_cast<int>(sequence % 2) + 1;
+    const std::vector<std::uint32_t> enterprise = {1, 3, 6, 1, 4, 1, 32473};
+    const auto binding = [&](std::uint32_t item, const Bytes& value) {
+        std::vector<std::uint32_t> name = enterprise;
+        name.insert(name.end(), {6, 2, item, 0});
+        return tlv(0x30, concat({oid(name), value}));
+    };
+    const std::string portName = "PORT" + std::to_string(port);
+    const Bytes bindings = tlv(0x30, concat({binding(1, integer(0x02, port)),
+                                             binding(2, tlv(0x04, Bytes(portName.begin(), portName.end()))),
+                                             binding(3, integer(0x02, kSpecificToStatus[specific - 1]))}));
+    Bytes agent(4);
+    std::memcpy(agent.data(), &server.address.s_addr, 4);
+    const Bytes pdu = tlv(0xA4, concat({oid(enterprise), tlv(0x40, agent), integer(0x02, 6), integer(0x02, specific),
+                                        integer(0x43, uptime), bindings}));
+    const std::string community = "public";
+    return tlv(0x30, concat({integer(0x02, 0), tlv(0x04, Bytes(community.begin(), community.end())), pdu}));
+}
+
+// ---- Sockets and the loop ---------------------------------------------------------------------
+
+int udpSocket(in_addr local, int port, std::string& error)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr = local;
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        error = "bind " + dotted(local) + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int boundPort(int fd)
+{
+    sockaddr_in at{};
+    socklen_t length = sizeof at;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+    return ntohs(at.sin_port);
+}
+
+struct Pending {
+    int socket;
+    sockaddr_in to;
+    Bytes octets;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Options options) : m_options(std::move(options)) {}
+    ~Simulator()
+    {
+        for (const Server& server : m_servers) ::close(server.socket);
+        if (m_segment >= 0) ::close(m_segment);
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    bool open(std::string& error)
+    {
+        m_segment = udpSocket(m_options.segment, m_options.port, error);
+        if (m_segment < 0) return false;
+        const int port = boundPort(m_segment);
+        if (m_options.group) {
+            ip_mreq membership{};
+            membership.imr_multiaddr = *m_options.group;
+            membership.imr_interface = address("", "127.0.0.1");
+            if (::setsockopt(m_segment, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+                error = std::string("joining the multicast group: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        const auto in = [&](const std::string& option, const std::string& list) {
+            return chosen(option, list, m_options.servers);
+        };
+        const auto late = in("--late", m_options.late), twice = in("--twice", m_options.twice),
+                   cut = in("--short", m_options.cut), garbled = in("--garbled", m_options.garbled),
+                   ignore = in("--ignore-silence", m_options.ignoreSilence);
+        for (int n = 1; n <= m_options.servers; ++n) {
+            Server server;
+            server.number = n;
+            server.address.s_addr = htonl(ntohl(m_options.first.s_addr) + static_cast<std::uint32_t>(n - 1));
+            const std::uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, static_cast<std::uint8_t>(n >> 8),
+                                         static_cast<std::uint8_t>(n)};
+            std::copy(std::begin(mac), std::end(mac), server.mac);
+            server.version = m_options.versions[static_cast<std::size_t>(n - 1) % m_options.versions.size()];
+            server.vendor = m_options.vendors[static_cast<std::size_t>(n - 1) % m_options.vendors.size()];
+            server.late = late.count(n) != 0;
+            server.twice = twice.count(n) != 0;
+            server.cut = cut.count(n) != 0;
+            server.garbled = garbled.count(n) != 0;
+            server.ignoreSilence = ignore.count(n) != 0;
+            server.socket = udpSocket(server.address, port, error);
+            if (server.socket < 0) return false;
+            m_servers.push_back(server);
+        }
+        std::printf("vexmon-sim: %d print servers at %s-%s, discovery port %d\n", m_options.servers,
+                    dotted(m_servers.front().address).c_str(), dotted(m_servers.back().address).c_str(), port);
+        std::fflush(stdout);
+        return true;
+    }
+
+    void run()
+    {
+        const auto started = Clock::now();
+        auto nextTrap = started;
+        long trapsSent = 0;
+        const auto trapInterval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / m_options.trapRate));
+        while (g_stop == 0) {
+            const auto now = Clock::now();
+            while (!m_pending.empty() && m_pending.begin()->first <= now) {
+                send(m_pending.begin()->second);
+                m_pending.erase(m_pending.begin());
+            }
+            const bool trapping = m_options.trapTo && (m_options.trapCount < 0 || trapsSent < m_options.trapCount);
+            if (trapping && nextTrap <= now) {
+                const Server& from = m_servers[static_cast<std::size_t>(trapsSent) % m_servers.size()];
+                const auto uptime = static_cast<std::uint32_t>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count() / 10);
+                send({from.socket, *m_options.trapTo, buildTrap(from, trapsSent, uptime)});
+                ++trapsSent;
+                nextTrap += trapInterval;
+                continue;
+            }
+            auto wake = now + std::chrono::seconds(1);
+            if (!m_pending.empty()) wake = std::min(wake, m_pending.begin()->first);
+            if (trapping) wake = std::min(wake, nextTrap);
+            const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+            std::vector<pollfd> fds{{m_segment, POLLIN, 0}};
+            for (const Server& server : m_servers) fds.push_back({server.socket, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(waitMs, 0))) <= 0) continue;
+            if ((fds[0].revents & POLLIN) != 0) receive(m_segment, nullptr);
+            for (std::size_t i = 0; i < m_servers.size(); ++i) {
+                if ((fds[i + 1].revents & POLLIN) != 0) receive(m_servers[i].socket, &m_servers[i]);
+            }
+        }
+    }
+
+private:
+    // A request at the segment reaches every server; one at a server's own
+    // address only that server.
+    void receive(int fd, const Server* only)
+    {
+        std::uint8_t request[1024];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t got =
+                ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 0) return;
+            const auto size = static_cast<std::size_t>(got);
+            if (size < 6 || std::memcmp(request, kRequestSignature, 3) != 0 || request[3] != 0x01) continue;
+            // Answers go to loopback askers only, whatever the segment hears.
+            if (!isLoopback(from.sin_addr)) continue;
+            if (m_options.verbose)
+                std::fprintf(stderr, "vexmon-sim: request from %s:%d naming %u servers\n",
+                             dotted(from.sin_addr).c_str(), ntohs(from.sin_port),
+                             request[4] | (unsigned{request[5]} << 8));
+            for (const Server& server : m_servers) {
+                if (only != nullptr && only != &server) continue;
+                if (!server.ignoreSilence && silenced(server, request, size)) continue;
+                answer(server, from);
+            }
+        }
+    }
+
+    void answer(const Server& server, const sockaddr_in& to)
+    {
+        const Bytes reply = buildReply(server, m_options);
+        const auto when = Clock::now() + std::chrono::milliseconds(server.late ? m_options.delayMs : 0);
+        for (int copy = 0; copy < (server.twice ? 2 : 1); ++copy)
+            m_pending.emplace(when, Pending{server.socket, to, reply});
+    }
+
+    void send(const Pending& pending)
+    {
+        const ssize_t sent = ::sendto(pending.socket, pending.octets.data(), pending.octets.size(), 0,
+                                      reinterpret_cast<const sockaddr*>(&pending.to), sizeof pending.to);
+        if (m_options.verbose)
+            std::fprintf(stderr, "vexmon-sim: %zu octets to %s:%d%s\n", pending.octets.size(),
+                         dotted(pending.to.sin_addr).c_str(), ntohs(pending.to.sin_port),
+                         sent < 0 ? (std::string(": ") + std::strerror(errno)).c_str() : "");
+    }
+
+    Options m_options;
+    int m_segment = -1;
+    std::vector<Server> m_servers;
+    std::multimap<Clock::time_point, Pending> m_pending;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const Options options = parse(argc, argv);
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    Simulator simulator(options);
+    std::string error;
+    if (!simulator.open(error)) {
+        std::fprintf(stderr, "vexmon-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    simulator.run();
+    return 0;
+}
