@@ -112,7 +112,10 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     m_ip->setEnabled(network.ip);
     m_ipx->setEnabled(network.ipx);
     (ipx ? m_ipx : m_ip)->setChecked(true);
-    (config.DiscoveryMode == 1 ? m_second : m_broadcast)->setChecked(true);
+    // Any other stored mode turns discovery off; neither method shows chosen, and
+    // OK keeps it off unless the user picks one.
+    if (config.DiscoveryMode == 0) m_broadcast->setChecked(true);
+    if (config.DiscoveryMode == 1) m_second->setChecked(true);
     showProtocol(ipx);
 
     connect(m_ip, &QRadioButton::clicked, this, [this] { showProtocol(false); });
@@ -137,7 +140,7 @@ void CConfigPrefsDlg::accept()
     m_config.SystemTray = m_tray->isChecked() ? 1 : 0;
     m_config.LoadEventLog = m_loadLog->isChecked() ? 1 : 0;
     m_config.Protocol = m_ipx->isChecked() ? kProtocolIpx : 0;
-    m_config.DiscoveryMode = m_second->isChecked() ? 1 : 0;
+    if (m_broadcast->isChecked() || m_second->isChecked()) m_config.DiscoveryMode = m_second->isChecked() ? 1 : 0;
     QDialog::accept();
 }
 

@@ -15,8 +15,10 @@
 
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/zep_list_manager.h"
 #include "monitor/termination_signals.h"
 #include "ui/alert_view.h"
+#include "ui/config_dev_page.h"
 #include "ui/config_prefs_dlg.h"
 #include "ui/filter_sheets.h"
 #include "ui/icons.h"
@@ -35,6 +37,41 @@ constexpr int kAboutIconSize = 32;
 QString localPath(const QString& path)
 {
     return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/'));
+}
+
+std::vector<FoundServer> foundServers(const CZepListManager& manager)
+{
+    std::vector<FoundServer> servers;
+    for (const CDevice& device : DiscoveredDevices(manager)) servers.push_back({device.Name, device.Address, device.PortCount});
+    return servers;
+}
+
+// The device page's Refresh List and Add/Update Device ask the print servers over IP,
+// each with a list manager of its own. Refresh List follows the preferences' method and
+// stays off when the settings turn discovery off; IPX discovery has no source yet.
+DeviceSources ipDeviceSources(Monitor& monitor)
+{
+    DeviceSources sources;
+    if (monitor.config().Protocol == kProtocolIpx) return sources;
+    const int mode = monitor.config().DiscoveryMode;
+    if (mode == kDiscoveryBroadcast || mode == kDiscoveryMulticast) {
+        sources.refresh = [&monitor, mode] {
+            CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
+            if (mode == kDiscoveryMulticast) {
+                manager.DiscoverMulticast();
+            } else {
+                manager.DiscoverBroadcast();
+            }
+            manager.RemoveDuplicates();
+            return foundServers(manager);
+        };
+    }
+    sources.findOrQuery = [&monitor](const QString& address) -> std::optional<std::vector<FoundServer>> {
+        CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
+        if (manager.FindOrQuery(address) < 0) return std::nullopt;
+        return foundServers(manager);
+    };
+    return sources;
 }
 
 }  // namespace
@@ -212,6 +249,7 @@ void DesktopApp::OnLogSettings()
     CConfig& config = m_monitor.config();
     config.Modified = false;
     CLogSheet sheet(config, m_monitor.activeDocument(), m_frame.get());
+    sheet.devicePage().setDeviceSources(ipDeviceSources(m_monitor));
     sheet.exec();
     if (!config.Modified) return;
     m_monitor.saveSettings();
@@ -225,6 +263,7 @@ void DesktopApp::OnFilterSettings()
     CConfig& config = m_monitor.config();
     config.Modified = false;
     CViewSheet sheet(config, m_frame.get());
+    sheet.devicePage().setDeviceSources(ipDeviceSources(m_monitor));
     sheet.exec();
     if (!config.Modified) return;
     m_monitor.saveSettings();

@@ -543,6 +543,21 @@ TEST_F(SettingsPagesTest, PreferencesFollowTheNetwork)
     EXPECT_TRUE(m_config.Modified);
 }
 
+TEST_F(SettingsPagesTest, PreferencesKeepDiscoveryOffUntilAMethodIsChosen)
+{
+    m_config.DiscoveryMode = 2;
+    CConfigPrefsDlg untouched(m_config, {true, true, true});
+    EXPECT_FALSE(untouched.broadcastButton()->isChecked());
+    EXPECT_FALSE(untouched.secondDiscoveryButton()->isChecked());
+    untouched.accept();
+    EXPECT_EQ(m_config.DiscoveryMode, 2) << "OK alone must not turn discovery on";
+
+    CConfigPrefsDlg chosen(m_config, {true, true, true});
+    chosen.broadcastButton()->click();
+    chosen.accept();
+    EXPECT_EQ(m_config.DiscoveryMode, 0);
+}
+
 TEST_F(SettingsPagesTest, SheetAppliesOnlyShownChangedPagesAndCancelKeepsTheRest)
 {
     const qint32 flagBefore = m_config.TrapDefs.at(0).displayFlag;
