@@ -24,6 +24,7 @@
 #include "events/trap_msg.h"
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
+#include "ui/config_dev_page.h"
 #include "ui/config_date_time_page.h"
 #include "ui/config_log_page.h"
 #include "ui/config_prefs_dlg.h"
@@ -105,6 +106,29 @@ TEST_F(SettingsCommandsTest, ViewSheetOkRefillsEveryEventWindowAndSaves)
     EXPECT_EQ(storedShowNotes(), QStringLiteral("0"));
     EXPECT_EQ(m_app->frame()->activeLogView()->rowCount(), 0);
     EXPECT_EQ(m_second->rowCount(), 0);
+}
+
+TEST_F(SettingsCommandsTest, DevicePageAsksThePrintServersUnlessDiscoveryIsOff)
+{
+    struct Case {
+        int discoveryMode;
+        bool refresh;
+    };
+    for (const Case& row : {Case{2, false}, Case{0, true}, Case{1, true}}) {
+        SCOPED_TRACE(row.discoveryMode);
+        m_app->monitor().config().DiscoveryMode = row.discoveryMode;
+        bool checked = false;
+        onViewSheet([&](CViewSheet& sheet) {
+            CConfigDevPage& page = sheet.devicePage();
+            page.methodButton(SelectionMethod::DeviceAddress)->click();
+            EXPECT_EQ(page.refreshButton()->isEnabled(), row.refresh);
+            EXPECT_TRUE(page.addDeviceButton()->isEnabled()) << "one named server is always asked";
+            checked = true;
+            sheet.reject();
+        });
+        m_app->frame()->onCommand(kCmdFilterSettings);
+        EXPECT_TRUE(checked);
+    }
 }
 
 TEST_F(SettingsCommandsTest, ViewSheetCancelChangesNothing)
