@@ -230,6 +230,9 @@ int main(int argc, char** argv)
         saved = save(find.grab(), out.filePath(QStringLiteral("find.png"))) && saved;
         find.close();
 
+        // Before the sheets' devices below narrow the view filter to other addresses.
+        saved = reportShots(frame, desktop.monitor().config(), out) && saved;
+
         // The settings sheets page by page, Preferences and the small dialogs. The
         // device pages show their trees: two devices, ports of one selected.
         CConfig& config = desktop.monitor().config();
@@ -284,7 +287,6 @@ int main(int argc, char** argv)
         wait.EndWait();
 
         saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
-        saved = reportShots(frame, desktop.monitor().config(), out) && saved;
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);
