@@ -100,10 +100,18 @@ struct SnmpUdpSettings {
     std::uint16_t requestPort = 161;          // agents' port for Get, GetNext and Set
     std::uint16_t trapPort = 162;             // where the trap listener binds
     std::string listenAddress = "0.0.0.0";    // local IPv4 address the trap listener binds to
-    int trapReceiveBuffer = 4 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
+    int trapReceiveBuffer = 8 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);
 const SnmpUdpSettings& SnmpGetUdpSettings();
+
+// The UDP trap listener of a session, so that loss outside the program is seen.
+struct SnmpTrapListenerStatus {
+    std::uint64_t droppedBySystem = 0;  // datagrams the kernel dropped, its queue full
+    int receiveBuffer = 0;              // octets of queue granted; 0 while not listening
+};
+// SNMPAPI_SUCCESS, or SNMPAPI_FAILURE with SNMPAPI_SESSION_INVALID.
+SNMPAPI_STATUS SnmpGetTrapListenerStatus(HSNMP_SESSION session, SnmpTrapListenerStatus* status);
 
 // Which device each serial port name stands for: "COM1" is portPaths[0] and so
 // on to "COM9". Only these paths are ever opened; the address text never
