@@ -34,26 +34,43 @@ void ArrivalPath::messageArrived(std::uint32_t message)
 {
     if (message == kArrivalMessage) {
         ++m_counters.notifications;
-        // One fetch in the queue at a time: the socket reports again after each
-        // read while datagrams remain.
-        if (m_fetchPending) return;
-        m_fetchPending = true;
-        m_messages.postMessage(kFetchMessage, 0, 0);
+        queueFetch();
     } else if (message == kFetchMessage) {
-        fetchOne();
+        fetchArrivals();
     }
 }
 
-void ArrivalPath::fetchOne()
+void ArrivalPath::queueFetch()
+{
+    // One fetch in the queue at a time: it reads everything that waits, and the
+    // socket reports again after each read while datagrams remain.
+    if (m_fetchPending) return;
+    m_fetchPending = true;
+    m_messages.postMessage(kFetchMessage, 0, 0);
+}
+
+void ArrivalPath::fetchArrivals()
 {
     ++m_counters.fetches;
-    receiveOne();
+    const bool more = receiveUpTo(kFetchLimit) == kFetchLimit;
     m_fetchPending = false;
+    // Stopped at the limit: the rest is read after the event loop has run.
+    if (more) queueFetch();
+}
+
+int ArrivalPath::receiveUpTo(int limit)
+{
+    int read = 0;
+    while (read < limit && receiveOne()) ++read;
+    return read;
 }
 
 bool ArrivalPath::receiveOne()
 {
-    if (m_receiver.receiveTrap() != 0) return false;
+    const std::uint64_t datagramsBefore = m_receiver.counters().datagrams;
+    // A datagram that was read but is no usable trap is counted by the receiver;
+    // the next one may be.
+    if (m_receiver.receiveTrap() != 0) return m_receiver.counters().datagrams != datagramsBefore;
     ++m_counters.received;
     if (m_document == nullptr || !m_document->log().IsValid()) {
         // Without a valid active log the trap is read and dropped.
@@ -72,7 +89,7 @@ bool ArrivalPath::receiveOne()
 
 void ArrivalPath::drainArrivals()
 {
-    for (int read = 0; read < kDrainLimit && receiveOne(); ++read) ++m_counters.drained;
+    m_counters.drained += static_cast<std::uint64_t>(receiveUpTo(kDrainLimit));
 }
 
 void ArrivalPath::deliverPending()
@@ -128,6 +145,13 @@ void ArrivalPath::socketRead(int fd)
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    // The engine announces each trap it holds from a batch it read; a fetch
+    // reads them all, so the announcements fold into the one fetch.
+    if (message == kArrivalMessage) {
+        ++m_counters.notifications;
+        queueFetch();
+        return;
+    }
     m_messages.postMessage(message, wParam, lParam);
 }
 

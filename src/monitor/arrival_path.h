@@ -1,7 +1,9 @@
 // The arrival path: the receiver's session reports an arrival (2561) to this
-// object, which keeps at most one fetch (1031) queued, receives and builds one
-// trap per fetch, collects the events in a pending list and, 900 ms after the
-// first of a batch, hands them in arrival order to the active log's document.
+// object, which keeps at most one fetch (1031) queued; a fetch receives and
+// builds every trap that waits (the engine reads them from the socket a batch
+// at a time), so a burst costs one wake-up of the event loop per batch, not one
+// per trap. The events collect in a pending list and, 900 ms after the first of
+// a batch, go in arrival order to the active log's document.
 // It also flushes the active log every five minutes. The desktop frame and the
 // headless runner both drive traps through it; neither has a copy.
 //
@@ -47,7 +49,7 @@ enum class ArrivalTimer : int { FlushLog = 2000, Batch = 2002 };
 struct ArrivalCounters {
     std::uint64_t notifications = 0;  // arrival messages seen
     std::uint64_t fetches = 0;        // fetch messages handled
-    std::uint64_t received = 0;       // fetches that read a trap
+    std::uint64_t received = 0;       // traps read
     std::uint64_t droppedNoLog = 0;   // read while the active log was not valid
     std::uint64_t buildFailed = 0;    // read but not built (no definition, bad trap OID)
     std::uint64_t delivered = 0;      // handed to the active log's document
@@ -66,6 +68,9 @@ public:
     // pending list rather than overflowing the socket's buffer.
     static constexpr std::size_t kDrainEvery = 64;
     static constexpr int kDrainLimit = 256;
+    // A fetch reads at most this many traps before it lets the event loop run
+    // (input, painting) and queues the next fetch.
+    static constexpr int kFetchLimit = 1024;
 
     // The receiver and the wait outlive this object. Waits of the receiver's
     // session run in the program's one wait object.
@@ -113,9 +118,14 @@ signals:
 
 private:
     void messageArrived(std::uint32_t message);
-    void fetchOne();
-    // Reads one trap into the pending list; false when nothing was read.
+    // Queues a fetch unless one is queued or running.
+    void queueFetch();
+    void fetchArrivals();
+    // Reads one datagram and, when it is a trap, builds it into the pending
+    // list; false when nothing was waiting.
     bool receiveOne();
+    // Receives up to `limit` traps; the number read.
+    int receiveUpTo(int limit);
     void drainArrivals();
 
     CTrapMsg& m_receiver;
