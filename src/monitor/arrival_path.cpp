@@ -106,6 +106,8 @@ void ArrivalPath::deliverPending()
     }
     ++m_counters.batches;
     emit batchStarting(static_cast<int>(batch.size()));
+    // The log writes the batch's records together once all are added.
+    m_document->beginArrivalBatch();
     int shown = 0;
     std::size_t handed = 0;
     for (auto& event : batch) {
@@ -120,6 +122,7 @@ void ArrivalPath::deliverPending()
             emit eventShown(added);
         }
     }
+    m_document->endArrivalBatch();
     emit batchDelivered(static_cast<int>(batch.size()), shown);
 }
 
