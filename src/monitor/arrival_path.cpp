@@ -126,6 +126,11 @@ void ArrivalPath::deliverPending()
     emit batchDelivered(static_cast<int>(batch.size()), shown);
 }
 
+const ReceiverCounters& ArrivalPath::receiverCounters() const
+{
+    return m_receiver.counters();
+}
+
 void ArrivalPath::flushLog()
 {
     if (m_document != nullptr) m_document->log().Flush();

@@ -36,6 +36,7 @@ class CAlertDoc;
 class CTrap;
 class CTrapMsg;
 class CWaitEvent;
+struct ReceiverCounters;
 
 // Posted by the receiver's socket when a datagram has arrived.
 inline constexpr std::uint32_t kArrivalMessage = 0xA01;
@@ -96,6 +97,8 @@ public:
         return (timer == ArrivalTimer::Batch ? m_batchTimer : m_flushTimer).isActive();
     }
     const ArrivalCounters& counters() const { return m_counters; }
+    // The receiver's, from the kernel's drops to the built events.
+    const ReceiverCounters& receiverCounters() const;
 
     // snmp::SessionWindow: the receiver's sockets report here; waits go to the
     // wait object.

@@ -77,6 +77,8 @@ public:
     // Any other document window (reports, graphs), shown as a tab.
     CChildFrame* addDocumentWindow(QWidget* view, std::unique_ptr<QObject> document);
 
+    // The arrivals counted and shown; the "Log Events" pane's tooltip tells
+    // what became of the traps, from those the system dropped on.
     void attachArrivalPath(ArrivalPath& arrival);
 
     // The window's placement ("General"/"wp.*"), bar state ("SecBarState") and
@@ -143,6 +145,7 @@ private:
     QPointer<CChildFrame> m_activeLogWindow;
     QTimer m_localeTimer;
     QTimer m_statusTimer;
+    const ArrivalPath* m_arrival = nullptr;
     bool m_exiting = false;
 };
 
