@@ -145,7 +145,7 @@ private:
     QPointer<CChildFrame> m_activeLogWindow;
     QTimer m_localeTimer;
     QTimer m_statusTimer;
-    const ArrivalPath* m_arrival = nullptr;
+    QPointer<ArrivalPath> m_arrival;  // it may go before the frame
     bool m_exiting = false;
 };
 
