@@ -30,6 +30,13 @@ QString fromLatin1(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A sender repeats itself: while its text is the one kept, the kept string (and
+// every event's copy of it) is shared rather than made again for each trap.
+void keepLatin1(QString& kept, const std::string& text)
+{
+    if (kept != QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))) kept = fromLatin1(text);
+}
+
 // Once per run: a queue smaller than asked drops bursts that a larger one would
 // have held, and only the system's administrator can raise the limit.
 void reportSmallReceiveQueue(HSNMP_SESSION session)
@@ -174,8 +181,8 @@ int CTrapMsg::receiveTrap()
         return result;
     }
     ++m_counters.datagrams;
-    m_sourceAddress = fromLatin1(from.address);
-    m_community = fromLatin1(from.community);
+    keepLatin1(m_sourceAddress, from.address);
+    keepLatin1(m_community, from.community);
     errorStatus = status;
     errorIndex = index;
     if (result != snmp::kSnmpOk) {

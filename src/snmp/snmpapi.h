@@ -66,6 +66,10 @@ HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value);
+// As SnmpGetVb without the copies: the binding where the VBL holds it, valid
+// until the VBL is changed or freed. For a caller that copies it at once into
+// storage of its own that it reuses.
+SNMPAPI_STATUS SnmpPeekVb(HSNMP_VBL vbl, smiUINT32 index, const smiOID** name, const smiVALUE** value);
 SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCVALUE value);
 SNMPAPI_STATUS SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index);
 
