@@ -182,6 +182,7 @@ int CTrapLog::writeKeptRecords()
         m_recordCount = m_writtenRecordCount;
         return written;
     }
+    m_recordsWritten += m_recordCount - m_writtenRecordCount;
     return writeHeader();
 }
 
@@ -303,7 +304,9 @@ int CTrapLog::writeRecord(const char* bytes, int length, const QDateTime& record
     m_lastRecord = m_endOffset;
     m_endOffset += length;
     ++m_recordCount;
-    return m_batching ? 0 : writeHeader();
+    if (m_batching) return 0;
+    ++m_recordsWritten;
+    return writeHeader();
 }
 
 int CTrapLog::checkPeriod(const QDateTime& recordTime)

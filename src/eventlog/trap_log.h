@@ -133,6 +133,9 @@ public:
     int DropOldestBlock();
 
     int GetEventCount() const { return m_recordCount; }
+    // Records written by this object, notes included, across rolls and reopens:
+    // also those that a reused block no longer holds.
+    qint64 GetRecordsWritten() const { return m_recordsWritten; }
     bool IsValid() const { return m_valid; }
     bool IsReadOnly() const { return m_readOnly; }
     QString GetFileName() const;
@@ -184,6 +187,7 @@ private:
 
     // The batch: records kept for one write at m_keptAt, and the header's record
     // fields as the file has them, to go back to when that write fails.
+    qint64 m_recordsWritten = 0;
     bool m_batching = false;
     std::vector<char> m_kept;
     qint64 m_keptAt = -1;

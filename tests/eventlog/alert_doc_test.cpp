@@ -251,6 +251,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     const QString file = m_doc->log().GetFilePath();
     const QByteArray before = testing::readFile(file);
     const int countBefore = m_doc->log().GetEventCount();
+    const qint64 writtenBefore = m_doc->log().GetRecordsWritten();
 
     // The file may not grow beyond its size: the batch's write fails with EFBIG.
     rlimit saved{};
@@ -271,6 +272,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to write the event to the event log")));
     EXPECT_EQ(m_doc->log().GetEventCount(), countBefore);
+    EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore);
     EXPECT_EQ(testing::readFile(file), before);
     EXPECT_EQ(m_doc->liveList().size(), 3u) << "the events are still shown";
 
@@ -278,6 +280,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     m_doc->AddEvent(networkEvent(QStringLiteral("D")));
     m_doc->endArrivalBatch();
     EXPECT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore + 1);
     CTrapLog reader;
     ASSERT_EQ(reader.Open(file, true), 0);
     const testing::LogWalk walked = walk(reader);

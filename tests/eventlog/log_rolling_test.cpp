@@ -484,6 +484,7 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         QMap<QString, QByteArray> files;  // by name, after the batch
         QByteArray beforeEnd;             // the active log before the batch's writes
         QByteArray afterEnd;              // and after them
+        qint64 written = 0;               // records, by the log's count
     };
     const auto write = [&](const Case& c, const QString& directory, bool batched, Written& out) {
         m_log.Close();
@@ -492,6 +493,7 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         m_config.OverwriteSize = c.sizeKbytes;
         m_config.LogRollSize = c.sizeKbytes;
         ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+        const qint64 writtenBefore = m_log.GetRecordsWritten();
         for (int i = 0; i < c.before + c.batch; ++i) {
             if (batched && i == c.before) m_log.BeginBatch();
             ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8, i / 60, i % 60), i + 1)), 0);
@@ -502,6 +504,7 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
             out.afterEnd = readFile(m_log.GetFilePath());
         }
         ASSERT_EQ(m_log.Close(), 0);
+        out.written = m_log.GetRecordsWritten() - writtenBefore;
         for (const QString& name : QDir(m_config.LogFileDirectory).entryList({QStringLiteral("*.log")})) {
             out.files[name] = readFile(QDir(m_config.LogFileDirectory).filePath(name));
         }
@@ -513,6 +516,8 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         write(c, QStringLiteral("plain-%1").arg(c.batch + c.before), false, plain);
         write(c, QStringLiteral("batched-%1").arg(c.batch + c.before), true, batched);
         ASSERT_FALSE(plain.files.isEmpty());
+        EXPECT_GE(plain.written, c.before + c.batch) << "reused blocks and rolls do not take back what was written";
+        EXPECT_EQ(batched.written, plain.written);
         EXPECT_EQ(batched.files.keys(), plain.files.keys());
         for (auto file = plain.files.cbegin(); file != plain.files.cend(); ++file) {
             EXPECT_TRUE(batched.files.value(file.key()) == file.value()) << file.key().toStdString();
