@@ -66,9 +66,11 @@ public:
     static constexpr std::chrono::milliseconds kFlushInterval{300000};
     // While a batch is handed over, the socket is read after every kDrainEvery
     // events, at most kDrainLimit traps at a time, so that a burst waits in the
-    // pending list rather than overflowing the socket's buffer.
-    static constexpr std::size_t kDrainEvery = 64;
-    static constexpr int kDrainLimit = 256;
+    // pending list rather than overflowing the socket's buffer. kDrainEvery
+    // events take about a millisecond, which the socket's queue (8 MiB asked)
+    // holds many times over; a read of an empty socket costs two system calls.
+    static constexpr std::size_t kDrainEvery = 512;
+    static constexpr int kDrainLimit = 1024;
     // A fetch reads at most this many traps before it lets the event loop run
     // (input, painting) and queues the next fetch.
     static constexpr int kFetchLimit = 1024;

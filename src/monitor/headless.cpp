@@ -14,6 +14,8 @@ namespace vexmon {
 
 namespace {
 
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
 QString oneLine(QString text)
 {
     for (QChar& c : text) {
@@ -115,6 +117,8 @@ int runHeadless(const TransportOverrides& overrides)
     // second one during the close cannot cut it short.
     const TerminationSignals termination([] { QCoreApplication::quit(); });
     Monitor monitor(overrides);
+    // The lines of a batch go out together: the view flushes at each batch's end.
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
     HeadlessView view(monitor.config(), stdout);
     if (!monitor.start(&view)) return 1;
     view.flush();

@@ -227,6 +227,8 @@ TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
 {
     constexpr int kBatch = 3 * static_cast<int>(ArrivalPath::kDrainEvery);
     constexpr int kWaiting = 100;
+    // More than the default log keeps: what was written is counted, not what it holds.
+    const qint64 writtenBefore = m_document->log().GetRecordsWritten();
     sendPaperOut(kBatch);
     ASSERT_TRUE(runUntil([&] { return m_arrival->pendingCount() == kBatch; }));
     sendPaperOut(kWaiting);
@@ -239,7 +241,7 @@ TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
 
     ASSERT_TRUE(runUntil([&] { return m_delivered.size() == 2; }));
     EXPECT_EQ(m_delivered.back(), std::make_pair(kWaiting, kWaiting));
-    EXPECT_EQ(m_document->log().GetEventCount(), kBatch + kWaiting);
+    EXPECT_EQ(m_document->log().GetRecordsWritten() - writtenBefore, kBatch + kWaiting);
 }
 
 // A burst longer than one read of the socket and larger than its queue: the
@@ -261,19 +263,33 @@ TEST_F(ArrivalPathTest, BurstLargerThanTheSocketsQueueArrivesWholeAndInOrder)
     for (int port = 1; port <= kTraps; ++port) traps.push_back(testing::paperOutTrap(port));
     std::atomic<long> mostQueued = 0;
     std::atomic<bool> stalled = false;
+    // The second half goes out once a hand-over has begun, so that it arrives while one runs.
+    std::atomic<int> handOvers = 0;
+    QObject::connect(m_arrival.get(), &ArrivalPath::batchStarting, [&handOvers] { ++handOvers; });
     std::thread sender([&] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-        for (const QByteArray& trap : traps) {
+        const auto waitFor = [&](const auto& ready) {
+            while (!ready()) {
+                if (std::chrono::steady_clock::now() > giveUp) return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return true;
+        };
+        for (std::size_t i = 0; i < traps.size(); ++i) {
+            if (i == traps.size() / 2 && !waitFor([&] { return handOvers > 0; })) {
+                stalled = true;
+                return;
+            }
+            const QByteArray& trap = traps[i];
             // Waits while the queue is half full: only a monitor that reads keeps the burst going.
-            for (;;) {
+            const bool room = waitFor([&] {
                 const long queued = queuedOctets(m_port).value_or(0);
                 mostQueued = std::max(mostQueued.load(), queued);
-                if (queued < kSmallQueue / 2) break;
-                if (std::chrono::steady_clock::now() > giveUp) {
-                    stalled = true;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                return queued < kSmallQueue / 2;
+            });
+            if (!room) {
+                stalled = true;
+                return;
             }
             m_sender.sendTo(m_port, std::string_view(trap.constData(), static_cast<std::size_t>(trap.size())));
         }
@@ -289,7 +305,7 @@ TEST_F(ArrivalPathTest, BurstLargerThanTheSocketsQueueArrivesWholeAndInOrder)
         if (shown != description(port) && outOfOrder++ == 0) ADD_FAILURE() << port << ": " << shown.toStdString();
     }
     EXPECT_EQ(outOfOrder, 0U);
-    EXPECT_GT(m_delivered.size(), 1U) << "the burst outlasted a hand-over";
+    EXPECT_GT(m_delivered.size(), 1U);
     const ReceiverCounters& receiver = m_receiver->counters();
     EXPECT_EQ(receiver.droppedBySystem, 0U);
     EXPECT_EQ(receiver.datagrams, static_cast<std::uint64_t>(kTraps));
