@@ -118,7 +118,9 @@ int runHeadless(const TransportOverrides& overrides)
     const TerminationSignals termination([] { QCoreApplication::quit(); });
     Monitor monitor(overrides);
     // The lines of a batch go out together: the view flushes at each batch's end.
-    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
+    // The buffer is given: glibc ignores the size asked without one.
+    static char outputBuffer[kOutputBuffer];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     HeadlessView view(monitor.config(), stdout);
     if (!monitor.start(&view)) return 1;
     view.flush();
