@@ -1,5 +1,8 @@
 #include "monitor/arrival_path.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
@@ -16,6 +19,11 @@ ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
     connect(&m_batchTimer, &QTimer::timeout, this, &ArrivalPath::deliverPending);
     m_flushTimer.setInterval(kFlushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &ArrivalPath::flushLog);
+    m_rewatchTimer.setSingleShot(true);
+    m_rewatchTimer.setInterval(kRewatchDelay);
+    connect(&m_rewatchTimer, &QTimer::timeout, this, [this] {
+        for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
+    });
 }
 
 ArrivalPath::~ArrivalPath() = default;
@@ -143,12 +151,14 @@ bool ArrivalPath::watchSocket(int fd, std::uint32_t message)
 
 void ArrivalPath::unwatchSocket(int fd)
 {
+    std::erase(m_rewatch, fd);
     m_messages.unwatchSocket(fd);
 }
 
 void ArrivalPath::socketRead(int fd)
 {
-    m_messages.socketRead(fd);
+    if (std::find(m_rewatch.begin(), m_rewatch.end(), fd) == m_rewatch.end()) m_rewatch.push_back(fd);
+    if (!m_rewatchTimer.isActive()) m_rewatchTimer.start();
 }
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

@@ -74,6 +74,10 @@ public:
     // A fetch reads at most this many traps before it lets the event loop run
     // (input, painting) and queues the next fetch.
     static constexpr int kFetchLimit = 1024;
+    // A socket just read is watched again this much later, not at once: a steady
+    // stream then wakes the event loop once per handful of traps rather than for
+    // each, and a trap waits for the batch timer anyway.
+    static constexpr std::chrono::milliseconds kRewatchDelay{1};
 
     // The receiver and the wait outlive this object. Waits of the receiver's
     // session run in the program's one wait object.
@@ -139,6 +143,8 @@ private:
     QtNotificationTarget m_messages;
     QTimer m_batchTimer;
     QTimer m_flushTimer;
+    QTimer m_rewatchTimer;
+    std::vector<int> m_rewatch;  // sockets read, to be watched again
     bool m_fetchPending = false;
     std::vector<std::unique_ptr<CTrap>> m_pending;
     ArrivalCounters m_counters;
