@@ -143,14 +143,27 @@ bool CAlertDoc::AddEvent(std::unique_ptr<CTrap> event)
         // A note is logged whatever the log filter says, and its failure is not asked about.
         m_log.WriteEvent(*event);
     } else if (PassesLogFilter(m_config, *event)) {
-        const int result = m_log.WriteEvent(*event);
-        if (result != 0 &&
-            ShowErrorBox(kStrLogWriteError, ErrorCategory::Program, static_cast<unsigned>(result),
-                         ErrorCategory::FileSystem, m_log.GetFilePath(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            emit logSettingsRequested();
-        }
+        if (const int result = m_log.WriteEvent(*event); result != 0) askAboutWriteFailure(result);
     }
     return AddToList(std::move(event), true);
+}
+
+void CAlertDoc::beginArrivalBatch()
+{
+    m_log.BeginBatch();
+}
+
+void CAlertDoc::endArrivalBatch()
+{
+    if (const int result = m_log.EndBatch(); result != 0) askAboutWriteFailure(result);
+}
+
+void CAlertDoc::askAboutWriteFailure(int result)
+{
+    if (ShowErrorBox(kStrLogWriteError, ErrorCategory::Program, static_cast<unsigned>(result),
+                     ErrorCategory::FileSystem, m_log.GetFilePath(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        emit logSettingsRequested();
+    }
 }
 
 bool CAlertDoc::AddToList(std::unique_ptr<CTrap> event, bool live)

@@ -62,6 +62,10 @@ public:
     // events when the log filter passes them; a failed write asks 2501. The event
     // is cached either way. Returns whether the view shows it.
     bool AddEvent(std::unique_ptr<CTrap> event);
+    // Around the AddEvent calls of one arrival batch: the log writes the batch's
+    // records together (CTrapLog::BeginBatch); a failed write asks 2501 once.
+    void beginArrivalBatch();
+    void endArrivalBatch();
     // Caches the event (dropping the oldest beyond "CacheLimit") and shows it when
     // the view filter passes it. live: an arriving event rather than a loaded one.
     bool AddToList(std::unique_ptr<CTrap> event, bool live);
@@ -117,6 +121,8 @@ signals:
 
 private:
     void TrimCache();
+    // Question 2501 for a failed write of the active log; Yes opens the log settings.
+    void askAboutWriteFailure(int result);
     int writeRows(const std::vector<CTrap>& rows, const QString& path, SaveFormat format);
 
     CConfig& m_config;

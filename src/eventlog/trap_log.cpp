@@ -133,6 +133,7 @@ int CTrapLog::Initialize()
     if (!m_file.isOpen()) return kFileInvalidHandle;
     if (m_readOnly) return kFileAccessDenied;
     m_valid = false;
+    m_kept.clear();  // records of the contents being emptied
     if (const int result = m_file.truncate(); result != 0) return result;
     const QDateTime now = Clock::now();
     m_firstBlock = 0;
@@ -150,13 +151,43 @@ int CTrapLog::Initialize()
 
 int CTrapLog::Close()
 {
+    const int kept = writeKeptRecords();
     m_valid = false;
-    return m_file.close();
+    const int closed = m_file.close();
+    return kept != 0 ? kept : closed;
 }
 
 int CTrapLog::Flush()
 {
-    return m_file.isOpen() ? m_file.flush() : 0;
+    if (!m_file.isOpen()) return 0;
+    if (const int result = writeKeptRecords(); result != 0) return result;
+    return m_file.flush();
+}
+
+void CTrapLog::BeginBatch()
+{
+    m_batching = true;
+}
+
+int CTrapLog::EndBatch()
+{
+    m_batching = false;
+    return writeKeptRecords();
+}
+
+int CTrapLog::writeKeptRecords()
+{
+    if (m_kept.empty()) return 0;
+    const int written = m_file.writeAt(m_keptAt, m_kept.data(), static_cast<int>(m_kept.size()));
+    m_kept.clear();
+    if (written != 0) {
+        m_lastRecord = m_writtenLastRecord;
+        m_endOffset = m_writtenEndOffset;
+        m_recordCount = m_writtenRecordCount;
+        return written;
+    }
+    m_recordsWritten += m_recordCount - m_writtenRecordCount;
+    return writeHeader();
 }
 
 int CTrapLog::writeHeader()
@@ -261,10 +292,24 @@ int CTrapLog::writeRecord(const char* bytes, int length, const QDateTime& record
     qint64 place = -1;
     if (const int result = ReserveSpace(length, recordTime, place); result != 0) return result;
     if (place < 0) return kLogFull;
-    if (const int result = m_file.writeAt(place, bytes, length); result != 0) return result;
+    if (m_batching) {
+        // A block change or a roll wrote what was kept before it chose this place,
+        // so the records kept are always one run up to it.
+        if (m_kept.empty()) {
+            m_keptAt = place;
+            m_writtenLastRecord = m_lastRecord;
+            m_writtenEndOffset = m_endOffset;
+            m_writtenRecordCount = m_recordCount;
+        }
+        m_kept.insert(m_kept.end(), bytes, bytes + length);
+    } else if (const int result = m_file.writeAt(place, bytes, length); result != 0) {
+        return result;
+    }
     m_lastRecord = m_endOffset;
     m_endOffset += length;
     ++m_recordCount;
+    if (m_batching) return 0;
+    ++m_recordsWritten;
     return writeHeader();
 }
 
@@ -275,6 +320,7 @@ int CTrapLog::checkPeriod(const QDateTime& recordTime)
         return 0;
     }
     if (!periodRollDue(m_created.date(), Clock::now().date(), static_cast<RollPeriod>(m_config->RollPeriod))) return 0;
+    if (const int result = writeKeptRecords(); result != 0) return result;
     if (const int result = m_rollHandler->RollActiveLog(); result != 0) return result;
     m_rollHandler->WritePendingNotes(recordTime);
     return 0;
@@ -323,6 +369,8 @@ int CTrapLog::ReserveSpace(int length, const QDateTime& recordTime, qint64& plac
         return 0;
     }
 
+    // The block changes as in a log without batches: its records and header first.
+    if (const int result = writeKeptRecords(); result != 0) return result;
     const EndMarkerBytes marker = endMarker();
     if (const int result = m_file.writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
         result != 0) {
@@ -509,6 +557,10 @@ int CTrapLog::closeForRoll()
     if (!m_file.isOpen()) {
         m_valid = false;
         return 0;
+    }
+    if (const int result = writeKeptRecords(); result != 0) {
+        Close();
+        return result;
     }
     if (m_valid && !m_readOnly) {
         const EndMarkerBytes marker = endMarker();

@@ -1,11 +1,14 @@
 // One event log file: a 52-byte header and a chain of 8-Kbyte blocks of records.
 // Each record costs one positioned write and one header write, so a log killed at
-// any moment still reads back every record whose header write completed.
+// any moment still reads back every record whose header write completed. Within
+// a batch (BeginBatch to EndBatch) the records are gathered in memory and cost
+// one write together, followed by one header write.
 //
 //   CTrapLog log;
 //   log.SetRetention(&config, &rolling);        // the active log: policies and rolls apply
 //   if (int r = log.OpenActiveLog(config); r != 0) ...question 2503...
 //   log.WriteEvent(event);
+//   log.BeginBatch(); ...WriteEvent for each event of an arrival batch...; log.EndBatch();
 //
 //   CTrapLog saved;                              // any log, for reading
 //   if (saved.Open(path, true) == 0)
@@ -17,6 +20,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "eventlog/log_file.h"
 #include "eventlog/log_format.h"
@@ -96,6 +100,16 @@ public:
     // time or now.
     int WriteNote(LogRecordType type, const std::optional<QDateTime>& time = std::nullopt);
 
+    // From BeginBatch on, records are kept in memory behind the last one written
+    // and EndBatch writes them with one write, then the header. Whatever else
+    // writes to the file (a block change, a roll, Flush, Close) first writes what
+    // is kept and the header, so the file goes through the states an unbatched
+    // log would; until then a reader, or a log killed meanwhile, sees the log as
+    // it was before the batch. EndBatch returns 0 or the failure of the write;
+    // the records of a failed write are not in the log.
+    void BeginBatch();
+    int EndBatch();
+
     LogPosition GetFirstPosition() const;
     LogPosition GetLastPosition() const;
     // Reads the record at the position into the event and moves the position on.
@@ -123,6 +137,9 @@ public:
     int DropOldestBlock();
 
     int GetEventCount() const { return m_recordCount; }
+    // Records written by this object, notes included, across rolls and reopens:
+    // also those that a reused block no longer holds.
+    qint64 GetRecordsWritten() const { return m_recordsWritten; }
     bool IsValid() const { return m_valid; }
     bool IsReadOnly() const { return m_readOnly; }
     QString GetFileName() const;
@@ -141,6 +158,8 @@ private:
     using RecordBytes = std::array<char, logformat::kMaxEventRecord + logformat::kEndMarkerSize>;
 
     int writeRecord(const char* bytes, int length, const QDateTime& recordTime);
+    // Writes the records kept by a batch, then the header.
+    int writeKeptRecords();
     int writeHeader();
     int readHeader();
     int readAt(qint64 offset, char* buffer, int length, int& got);
@@ -170,6 +189,16 @@ private:
     qint32 m_firstBlock = -1;
     qint32 m_currentBlock = -1;
     qint32 m_blockCount = -1;
+
+    // The batch: records kept for one write at m_keptAt, and the header's record
+    // fields as the file has them, to go back to when that write fails.
+    qint64 m_recordsWritten = 0;
+    bool m_batching = false;
+    std::vector<char> m_kept;
+    qint64 m_keptAt = -1;
+    qint32 m_writtenLastRecord = -1;
+    qint32 m_writtenEndOffset = -1;
+    qint32 m_writtenRecordCount = 0;
 
     const CConfig* m_config = nullptr;
     LogRollHandler* m_rollHandler = nullptr;

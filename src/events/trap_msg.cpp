@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <span>
 #include <string>
@@ -27,6 +28,32 @@ using snmp::SnmpVarBind;
 QString fromLatin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A sender repeats itself: while its text is the one kept, the kept string (and
+// every event's copy of it) is shared rather than made again for each trap.
+void keepLatin1(QString& kept, const std::string& text)
+{
+    if (kept != QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))) kept = fromLatin1(text);
+}
+
+// Once per run: a queue smaller than asked drops bursts that a larger one would
+// have held, and only the system's administrator can raise the limit.
+void reportSmallReceiveQueue(HSNMP_SESSION session)
+{
+    static bool reported = false;
+    SnmpTrapListenerStatus status;
+    const int asked = SnmpGetUdpSettings().trapReceiveBuffer;
+    if (reported || SnmpGetTrapListenerStatus(session, &status) != SNMPAPI_SUCCESS || status.receiveBuffer == 0 ||
+        status.receiveBuffer >= asked) {
+        return;
+    }
+    reported = true;
+    std::fprintf(stderr,
+                 "vexmon: the system grants the trap socket a receive queue of %d KiB, less than the %d KiB asked; "
+                 "a burst of traps may be dropped. To allow it:\n  sudo sysctl -w net.core.rmem_max=%d\n",
+                 status.receiveBuffer / 1024, asked / 1024, asked);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -116,7 +143,10 @@ int CTrapMsg::open(const snmp::SnmpTarget* target)
     // follows the target's address family.
     const snmp::SnmpEntityRef self(m_session->handle(), m_target.address);
     if (!self.made()) return snmp::SnmpSession::kRegisterFailed;
-    return m_session->registerTraps(1, self.get()) == snmp::kSnmpOk ? 0 : snmp::SnmpSession::kRegisterFailed;
+    if (m_session->registerTraps(1, self.get()) != snmp::kSnmpOk) return snmp::SnmpSession::kRegisterFailed;
+    m_sessionDrops = 0;
+    reportSmallReceiveQueue(m_session->handle());
+    return 0;
 }
 
 void CTrapMsg::close()
@@ -145,13 +175,14 @@ int CTrapMsg::receiveTrap()
     int index = 0;
     const int result =
         m_session->receiveNotification(std::span(m_bindings).first(kCapacity), received, from, status, index);
+    countSystemDrops();
     if (result == kNothingReceived) {
         countLostDatagram(m_session->lastResult());
         return result;
     }
     ++m_counters.datagrams;
-    m_sourceAddress = fromLatin1(from.address);
-    m_community = fromLatin1(from.community);
+    keepLatin1(m_sourceAddress, from.address);
+    keepLatin1(m_community, from.community);
     errorStatus = status;
     errorIndex = index;
     if (result != snmp::kSnmpOk) {
@@ -177,6 +208,14 @@ void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
     default:  // nothing was read
         break;
     }
+}
+
+void CTrapMsg::countSystemDrops()
+{
+    SnmpTrapListenerStatus status;
+    if (SnmpGetTrapListenerStatus(m_session->handle(), &status) != SNMPAPI_SUCCESS) return;
+    m_counters.droppedBySystem += status.droppedBySystem - m_sessionDrops;
+    m_sessionDrops = status.droppedBySystem;
 }
 
 int CTrapMsg::copyBindings(HSNMP_VBL vbl)

@@ -75,7 +75,8 @@ private:
 
 // What became of the datagrams that arrived, so that loss is visible.
 struct ReceiverCounters {
-    std::uint64_t datagrams = 0;  // read from the socket
+    std::uint64_t droppedBySystem = 0;  // dropped by the kernel before they could be read (its queue was full)
+    std::uint64_t datagrams = 0;        // read from the socket
     std::uint64_t refused = 0;    // refused by the engine: malformed, not SNMPv1
     std::uint64_t unusable = 0;   // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
     std::uint64_t undefined = 0;  // a trap without a definition
@@ -136,6 +137,8 @@ private:
     void resetBindings();
     // Counts a datagram the engine read but could not hand over as a message.
     void countLostDatagram(smiUINT32 engineResult);
+    // Adds what the kernel dropped since the last look.
+    void countSystemDrops();
     int copyBindings(HSNMP_VBL vbl);
 
     CConfig& m_config;
@@ -147,6 +150,7 @@ private:
     std::unique_ptr<HostNameResolver> m_resolver;
     QHash<QString, QDateTime> m_failedLookups;  // address -> local time of the failed lookup
     ReceiverCounters m_counters;
+    std::uint64_t m_sessionDrops = 0;  // of the counter, those the current session reported
 };
 
 }  // namespace vexmon

@@ -1,5 +1,8 @@
 #include "monitor/arrival_path.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
@@ -16,6 +19,11 @@ ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
     connect(&m_batchTimer, &QTimer::timeout, this, &ArrivalPath::deliverPending);
     m_flushTimer.setInterval(kFlushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &ArrivalPath::flushLog);
+    m_rewatchTimer.setSingleShot(true);
+    m_rewatchTimer.setInterval(kRewatchDelay);
+    connect(&m_rewatchTimer, &QTimer::timeout, this, [this] {
+        for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
+    });
 }
 
 ArrivalPath::~ArrivalPath() = default;
@@ -34,26 +42,43 @@ void ArrivalPath::messageArrived(std::uint32_t message)
 {
     if (message == kArrivalMessage) {
         ++m_counters.notifications;
-        // One fetch in the queue at a time: the socket reports again after each
-        // read while datagrams remain.
-        if (m_fetchPending) return;
-        m_fetchPending = true;
-        m_messages.postMessage(kFetchMessage, 0, 0);
+        queueFetch();
     } else if (message == kFetchMessage) {
-        fetchOne();
+        fetchArrivals();
     }
 }
 
-void ArrivalPath::fetchOne()
+void ArrivalPath::queueFetch()
+{
+    // One fetch in the queue at a time: it reads everything that waits, and the
+    // socket reports again after each read while datagrams remain.
+    if (m_fetchPending) return;
+    m_fetchPending = true;
+    m_messages.postMessage(kFetchMessage, 0, 0);
+}
+
+void ArrivalPath::fetchArrivals()
 {
     ++m_counters.fetches;
-    receiveOne();
+    const bool more = receiveUpTo(kFetchLimit) == kFetchLimit;
     m_fetchPending = false;
+    // Stopped at the limit: the rest is read after the event loop has run.
+    if (more) queueFetch();
+}
+
+int ArrivalPath::receiveUpTo(int limit)
+{
+    int read = 0;
+    while (read < limit && receiveOne()) ++read;
+    return read;
 }
 
 bool ArrivalPath::receiveOne()
 {
-    if (m_receiver.receiveTrap() != 0) return false;
+    const std::uint64_t datagramsBefore = m_receiver.counters().datagrams;
+    // A datagram that was read but is no usable trap is counted by the receiver;
+    // the next one may be.
+    if (m_receiver.receiveTrap() != 0) return m_receiver.counters().datagrams != datagramsBefore;
     ++m_counters.received;
     if (m_document == nullptr || !m_document->log().IsValid()) {
         // Without a valid active log the trap is read and dropped.
@@ -72,7 +97,7 @@ bool ArrivalPath::receiveOne()
 
 void ArrivalPath::drainArrivals()
 {
-    for (int read = 0; read < kDrainLimit && receiveOne(); ++read) ++m_counters.drained;
+    m_counters.drained += static_cast<std::uint64_t>(receiveUpTo(kDrainLimit));
 }
 
 void ArrivalPath::deliverPending()
@@ -89,6 +114,8 @@ void ArrivalPath::deliverPending()
     }
     ++m_counters.batches;
     emit batchStarting(static_cast<int>(batch.size()));
+    // The log writes the batch's records together once all are added.
+    m_document->beginArrivalBatch();
     int shown = 0;
     std::size_t handed = 0;
     for (auto& event : batch) {
@@ -103,7 +130,13 @@ void ArrivalPath::deliverPending()
             emit eventShown(added);
         }
     }
+    m_document->endArrivalBatch();
     emit batchDelivered(static_cast<int>(batch.size()), shown);
+}
+
+const ReceiverCounters& ArrivalPath::receiverCounters() const
+{
+    return m_receiver.counters();
 }
 
 void ArrivalPath::flushLog()
@@ -118,16 +151,25 @@ bool ArrivalPath::watchSocket(int fd, std::uint32_t message)
 
 void ArrivalPath::unwatchSocket(int fd)
 {
+    std::erase(m_rewatch, fd);
     m_messages.unwatchSocket(fd);
 }
 
 void ArrivalPath::socketRead(int fd)
 {
-    m_messages.socketRead(fd);
+    if (std::find(m_rewatch.begin(), m_rewatch.end(), fd) == m_rewatch.end()) m_rewatch.push_back(fd);
+    if (!m_rewatchTimer.isActive()) m_rewatchTimer.start();
 }
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    // The engine announces each trap it holds from a batch it read; a fetch
+    // reads them all, so the announcements fold into the one fetch.
+    if (message == kArrivalMessage) {
+        ++m_counters.notifications;
+        queueFetch();
+        return;
+    }
     m_messages.postMessage(message, wParam, lParam);
 }
 

@@ -1,7 +1,9 @@
 // The arrival path: the receiver's session reports an arrival (2561) to this
-// object, which keeps at most one fetch (1031) queued, receives and builds one
-// trap per fetch, collects the events in a pending list and, 900 ms after the
-// first of a batch, hands them in arrival order to the active log's document.
+// object, which keeps at most one fetch (1031) queued; a fetch receives and
+// builds every trap that waits (the engine reads them from the socket a batch
+// at a time), so a burst costs one wake-up of the event loop per batch, not one
+// per trap. The events collect in a pending list and, 900 ms after the first of
+// a batch, go in arrival order to the active log's document.
 // It also flushes the active log every five minutes. The desktop frame and the
 // headless runner both drive traps through it; neither has a copy.
 //
@@ -34,6 +36,7 @@ class CAlertDoc;
 class CTrap;
 class CTrapMsg;
 class CWaitEvent;
+struct ReceiverCounters;
 
 // Posted by the receiver's socket when a datagram has arrived.
 inline constexpr std::uint32_t kArrivalMessage = 0xA01;
@@ -47,7 +50,7 @@ enum class ArrivalTimer : int { FlushLog = 2000, Batch = 2002 };
 struct ArrivalCounters {
     std::uint64_t notifications = 0;  // arrival messages seen
     std::uint64_t fetches = 0;        // fetch messages handled
-    std::uint64_t received = 0;       // fetches that read a trap
+    std::uint64_t received = 0;       // traps read
     std::uint64_t droppedNoLog = 0;   // read while the active log was not valid
     std::uint64_t buildFailed = 0;    // read but not built (no definition, bad trap OID)
     std::uint64_t delivered = 0;      // handed to the active log's document
@@ -63,9 +66,18 @@ public:
     static constexpr std::chrono::milliseconds kFlushInterval{300000};
     // While a batch is handed over, the socket is read after every kDrainEvery
     // events, at most kDrainLimit traps at a time, so that a burst waits in the
-    // pending list rather than overflowing the socket's buffer.
-    static constexpr std::size_t kDrainEvery = 64;
-    static constexpr int kDrainLimit = 256;
+    // pending list rather than overflowing the socket's buffer. kDrainEvery
+    // events take about a millisecond, which the socket's queue (8 MiB asked)
+    // holds many times over; a read of an empty socket costs two system calls.
+    static constexpr std::size_t kDrainEvery = 512;
+    static constexpr int kDrainLimit = 1024;
+    // A fetch reads at most this many traps before it lets the event loop run
+    // (input, painting) and queues the next fetch.
+    static constexpr int kFetchLimit = 1024;
+    // A socket just read is watched again this much later, not at once: a steady
+    // stream then wakes the event loop once per handful of traps rather than for
+    // each, and a trap waits for the batch timer anyway.
+    static constexpr std::chrono::milliseconds kRewatchDelay{1};
 
     // The receiver and the wait outlive this object. Waits of the receiver's
     // session run in the program's one wait object.
@@ -91,6 +103,8 @@ public:
         return (timer == ArrivalTimer::Batch ? m_batchTimer : m_flushTimer).isActive();
     }
     const ArrivalCounters& counters() const { return m_counters; }
+    // The receiver's, from the kernel's drops to the built events.
+    const ReceiverCounters& receiverCounters() const;
 
     // snmp::SessionWindow: the receiver's sockets report here; waits go to the
     // wait object.
@@ -113,9 +127,14 @@ signals:
 
 private:
     void messageArrived(std::uint32_t message);
-    void fetchOne();
-    // Reads one trap into the pending list; false when nothing was read.
+    // Queues a fetch unless one is queued or running.
+    void queueFetch();
+    void fetchArrivals();
+    // Reads one datagram and, when it is a trap, builds it into the pending
+    // list; false when nothing was waiting.
     bool receiveOne();
+    // Receives up to `limit` traps; the number read.
+    int receiveUpTo(int limit);
     void drainArrivals();
 
     CTrapMsg& m_receiver;
@@ -124,6 +143,8 @@ private:
     QtNotificationTarget m_messages;
     QTimer m_batchTimer;
     QTimer m_flushTimer;
+    QTimer m_rewatchTimer;
+    std::vector<int> m_rewatch;  // sockets read, to be watched again
     bool m_fetchPending = false;
     std::vector<std::unique_ptr<CTrap>> m_pending;
     ArrivalCounters m_counters;

@@ -14,6 +14,8 @@ namespace vexmon {
 
 namespace {
 
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
 QString oneLine(QString text)
 {
     for (QChar& c : text) {
@@ -44,13 +46,18 @@ void reportCounters(Monitor& monitor, std::FILE* err)
 {
     const ReceiverCounters& r = monitor.receiver().counters();
     const ArrivalCounters& a = monitor.arrival().counters();
+    CAlertDoc* document = monitor.activeDocument();
+    const qint64 logged = document != nullptr ? document->log().GetRecordsWritten() : 0;
+    // In the order of the funnel: what the kernel threw away never became a datagram.
     std::fprintf(err,
-                 "vexmon: datagrams %llu, refused %llu, unusable %llu, undefined %llu, built %llu; "
-                 "delivered %llu, shown %llu, dropped without a log %llu\n",
-                 static_cast<unsigned long long>(r.datagrams), static_cast<unsigned long long>(r.refused),
+                 "vexmon: dropped by the system %llu, datagrams %llu, refused %llu, unusable %llu, undefined %llu, "
+                 "built %llu; delivered %llu, shown %llu, dropped without a log %llu; log records written %lld\n",
+                 static_cast<unsigned long long>(r.droppedBySystem), static_cast<unsigned long long>(r.datagrams),
+                 static_cast<unsigned long long>(r.refused),
                  static_cast<unsigned long long>(r.unusable), static_cast<unsigned long long>(r.undefined),
                  static_cast<unsigned long long>(r.built), static_cast<unsigned long long>(a.delivered),
-                 static_cast<unsigned long long>(a.shown), static_cast<unsigned long long>(a.droppedNoLog));
+                 static_cast<unsigned long long>(a.shown), static_cast<unsigned long long>(a.droppedNoLog),
+                 static_cast<long long>(logged));
     std::fflush(err);
 }
 
@@ -110,6 +117,10 @@ int runHeadless(const TransportOverrides& overrides)
     // second one during the close cannot cut it short.
     const TerminationSignals termination([] { QCoreApplication::quit(); });
     Monitor monitor(overrides);
+    // The lines of a batch go out together: the view flushes at each batch's end.
+    // The buffer is given: glibc ignores the size asked without one.
+    static char outputBuffer[kOutputBuffer];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     HeadlessView view(monitor.config(), stdout);
     if (!monitor.start(&view)) return 1;
     view.flush();

@@ -10,6 +10,7 @@
 #include "snmp/ber.h"
 #include "snmp/notification_target.h"
 #include "snmp/smi.h"
+#include "snmp/udp_socket.h"
 
 namespace snmp::detail {
 
@@ -34,6 +35,10 @@ struct SessionRecord {
     int serialHandle = kNoSocket;
     int dataSocket = kNoSocket;  // requests and their responses (UDP or IPX)
     int trapSocket = kNoSocket;  // the trap listener, when listening
+    // Datagrams read from the trap listener and not yet received, with the
+    // kernel's drop count; made when the session first listens.
+    std::unique_ptr<DatagramBatch> trapBatch;
+    int trapReceiveBuffer = 0;  // octets of queue the system granted the listener
 };
 
 struct EntityRecord {

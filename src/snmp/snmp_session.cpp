@@ -54,7 +54,7 @@ void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
     case SNMP_SYNTAX_OCTETS:
     case SNMP_SYNTAX_OPAQUE:
     case SNMP_SYNTAX_NSAPADDR: binding.setOctets(value.value.string.ptr, value.value.string.len); break;
-    case SNMP_SYNTAX_OID: binding.setOid(SnmpOid(value.value.oid)); break;
+    case SNMP_SYNTAX_OID: binding.setOid(value.value.oid); break;
     case SNMP_SYNTAX_IPADDR: binding.setIpAddress(value.value.string.ptr, value.value.string.len); break;
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
@@ -258,27 +258,16 @@ int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStat
     return copyReceived(received.bindings.get(), bindings);
 }
 
-ReceivedBinding::~ReceivedBinding()
-{
-    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-    if (valueHolds(value.syntax) == ValueHolds::Oid) {
-        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &value.value.oid);
-    } else {
-        SnmpFreeDescriptor(value.syntax, &value.value.string);
-    }
-}
-
 int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 {
     for (std::size_t i = 0; i < bindings.size(); ++i) {
-        ReceivedBinding got;
-        if (SnmpGetVb(vbl, static_cast<smiUINT32>(i + 1), &got.name, &got.value) == SNMPAPI_FAILURE) {
-            return kSnmpGetVbError;
-        }
+        const smiOID* name = nullptr;
+        const smiVALUE* value = nullptr;
+        if (SnmpPeekVb(vbl, static_cast<smiUINT32>(i + 1), &name, &value) == SNMPAPI_FAILURE) return kSnmpGetVbError;
         // A sender repeats its traps, so a binding often keeps the name it had;
         // renaming would copy the name again for nothing.
-        if (!bindings[i].name().equals(got.name)) bindings[i].setName(SnmpOid(got.name));
-        assignReceivedValue(bindings[i], got.value);
+        if (!bindings[i].name().equals(*name)) bindings[i].setName(SnmpOid(*name));
+        assignReceivedValue(bindings[i], *value);
     }
     return kSnmpOk;
 }

@@ -202,20 +202,11 @@ private:
 // kSnmpTooBig..kSnmpGenErr, any other status is returned as it is.
 int errorStatusResult(int errorStatus);
 
-// A binding's name and value as SnmpGetVb hands them out, released on scope exit.
-struct ReceivedBinding {
-    smiOID name{};
-    smiVALUE value{};
-
-    ReceivedBinding() = default;
-    ReceivedBinding(const ReceivedBinding&) = delete;
-    ReceivedBinding& operator=(const ReceivedBinding&) = delete;
-    ~ReceivedBinding();
-};
-
 // Copies the first bindings.size() entries of a received VBL into bindings: names
 // through their sub-identifiers, values by their syntax, which is kept exactly.
-// Returns 0, or 3154 when an entry cannot be read.
+// The bindings' storage is reused, so a receiver that keeps its bindings
+// allocates only for values longer than any before. Returns 0, or 3154 when an
+// entry cannot be read.
 int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
 
 }  // namespace snmp

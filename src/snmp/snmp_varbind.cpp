@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "snmp/snmpapi.h"
@@ -21,7 +22,8 @@ bool isPrintableOrSpace(smiBYTE octet)
 // ---- SnmpOid -----------------------------------------------------------------
 
 SnmpOid::SnmpOid(SnmpOid&& other) noexcept
-    : m_oid(std::exchange(other.m_oid, smiOID{})), m_lastResult(other.m_lastResult)
+    : m_oid(std::exchange(other.m_oid, smiOID{})), m_capacity(std::exchange(other.m_capacity, 0)),
+      m_lastResult(other.m_lastResult)
 {
 }
 
@@ -36,6 +38,7 @@ SnmpOid& SnmpOid::operator=(SnmpOid&& other) noexcept
     if (this != &other) {
         release();
         m_oid = std::exchange(other.m_oid, smiOID{});
+        m_capacity = std::exchange(other.m_capacity, 0);
         m_lastResult = other.m_lastResult;
     }
     return *this;
@@ -58,11 +61,19 @@ bool SnmpOid::assign(const char* text)
         return false;
     }
     m_oid = parsed;
+    m_capacity = parsed.len;
     return true;
 }
 
 bool SnmpOid::assign(const smiOID& oid)
 {
+    if (oid.len != 0 && oid.ptr != nullptr && oid.len <= m_capacity) {
+        // memmove: the arcs may be a part of this OID's own.
+        std::memmove(m_oid.ptr, oid.ptr, oid.len * sizeof(smiUINT32));
+        m_oid.len = oid.len;
+        m_lastResult = static_cast<SNMPAPI_STATUS>(oid.len);
+        return true;
+    }
     // Copied before the old arcs go, so that assigning a part of itself is safe.
     smiOID copy{};
     m_lastResult = SnmpOidCopy(&oid, &copy);
@@ -72,6 +83,7 @@ bool SnmpOid::assign(const smiOID& oid)
         return false;
     }
     m_oid = copy;
+    m_capacity = copy.len;
     return true;
 }
 
@@ -115,6 +127,7 @@ void SnmpOid::release()
 {
     SnmpFreeDescriptor(SNMP_SYNTAX_OID, &m_oid);
     m_oid = {};
+    m_capacity = 0;
 }
 
 // ---- SnmpVarBind -------------------------------------------------------------
@@ -194,11 +207,19 @@ void SnmpVarBind::setCounter64(smiUINT32 high, smiUINT32 low)
 
 void SnmpVarBind::setOid(const SnmpOid& oid)
 {
-    // Copied first: the argument may be this binding's own OID value.
-    SnmpOid copy(oid);
-    setNull();
-    m_oidValue = std::move(copy);
-    m_value.syntax = SNMP_SYNTAX_OID;
+    setOid(oid.get());
+}
+
+void SnmpVarBind::setOid(const smiOID& oid)
+{
+    // Into the storage of earlier OID values; assign copes with the binding's own.
+    if (oid.len == 0) {
+        m_oidValue = SnmpOid();
+    } else {
+        m_oidValue.assign(oid);
+    }
+    m_octets.clear();
+    m_value = smiVALUE{SNMP_SYNTAX_OID, {}};
     repoint();
 }
 
@@ -225,19 +246,26 @@ void SnmpVarBind::setIpAddress(const smiBYTE* octets, std::size_t count)
 
 void SnmpVarBind::setNull()
 {
-    m_oidValue = SnmpOid();
+    // The storage stays for the next value: a receiver's bindings are refilled for every trap.
+    m_oidValue.clear();
     m_octets.clear();
     m_value = smiVALUE{SNMP_SYNTAX_NULL, {}};
 }
 
 void SnmpVarBind::setOctetValue(smiUINT32 syntax, const smiBYTE* octets, std::size_t count)
 {
-    // Copied first: the octets may be this binding's own.
-    std::vector<smiBYTE> copy;
-    if (octets != nullptr) copy.assign(octets, octets + count);
-    setNull();
-    m_octets = std::move(copy);
-    m_value.syntax = syntax;
+    const bool own = octets != nullptr && !m_octets.empty() && octets >= m_octets.data() &&
+                     octets < m_octets.data() + m_octets.size();
+    if (own) {
+        // A range of the vector itself cannot be assigned to it.
+        m_octets = std::vector<smiBYTE>(octets, octets + count);
+    } else if (octets != nullptr) {
+        m_octets.assign(octets, octets + count);
+    } else {
+        m_octets.clear();
+    }
+    m_oidValue.clear();
+    m_value = smiVALUE{syntax, {}};
     repoint();
 }
 

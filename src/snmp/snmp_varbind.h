@@ -44,7 +44,11 @@ public:
 
     // Each returns whether the engine call succeeded; on failure the OID is empty.
     bool assign(const char* text);
+    // Into the arcs already held when there are enough of them: a receiver that
+    // assigns OIDs of one length over and over allocates once.
     bool assign(const smiOID& oid);
+    // Empty, keeping the arcs' storage for the next assign.
+    void clear() { m_oid.len = 0; }
     // Appends "." and the text (or the decimal number) and parses the result again.
     bool append(std::string_view text);
     bool append(std::uint32_t number);
@@ -64,6 +68,7 @@ private:
     void release();
 
     smiOID m_oid{};
+    smiUINT32 m_capacity = 0;  // arcs of storage at m_oid.ptr
     SNMPAPI_STATUS m_lastResult = SNMPAPI_SUCCESS;
 };
 
@@ -90,6 +95,7 @@ public:
     void setUnsigned(smiUINT32 number);  // syntax 0x47
     void setCounter64(smiUINT32 high, smiUINT32 low);
     void setOid(const SnmpOid& oid);
+    void setOid(const smiOID& oid);
     void setOctets(const smiBYTE* octets, std::size_t count);
     void setOctets(const smiOCTETS& octets);
     void setOctets(const char* text);  // without the terminator

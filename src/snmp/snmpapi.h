@@ -66,6 +66,10 @@ HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl);
 SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value);
+// As SnmpGetVb without the copies: the binding where the VBL holds it, valid
+// until the VBL is changed or freed. For a caller that copies it at once into
+// storage of its own that it reuses.
+SNMPAPI_STATUS SnmpPeekVb(HSNMP_VBL vbl, smiUINT32 index, const smiOID** name, const smiVALUE** value);
 SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCVALUE value);
 SNMPAPI_STATUS SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index);
 
@@ -100,10 +104,18 @@ struct SnmpUdpSettings {
     std::uint16_t requestPort = 161;          // agents' port for Get, GetNext and Set
     std::uint16_t trapPort = 162;             // where the trap listener binds
     std::string listenAddress = "0.0.0.0";    // local IPv4 address the trap listener binds to
-    int trapReceiveBuffer = 4 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
+    int trapReceiveBuffer = 8 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);
 const SnmpUdpSettings& SnmpGetUdpSettings();
+
+// The UDP trap listener of a session, so that loss outside the program is seen.
+struct SnmpTrapListenerStatus {
+    std::uint64_t droppedBySystem = 0;  // datagrams the kernel dropped, its queue full
+    int receiveBuffer = 0;              // octets of queue granted; 0 while not listening
+};
+// SNMPAPI_SUCCESS, or SNMPAPI_FAILURE with SNMPAPI_SESSION_INVALID.
+SNMPAPI_STATUS SnmpGetTrapListenerStatus(HSNMP_SESSION session, SnmpTrapListenerStatus* status);
 
 // Which device each serial port name stands for: "COM1" is portPaths[0] and so
 // on to "COM9". Only these paths are ever opened; the address text never

@@ -61,6 +61,22 @@ int setMulticastTtl(const Socket& socket, int ttl)
     return setOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, ttl);
 }
 
+int enableDropCount(const Socket& socket)
+{
+    return setOption(socket, SOL_SOCKET, SO_RXQ_OVFL, 1);
+}
+
+int requestReceiveBuffer(const Socket& socket, int size)
+{
+    // SO_RCVBUFFORCE needs CAP_NET_ADMIN; without it the limit applies.
+    if (setOption(socket, SOL_SOCKET, SO_RCVBUFFORCE, size) != 0) setOption(socket, SOL_SOCKET, SO_RCVBUF, size);
+    int reported = 0;
+    socklen_t length = sizeof reported;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &reported, &length) != 0) return 0;
+    // The kernel doubles the size asked for its bookkeeping and reports the double.
+    return reported / 2;
+}
+
 int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> octets)
 {
     const sockaddr_in endpoint = toSockaddr(to);
@@ -96,6 +112,70 @@ ReadDatagram readDatagram(int fd, std::span<std::uint8_t> buffer)
     read.sender = fromSockaddr(sender);
     read.result = read.length > buffer.size() ? ReadResult::Oversize : ReadResult::Received;
     return read;
+}
+
+DatagramBatch::DatagramBatch(std::size_t room) : m_room(room), m_octets(kCapacity * room) {}
+
+bool DatagramBatch::fill(int fd)
+{
+    m_count = m_next = 0;
+    for (std::size_t i = 0; i < kCapacity; ++i) {
+        m_vectors[i] = {m_octets.data() + i * m_room, m_room};
+        msghdr& header = m_headers[i].msg_hdr;
+        header = {};
+        header.msg_name = &m_senders[i];
+        header.msg_namelen = sizeof m_senders[i];
+        header.msg_iov = &m_vectors[i];
+        header.msg_iovlen = 1;
+        header.msg_control = m_controls[i].bytes;
+        header.msg_controllen = sizeof m_controls[i].bytes;
+        m_headers[i].msg_len = 0;
+    }
+    // MSG_TRUNC: each msg_len is the datagram's full length, so one that did not
+    // fit is seen and refused rather than passed on cut short.
+    const int read = retryOnEintr([&] {
+        return ::recvmmsg(fd, m_headers.data(), static_cast<unsigned>(kCapacity), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    });
+    if (read <= 0) return false;
+    m_count = static_cast<std::size_t>(read);
+    for (std::size_t i = 0; i < m_count; ++i) countDrops(m_headers[i].msg_hdr);
+    return true;
+}
+
+void DatagramBatch::countDrops(const msghdr& header)
+{
+    for (const cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
+         control = CMSG_NXTHDR(const_cast<msghdr*>(&header), const_cast<cmsghdr*>(control))) {
+        if (control->cmsg_level != SOL_SOCKET || control->cmsg_type != SO_RXQ_OVFL) continue;
+        std::uint32_t count = 0;
+        std::memcpy(&count, CMSG_DATA(control), sizeof count);
+        // A running count of the socket's drops: what it grew by since the last one read.
+        m_systemDrops += static_cast<std::uint32_t>(count - m_lastDropCount);
+        m_lastDropCount = count;
+    }
+}
+
+ReadDatagram DatagramBatch::take(std::span<std::uint8_t> buffer)
+{
+    ReadDatagram read;
+    if (empty()) return read;
+    const std::size_t index = m_next++;
+    const mmsghdr& message = m_headers[index];
+    read.length = message.msg_len;
+    read.sender = fromSockaddr(m_senders[index]);
+    if (read.length > buffer.size() || read.length > m_room) {
+        read.result = ReadResult::Oversize;
+        return read;
+    }
+    std::memcpy(buffer.data(), m_octets.data() + index * m_room, read.length);
+    read.result = ReadResult::Received;
+    return read;
+}
+
+void DatagramBatch::reset()
+{
+    m_count = m_next = 0;
+    m_lastDropCount = 0;
 }
 
 }  // namespace snmp

@@ -10,9 +10,17 @@
 //   const snmp::ReadDatagram read = snmp::readDatagram(socket.get(), buffer);
 //   if (read.result == snmp::ReadResult::Received) ...buffer.first(read.length), read.sender...
 //   session.dataSocket = socket.release();   // or let it close on scope exit
+//
+// A listener that takes many datagrams at a time reads them in batches:
+//   snmp::DatagramBatch batch(kRoom);
+//   snmp::enableDropCount(socket);
+//   if (batch.empty()) batch.fill(socket.get());
+//   const snmp::ReadDatagram read = batch.take(buffer);   // as readDatagram, in arrival order
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +30,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "snmp/eintr.h"
 
@@ -78,6 +87,13 @@ std::string dottedIpv4(std::span<const std::uint8_t, 4> address);
 int bindSocket(const Socket& socket, const Ipv4Endpoint& local);
 int enableBroadcast(const Socket& socket);
 int setMulticastTtl(const Socket& socket, int ttl);
+// Asks the kernel to tell, with each datagram read, how many it has dropped for
+// want of room in the socket's queue (see DatagramBatch::systemDrops).
+int enableDropCount(const Socket& socket);
+// Asks for a receive queue of `size` octets: beyond the system's limit when the
+// process may (SO_RCVBUFFORCE), else as far as the limit allows. Returns the
+// octets granted, as the kernel counts them for the caller (half of what it reports).
+int requestReceiveBuffer(const Socket& socket, int size);
 // One datagram, whole: a partial send counts as a failure (EMSGSIZE).
 int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> octets);
 
@@ -100,5 +116,50 @@ struct ReadDatagram {
 // whole and refused, as on a message-oriented socket that cannot truncate: it
 // is never read again, nor passed on cut short.
 ReadDatagram readDatagram(int fd, std::span<std::uint8_t> buffer);
+
+// Datagrams read from a socket with one call (recvmmsg) and handed out one at a
+// time in arrival order, each as readDatagram would have read it. It also
+// counts what the kernel dropped for want of room, as the datagrams read tell
+// it (enableDropCount): a drop is seen once a datagram behind it is read.
+class DatagramBatch {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    // room: the largest datagram taken; a longer one is read and refused (Oversize).
+    explicit DatagramBatch(std::size_t room);
+    DatagramBatch(const DatagramBatch&) = delete;
+    DatagramBatch& operator=(const DatagramBatch&) = delete;
+
+    // Reads up to kCapacity datagrams without waiting; for an empty batch (what
+    // was not taken is forgotten). False when none was waiting or the read failed.
+    bool fill(int fd);
+    bool empty() const { return m_next == m_count; }
+    std::size_t waiting() const { return m_count - m_next; }
+    // The oldest datagram not yet taken (Nothing when the batch is empty).
+    ReadDatagram take(std::span<std::uint8_t> buffer);
+    // Forgets the datagrams not taken: for a new socket, whose drops count from 0.
+    void reset();
+    // Datagrams the kernel dropped from the queues of the sockets read, in all.
+    std::uint64_t systemDrops() const { return m_systemDrops; }
+
+private:
+    // Room for one SO_RXQ_OVFL control message.
+    struct alignas(cmsghdr) ControlRoom {
+        char bytes[CMSG_SPACE(sizeof(std::uint32_t))];
+    };
+
+    void countDrops(const msghdr& header);
+
+    std::size_t m_room;
+    std::vector<std::uint8_t> m_octets;  // kCapacity slots of m_room octets
+    std::array<mmsghdr, kCapacity> m_headers{};
+    std::array<iovec, kCapacity> m_vectors{};
+    std::array<sockaddr_in, kCapacity> m_senders{};
+    std::array<ControlRoom, kCapacity> m_controls{};
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+    std::uint32_t m_lastDropCount = 0;  // the kernel's running count (it wraps), as last read
+    std::uint64_t m_systemDrops = 0;
+};
 
 }  // namespace snmp

@@ -1,18 +1,22 @@
 // The UDP/IPv4 transport: requests go out from a data socket bound to an
 // ephemeral port, traps arrive on a second socket bound to the trap port.
 // Both sockets are non-blocking; arrival is announced through the session's
-// notification target, and the owner reads one datagram per message.
+// notification target, and the owner reads one datagram per message. The trap
+// socket is read a batch at a time, and each datagram held back is announced
+// as if it still waited in the socket.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "snmp/engine_internal.h"
 #include "snmp/engine_records.h"
 #include "snmp/snmpapi.h"
 #include "snmp/udp_socket.h"
@@ -22,6 +26,8 @@ namespace {
 
 // A stale answer is read into this much room and dropped.
 constexpr std::size_t kStaleDatagramLimit = 1000;
+// The event code of a socket's message, as FD_READ of an asynchronous select.
+constexpr std::intptr_t kReadEvent = 1;
 
 SnmpUdpSettings& udpSettings()
 {
@@ -53,15 +59,11 @@ void closeSessionSocket(const SessionRecord& session, int& fd)
     Socket owned(std::exchange(fd, kNoSocket));
 }
 
-// Asks for a large receive queue so that a burst of traps waits instead of
-// being dropped. Root may exceed the system limit (SO_RCVBUFFORCE); anyone
-// else gets what the limit allows. Never a reason to fail.
-void requestReceiveBuffer(const Socket& socket, int size)
+void closeTrapSocket(SessionRecord& session)
 {
-    if (::geteuid() == 0 && ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) {
-        return;
-    }
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    closeSessionSocket(session, session.trapSocket);
+    if (session.trapBatch) session.trapBatch->reset();
+    session.trapReceiveBuffer = 0;
 }
 
 // Reads one datagram of a session's socket, then tells the session's target:
@@ -71,6 +73,25 @@ ReadDatagram readSessionSocket(const SessionRecord& session, int fd, std::span<s
 {
     const ReadDatagram read = readDatagram(fd, buffer);
     if (session.window != nullptr) session.window->socketRead(fd);
+    return read;
+}
+
+// The next datagram of the trap listener: from the batch, which is read again
+// (one system call for up to DatagramBatch::kCapacity datagrams) once it is
+// empty. While the batch still holds datagrams after a read, the session's
+// message is posted for the next one, so that an owner answering each message
+// with one receive sees every datagram.
+ReadDatagram readTrapListener(const SessionRecord& session, std::span<smiBYTE> buffer)
+{
+    DatagramBatch& batch = *session.trapBatch;
+    if (batch.empty()) {
+        batch.fill(session.trapSocket);
+        if (session.window != nullptr) session.window->socketRead(session.trapSocket);
+    }
+    const ReadDatagram read = batch.take(buffer);
+    if (!batch.empty() && session.window != nullptr) {
+        session.window->postMessage(session.message, static_cast<std::uintptr_t>(session.trapSocket), kReadEvent);
+    }
     return read;
 }
 
@@ -108,7 +129,7 @@ smiUINT32 openSession(SessionRecord& session)
 smiUINT32 closeSession(SessionRecord& session)
 {
     closeSessionSocket(session, session.dataSocket);
-    closeSessionSocket(session, session.trapSocket);
+    closeTrapSocket(session);
     session.udpOpen = false;
     return SNMPAPI_SUCCESS;
 }
@@ -130,13 +151,19 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
 smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRecord& destination, smiOCTETS& buffer)
 {
     const std::span room(buffer.ptr, buffer.len);
+    const bool trapsHeld = session.trapSocket != kNoSocket && !session.trapBatch->empty();
     ReadDatagram read;
-    if (session.dataSocket != kNoSocket) read = readSessionSocket(session, session.dataSocket, room);
+    // Traps already read go first: the data socket is asked once per batch, not once per trap.
+    if (trapsHeld) {
+        read = readTrapListener(session, room);
+    } else if (session.dataSocket != kNoSocket) {
+        read = readSessionSocket(session, session.dataSocket, room);
+    }
     // A datagram too large for the buffer was read all the same: it answers this
     // notification as a good one would, and is refused as the IPX transport
     // refuses an oversized payload.
-    if (read.result == ReadResult::Nothing && session.trapSocket != kNoSocket) {
-        read = readSessionSocket(session, session.trapSocket, room);
+    if (read.result == ReadResult::Nothing && !trapsHeld && session.trapSocket != kNoSocket) {
+        read = readTrapListener(session, room);
     }
     if (read.result == ReadResult::Oversize) return SNMPAPI_TL_PDU_TOO_BIG;
     if (read.result == ReadResult::Nothing) return SNMPAPI_NOOP;
@@ -156,11 +183,17 @@ smiUINT32 openTrapSocket(SessionRecord& session)
 
     Socket socket = Socket::udp();
     if (!socket.valid()) return SNMPAPI_TL_NOT_AVAILABLE;
-    requestReceiveBuffer(socket, settings.trapReceiveBuffer);
+    // A large queue lets a burst wait instead of being dropped; less than asked
+    // is no reason to fail, and the owner can tell (SnmpGetTrapListenerStatus).
+    const int granted = requestReceiveBuffer(socket, settings.trapReceiveBuffer);
+    enableDropCount(socket);
     // No SO_REUSEADDR: a second listener on the port must fail, not share the traps.
     if (bindSocket(socket, local) != 0 || !notifyOnRead(session, socket)) {
         return SNMPAPI_TL_NOT_AVAILABLE;
     }
+    if (!session.trapBatch) session.trapBatch = std::make_unique<DatagramBatch>(SNMP_MAX_MESSAGE);
+    session.trapBatch->reset();
+    session.trapReceiveBuffer = granted;
     session.trapSocket = socket.release();
     return SNMPAPI_SUCCESS;
 }
@@ -172,7 +205,7 @@ smiUINT32 listenForTraps(SessionRecord& session, smiUINT32 state)
         if (opened != SNMPAPI_SUCCESS) return opened;
     }
     if (state == 1 && session.trapSocket == kNoSocket) return openTrapSocket(session);
-    if (state == 0) closeSessionSocket(session, session.trapSocket);
+    if (state == 0) closeTrapSocket(session);
     return SNMPAPI_SUCCESS;
 }
 
@@ -232,4 +265,16 @@ void SnmpSetUdpSettings(const SnmpUdpSettings& settings)
 const SnmpUdpSettings& SnmpGetUdpSettings()
 {
     return snmp::detail::udpSettings();
+}
+
+SNMPAPI_STATUS SnmpGetTrapListenerStatus(HSNMP_SESSION session, SnmpTrapListenerStatus* status)
+{
+    using namespace snmp::detail;
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    const auto* record = findRecord<SessionRecord>(session);
+    if (record == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    if (status == nullptr) return fail(SNMPAPI_OTHER_ERROR, session);
+    status->droppedBySystem = record->trapBatch ? record->trapBatch->systemDrops() : 0;
+    status->receiveBuffer = record->trapReceiveBuffer;
+    return SNMPAPI_SUCCESS;
 }

@@ -21,6 +21,7 @@
 #include "base/string_table.h"
 #include "config/config.h"
 #include "eventlog/alert_doc.h"
+#include "events/trap_msg.h"
 #include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
 #include "ui/document_commands.h"
@@ -57,6 +58,21 @@ QString countText(StringId format, qint64 count)
 {
     static const QRegularExpression placeholder(QStringLiteral("%l?d"));
     return loadString(format).replace(placeholder, QString::number(count));
+}
+
+// What became of the traps that reached this computer, in the order they pass.
+QString arrivalFunnel(const ReceiverCounters& receiver, const ArrivalCounters& arrival)
+{
+    return CMainFrame::tr("Dropped by the system: %1\nDatagrams: %2\nRefused: %3\nUnusable: %4\nUndefined: %5\n"
+                          "Built: %6\nDelivered: %7\nShown: %8")
+        .arg(receiver.droppedBySystem)
+        .arg(receiver.datagrams)
+        .arg(receiver.refused)
+        .arg(receiver.unusable)
+        .arg(receiver.undefined)
+        .arg(receiver.built)
+        .arg(arrival.delivered)
+        .arg(arrival.shown);
 }
 
 QString placementKey(const char* name)
@@ -346,6 +362,7 @@ void CMainFrame::connectView(CAlertView& view)
 
 void CMainFrame::attachArrivalPath(ArrivalPath& arrival)
 {
+    m_arrival = &arrival;
     connect(&arrival, &ArrivalPath::batchStarting, this, [this](int count) {
         if (count > 1 && m_activeLogView != nullptr) m_activeLogView->holdRedraw(true);
     });
@@ -411,6 +428,9 @@ void CMainFrame::updateStatusPanes()
         const qint64 counts[] = {document.log().GetEventCount(), static_cast<qint64>(document.liveList().size()),
                                  view->rowCount()};
         m_panes[i]->setText(countText(kPanes[i].format, counts[i]));
+    }
+    if (m_arrival != nullptr) {
+        m_panes[0]->setToolTip(arrivalFunnel(m_arrival->receiverCounters(), m_arrival->counters()));
     }
 }
 

@@ -78,6 +78,8 @@ public:
     // Any other document window (reports, graphs), shown as a tab.
     CChildFrame* addDocumentWindow(QWidget* view, std::unique_ptr<QObject> document);
 
+    // The arrivals counted and shown; the "Log Events" pane's tooltip tells
+    // what became of the traps, from those the system dropped on.
     void attachArrivalPath(ArrivalPath& arrival);
 
     // The window's placement ("General"/"wp.*"), bar state ("SecBarState") and
@@ -149,6 +151,7 @@ private:
     QPointer<CChildFrame> m_activeLogWindow;
     QTimer m_localeTimer;
     QTimer m_statusTimer;
+    QPointer<ArrivalPath> m_arrival;  // it may go before the frame
     bool m_exiting = false;
 };
 

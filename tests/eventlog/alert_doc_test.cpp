@@ -1,5 +1,7 @@
 // The event document: the cache and its limit, the filters on the way in, the
 // active log's open with its roll question, the permanent window and Save As.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -238,6 +241,52 @@ TEST_F(AlertDocTest, FailedWriteAsksToChangeTheLogSettings)
     }
     EXPECT_EQ(m_doc->log().GetEventCount(), 0);
     EXPECT_EQ(m_doc->liveList().size(), 2u);
+}
+
+// A batch whose write fails asks once, leaves none of its records in the log
+// (nor in the header's count), and the next batch goes where it would have.
+TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
+{
+    openActiveLog();
+    const QString file = m_doc->log().GetFilePath();
+    const QByteArray before = testing::readFile(file);
+    const int countBefore = m_doc->log().GetEventCount();
+    const qint64 writtenBefore = m_doc->log().GetRecordsWritten();
+
+    // The file may not grow beyond its size: the batch's write fails with EFBIG.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(before.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::ScriptedPresenter presenter({IDNO});
+    m_doc->beginArrivalBatch();
+    for (const char* device : {"A", "B", "C"}) {
+        EXPECT_TRUE(m_doc->AddEvent(networkEvent(QString::fromLatin1(device))));
+    }
+    m_doc->endArrivalBatch();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to write the event to the event log")));
+    EXPECT_EQ(m_doc->log().GetEventCount(), countBefore);
+    EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore);
+    EXPECT_EQ(testing::readFile(file), before);
+    EXPECT_EQ(m_doc->liveList().size(), 3u) << "the events are still shown";
+
+    m_doc->beginArrivalBatch();
+    m_doc->AddEvent(networkEvent(QStringLiteral("D")));
+    m_doc->endArrivalBatch();
+    EXPECT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore + 1);
+    CTrapLog reader;
+    ASSERT_EQ(reader.Open(file, true), 0);
+    const testing::LogWalk walked = walk(reader);
+    EXPECT_EQ(walked.result, 0);
+    ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(countBefore + 1));
+    EXPECT_EQ(walked.events.back().device, QStringLiteral("D"));
 }
 
 TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)

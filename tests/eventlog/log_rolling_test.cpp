@@ -1,7 +1,9 @@
 // The retention policies, the period check at any date, the numbered series with
 // its questions, and the notes that mark a roll.
 #include <QDir>
+#include <QMap>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@ namespace {
 using namespace logformat;
 using testing::le32;
 using testing::readFile;
+using testing::writeFile;
 
 // The document's part: notes go to the log like arriving events.
 class NoteWritingDocument final : public ActiveLogDocument {
@@ -453,6 +456,104 @@ TEST_F(LogRollingTest, WritesPendingNotesJustBeforeTheRecordThatRolled)
         EXPECT_EQ(m_log.GetEventCount(), static_cast<int>(c.descriptions.size()));
         m_rolling.WritePendingNotes(c.time);
         EXPECT_EQ(m_document.notes.size(), c.descriptions.size()) << "each flag is written once";
+    }
+}
+
+// A batch's records go to the file together, but every block change and roll
+// inside it happens as without a batch: the files come out the same byte for
+// byte. A log killed at any byte of the batch's last write reads back without
+// an error, with every record the header it has counts, and takes the next
+// record.
+TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAnywhere)
+{
+    struct Case {
+        const char* name;
+        LogMode mode;
+        int sizeKbytes;
+        int before;  // events written one by one first
+        int batch;
+    };
+    // Seven events fill a block; each batch's last write holds two or three records.
+    constexpr Case kCases[]{
+        {"inside one block", LogMode::OverwriteBySize, 128, 2, 2},
+        {"across a block change", LogMode::OverwriteBySize, 128, 5, 4},
+        {"reusing the oldest block", LogMode::OverwriteBySize, 24, 20, 3},
+        {"rolling to the next file", LogMode::RollBySize, 24, 18, 5},
+    };
+    struct Written {
+        QMap<QString, QByteArray> files;  // by name, after the batch
+        QByteArray beforeEnd;             // the active log before the batch's writes
+        QByteArray afterEnd;              // and after them
+        qint64 written = 0;               // records, by the log's count
+    };
+    const auto write = [&](const Case& c, const QString& directory, bool batched, Written& out) {
+        m_log.Close();
+        useDirectory(directory);
+        m_config.LogMode = static_cast<int>(c.mode);
+        m_config.OverwriteSize = c.sizeKbytes;
+        m_config.LogRollSize = c.sizeKbytes;
+        ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+        const qint64 writtenBefore = m_log.GetRecordsWritten();
+        for (int i = 0; i < c.before + c.batch; ++i) {
+            if (batched && i == c.before) m_log.BeginBatch();
+            ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8, i / 60, i % 60), i + 1)), 0);
+        }
+        if (batched) {
+            out.beforeEnd = readFile(m_log.GetFilePath());
+            ASSERT_EQ(m_log.EndBatch(), 0);
+            out.afterEnd = readFile(m_log.GetFilePath());
+        }
+        ASSERT_EQ(m_log.Close(), 0);
+        out.written = m_log.GetRecordsWritten() - writtenBefore;
+        for (const QString& name : QDir(m_config.LogFileDirectory).entryList({QStringLiteral("*.log")})) {
+            out.files[name] = readFile(QDir(m_config.LogFileDirectory).filePath(name));
+        }
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Written plain;
+        Written batched;
+        write(c, QStringLiteral("plain-%1").arg(c.batch + c.before), false, plain);
+        write(c, QStringLiteral("batched-%1").arg(c.batch + c.before), true, batched);
+        ASSERT_FALSE(plain.files.isEmpty());
+        EXPECT_GE(plain.written, c.before + c.batch) << "reused blocks and rolls do not take back what was written";
+        EXPECT_EQ(batched.written, plain.written);
+        EXPECT_EQ(batched.files.keys(), plain.files.keys());
+        for (auto file = plain.files.cbegin(); file != plain.files.cend(); ++file) {
+            EXPECT_TRUE(batched.files.value(file.key()) == file.value()) << file.key().toStdString();
+        }
+
+        // The last write of the batch, cut at every byte: the header is still
+        // the one before it, as it is written last.
+        const QByteArray& before = batched.beforeEnd;
+        const QByteArray& after = batched.afterEnd;
+        ASSERT_GT(after.size(), kHeaderSize);
+        qsizetype first = kHeaderSize;
+        while (first < std::min(before.size(), after.size()) && before[first] == after[first]) ++first;
+        ASSERT_LT(first, after.size()) << "the batch wrote records";
+        qsizetype end = after.size();
+        while (end > first && end <= before.size() && before[end - 1] == after[end - 1]) --end;
+        const int counted = le32(before, kHeaderRecordCount);
+        const QString cutFile = path(QStringLiteral("cut.log"));
+        for (qsizetype cut = first; cut <= end; ++cut) {
+            SCOPED_TRACE(cut - first);
+            const QByteArray crashed =
+                before.left(kHeaderSize) + after.mid(kHeaderSize, cut - kHeaderSize) + before.mid(cut);
+            writeFile(cutFile, crashed);
+            CTrapLog reader;
+            ASSERT_EQ(reader.Open(cutFile, true), 0);
+            const testing::LogWalk walked = walk(reader);
+            ASSERT_EQ(walked.result, 0);
+            ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(counted));
+        }
+        // Once the header is written, the whole batch.
+        writeFile(cutFile, after);
+        CTrapLog reader;
+        ASSERT_EQ(reader.Open(cutFile, false), 0);
+        const testing::LogWalk walked = walk(reader);
+        EXPECT_EQ(walked.result, 0);
+        EXPECT_EQ(walked.events.size(), static_cast<std::size_t>(le32(after, kHeaderRecordCount)));
+        EXPECT_GT(le32(after, kHeaderRecordCount), counted);
     }
 }
 

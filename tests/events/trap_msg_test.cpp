@@ -370,6 +370,31 @@ TEST_F(ArrivalCountersTest, ADatagramWithoutHandlesLeftIsCounted)
     EXPECT_EQ(m_receiver->counters().datagrams, 2u);
 }
 
+// What the kernel drops for want of queue never reaches the receiver; it is
+// counted once a datagram queued after the drops is read.
+TEST_F(ArrivalCountersTest, DatagramsTheSystemDroppedAreCounted)
+{
+    SnmpUdpSettings udp = SnmpGetUdpSettings();
+    udp.trapReceiveBuffer = 1;  // the smallest queue the kernel allows
+    SnmpSetUdpSettings(udp);
+    ASSERT_EQ(m_receiver->open(&m_target), 0);
+    const QByteArray trap = v1Trap(6, 12, numbered(1));
+    const Bytes normal(trap.begin(), trap.end());
+    constexpr int kBurst = 300;
+    for (int i = 0; i < kBurst; ++i) send(normal);
+    while (receive(kQuietBoundMs).has_value()) {
+    }
+    const std::uint64_t read = m_receiver->counters().datagrams;
+    ASSERT_LT(read, static_cast<std::uint64_t>(kBurst)) << "the queue held the whole burst";
+    EXPECT_EQ(m_receiver->counters().droppedBySystem, 0U) << "no datagram read was queued after a drop";
+
+    send(normal);
+    ASSERT_EQ(receive(), 0);
+    const ReceiverCounters& counters = m_receiver->counters();
+    EXPECT_EQ(counters.datagrams, read + 1);
+    EXPECT_EQ(counters.droppedBySystem + counters.datagrams, static_cast<std::uint64_t>(kBurst + 1));
+}
+
 class ReceiverOpenTest : public testing::ReceiverTestBase {};
 
 TEST_F(ReceiverOpenTest, Failures)

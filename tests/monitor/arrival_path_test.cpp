@@ -1,13 +1,22 @@
 // The arrival path on a real receiver over loopback UDP: batching by timer
-// 2002, one fetch per trap, dropping while the active log is not valid, the
-// hand-over at shutdown, and the headless list that prints what it shows.
+// 2002, one fetch for all that waits, dropping while the active log is not
+// valid, the hand-over at shutdown, a burst larger than the socket's queue, and
+// the headless list that prints what it shows.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLocale>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/wait_event.h"
@@ -23,6 +32,25 @@ namespace {
 namespace peers = snmp::test;
 
 constexpr qint64 kBoundMs = 10000;
+
+// Octets waiting in the queue of the UDP socket bound to the loopback port, as
+// the kernel lists it; none when no such socket is listed.
+std::optional<long> queuedOctets(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/udp");
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        if (!(fields >> slot >> address >> remote >> state >> queues) || address != local) continue;
+        const std::size_t colon = queues.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        return std::stol(queues.substr(colon + 1), nullptr, 16);
+    }
+    return std::nullopt;
+}
 
 class ArrivalPathTest : public testing::LogTestBase {
 protected:
@@ -97,7 +125,11 @@ protected:
         return lines;
     }
 
-    static QString description(int port) { return QStringLiteral("Port %1 is Tray 2: ? (?)").arg(port); }
+    // The port is shown as numbers are in the user's locale.
+    static QString description(int port)
+    {
+        return QStringLiteral("Port %1 is Tray 2: ? (?)").arg(QLocale::system().toString(port));
+    }
 
     std::uint16_t m_port = 0;
     peers::LoopbackPeer m_sender;
@@ -130,9 +162,9 @@ TEST_F(ArrivalPathTest, TrapsArrivingTogetherAreHandedOverAsOneBatchAfterTheDela
     for (int port = 1; port <= kTraps; ++port) expected.push_back(description(port));
     EXPECT_EQ(m_shown, expected);
 
-    // One fetch per arrival: none was queued twice, none read nothing.
+    // All were waiting before the event loop ran: one wake-up, one fetch read them all.
     const ArrivalCounters& counters = m_arrival->counters();
-    EXPECT_EQ(counters.fetches, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(counters.fetches, 1U);
     EXPECT_EQ(counters.received, static_cast<std::uint64_t>(kTraps));
     EXPECT_EQ(counters.delivered, static_cast<std::uint64_t>(kTraps));
     EXPECT_EQ(counters.batches, 1U);
@@ -195,6 +227,8 @@ TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
 {
     constexpr int kBatch = 3 * static_cast<int>(ArrivalPath::kDrainEvery);
     constexpr int kWaiting = 100;
+    // More than the default log keeps: what was written is counted, not what it holds.
+    const qint64 writtenBefore = m_document->log().GetRecordsWritten();
     sendPaperOut(kBatch);
     ASSERT_TRUE(runUntil([&] { return m_arrival->pendingCount() == kBatch; }));
     sendPaperOut(kWaiting);
@@ -207,7 +241,82 @@ TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
 
     ASSERT_TRUE(runUntil([&] { return m_delivered.size() == 2; }));
     EXPECT_EQ(m_delivered.back(), std::make_pair(kWaiting, kWaiting));
-    EXPECT_EQ(m_document->log().GetEventCount(), kBatch + kWaiting);
+    EXPECT_EQ(m_document->log().GetRecordsWritten() - writtenBefore, kBatch + kWaiting);
+}
+
+// A burst longer than one read of the socket and larger than its queue: the
+// sender keeps the queue from overflowing only as long as the monitor reads it,
+// through several hand-overs; every trap arrives once, in order, and the
+// counters add up.
+TEST_F(ArrivalPathTest, BurstLargerThanTheSocketsQueueArrivesWholeAndInOrder)
+{
+    constexpr int kSmallQueue = 64 * 1024;
+    SnmpUdpSettings settings = SnmpGetUdpSettings();
+    settings.trapReceiveBuffer = kSmallQueue;
+    SnmpSetUdpSettings(settings);
+    ASSERT_EQ(m_receiver->open(&m_target), 0);
+    ASSERT_TRUE(queuedOctets(m_port).has_value()) << "the trap socket is listed";
+
+    constexpr int kTraps = 3000;
+    m_config.CacheLimit = kTraps;
+    std::vector<QByteArray> traps;
+    for (int port = 1; port <= kTraps; ++port) traps.push_back(testing::paperOutTrap(port));
+    std::atomic<long> mostQueued = 0;
+    std::atomic<bool> stalled = false;
+    // The second half goes out once a hand-over has begun, so that it arrives while one runs.
+    std::atomic<int> handOvers = 0;
+    QObject::connect(m_arrival.get(), &ArrivalPath::batchStarting, [&handOvers] { ++handOvers; });
+    std::thread sender([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+        const auto waitFor = [&](const auto& ready) {
+            while (!ready()) {
+                if (std::chrono::steady_clock::now() > giveUp) return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return true;
+        };
+        for (std::size_t i = 0; i < traps.size(); ++i) {
+            if (i == traps.size() / 2 && !waitFor([&] { return handOvers > 0; })) {
+                stalled = true;
+                return;
+            }
+            const QByteArray& trap = traps[i];
+            // Waits while the queue is half full: only a monitor that reads keeps the burst going.
+            const bool room = waitFor([&] {
+                const long queued = queuedOctets(m_port).value_or(0);
+                mostQueued = std::max(mostQueued.load(), queued);
+                return queued < kSmallQueue / 2;
+            });
+            if (!room) {
+                stalled = true;
+                return;
+            }
+            m_sender.sendTo(m_port, std::string_view(trap.constData(), static_cast<std::size_t>(trap.size())));
+        }
+    });
+    const bool arrived = runUntil([&] { return stalled || m_shown.size() == kTraps; });
+    sender.join();
+    ASSERT_FALSE(stalled) << "the monitor stopped reading its socket";
+    ASSERT_TRUE(arrived);
+
+    std::size_t outOfOrder = 0;
+    for (int port = 1; port <= kTraps; ++port) {
+        const QString& shown = m_shown[static_cast<std::size_t>(port - 1)];
+        if (shown != description(port) && outOfOrder++ == 0) ADD_FAILURE() << port << ": " << shown.toStdString();
+    }
+    EXPECT_EQ(outOfOrder, 0U);
+    EXPECT_GT(m_delivered.size(), 1U);
+    const ReceiverCounters& receiver = m_receiver->counters();
+    EXPECT_EQ(receiver.droppedBySystem, 0U);
+    EXPECT_EQ(receiver.datagrams, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(receiver.built, static_cast<std::uint64_t>(kTraps));
+    const ArrivalCounters& arrival = m_arrival->counters();
+    EXPECT_EQ(arrival.received, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(arrival.delivered, static_cast<std::uint64_t>(kTraps));
+    EXPECT_EQ(arrival.shown, static_cast<std::uint64_t>(kTraps));
+    EXPECT_LE(arrival.fetches, arrival.notifications);
+    // The sender waited only at half the queue: the rest of it was the margin.
+    EXPECT_LT(mostQueued.load(), static_cast<long>(kSmallQueue) * 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "snmp/loopback_peer.h"
 #include "snmp/udp_socket.h"
@@ -58,6 +59,76 @@ TEST_F(UdpSocketTest, ReadTellsTheSenderAndRefusesWhatDoesNotFit)
     ASSERT_EQ(fits.result, ReadResult::Received) << "the oversized datagram went whole, not its first four octets";
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "1234");
     EXPECT_EQ(fits.sender.port, m_peer.port());
+}
+
+// More datagrams than one batch holds come out in the order sent, whatever
+// their length; one too long for the room is read and refused in its place.
+TEST_F(UdpSocketTest, BatchHandsOutEveryDatagramInOrderAcrossFills)
+{
+    constexpr std::size_t kRoom = 8;
+    constexpr int kSent = static_cast<int>(DatagramBatch::kCapacity) * 2 + 5;
+    constexpr int kTooLong = 70;
+    for (int i = 0; i < kSent; ++i) {
+        ASSERT_TRUE(m_peer.sendTo(m_port, i == kTooLong ? std::string(kRoom + 1, 'x') : std::to_string(i)));
+    }
+    ASSERT_TRUE(awaitReadable(m_socket));
+
+    DatagramBatch batch(kRoom);
+    std::array<std::uint8_t, kRoom> buffer{};
+    EXPECT_EQ(batch.take(buffer).result, ReadResult::Nothing) << "a new batch holds nothing";
+    std::vector<int> fills;
+    for (int i = 0; i < kSent; ++i) {
+        SCOPED_TRACE(i);
+        if (batch.empty()) {
+            ASSERT_TRUE(batch.fill(m_socket.get()));
+            fills.push_back(static_cast<int>(batch.waiting()));
+        }
+        const ReadDatagram read = batch.take(buffer);
+        EXPECT_EQ(read.sender.port, m_peer.port());
+        if (i == kTooLong) {
+            EXPECT_EQ(read.result, ReadResult::Oversize);
+            EXPECT_EQ(read.length, kRoom + 1);
+            continue;
+        }
+        ASSERT_EQ(read.result, ReadResult::Received);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read.length)),
+                  std::to_string(i));
+    }
+    constexpr int kFull = static_cast<int>(DatagramBatch::kCapacity);
+    EXPECT_EQ(fills, (std::vector<int>{kFull, kFull, 5}));
+    EXPECT_FALSE(batch.fill(m_socket.get())) << "the socket is empty";
+    EXPECT_EQ(batch.systemDrops(), 0U);
+}
+
+// A queue too small for a burst drops its tail; the datagram read after the
+// drops tells how many there were.
+TEST_F(UdpSocketTest, BatchCountsWhatTheSystemDropped)
+{
+    ASSERT_EQ(enableDropCount(m_socket), 0);
+    // The smallest queue the kernel allows holds a handful of datagrams.
+    const int granted = requestReceiveBuffer(m_socket, 1);
+    ASSERT_GT(granted, 0);
+    constexpr int kSent = 400;
+    for (int i = 0; i < kSent; ++i) ASSERT_TRUE(m_peer.sendTo(m_port, "burst"));
+    DatagramBatch batch(16);
+    std::array<std::uint8_t, 16> buffer{};
+    int received = 0;
+    while (batch.fill(m_socket.get())) {
+        while (batch.take(buffer).result == ReadResult::Received) ++received;
+    }
+    ASSERT_GT(received, 0);
+    ASSERT_LT(received, kSent) << "the queue of " << granted << " octets held the whole burst";
+    EXPECT_EQ(batch.systemDrops(), 0U) << "no datagram read was queued after a drop";
+
+    ASSERT_TRUE(m_peer.sendTo(m_port, "after"));
+    ASSERT_TRUE(awaitReadable(m_socket));
+    ASSERT_TRUE(batch.fill(m_socket.get()));
+    EXPECT_EQ(batch.systemDrops(), static_cast<std::uint64_t>(kSent - received));
+
+    // A new socket counts from nothing, on top of what was counted.
+    batch.reset();
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(batch.systemDrops(), static_cast<std::uint64_t>(kSent - received));
 }
 
 TEST_F(UdpSocketTest, SendReachesTheAddressAndPort)

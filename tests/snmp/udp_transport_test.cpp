@@ -146,6 +146,7 @@ TEST_F(UdpTransportTest, ReceiveBufferBeyondTheSystemLimitStillListens)
     socklen_t length = sizeof granted;
     ASSERT_EQ(::getsockopt(m_session.trapSocket, SOL_SOCKET, SO_RCVBUF, &granted, &length), 0);
     EXPECT_GT(granted, 0);
+    EXPECT_EQ(m_session.trapReceiveBuffer, granted / 2) << "what the owner is told is granted";
 }
 
 TEST_F(UdpTransportTest, TrapArrivesWithNoRequestOutstanding)
@@ -179,6 +180,25 @@ TEST_F(UdpTransportTest, EachDatagramOfABurstGetsOneMessage)
         EXPECT_EQ(receive(m_session), trap);
     }
     EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "a message without a datagram behind it";
+}
+
+// The listener reads many datagrams at a time; those it holds are announced
+// one message each, as if they still waited in the socket.
+TEST_F(UdpTransportTest, BurstLongerThanABatchGetsOneMessagePerDatagramInOrder)
+{
+    ASSERT_EQ(m_ops.listen(m_session, 1), SNMPAPI_SUCCESS);
+    const LoopbackPeer agent;
+    constexpr int kBurst = static_cast<int>(DatagramBatch::kCapacity) * 2 + 3;
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(agent.sendTo(SnmpGetUdpSettings().trapPort, std::to_string(i)));
+
+    for (int i = 0; i < kBurst; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(awaitSocketMessage(m_session.trapSocket));
+        ASSERT_EQ(receive(m_session), std::to_string(i));
+    }
+    EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "a message without a datagram behind it";
+    EXPECT_EQ(receive(m_session), "");
+    EXPECT_EQ(m_lastResult, SNMPAPI_NOOP);
 }
 
 TEST_F(UdpTransportTest, SendDiscardsAStaleAnswerAndReachesTheRequestPort)

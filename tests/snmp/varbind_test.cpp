@@ -149,6 +149,52 @@ TEST_F(SnmpVarBindTest, ValuesReadBackAndSurviveCopies)
     EXPECT_EQ(counter.syntax(), SNMP_SYNTAX_NULL) << "a new name resets the value";
 }
 
+// A binding refilled value after value keeps its storage; whatever came before
+// (longer, shorter, another syntax, a part of its own value) the value read
+// back is exactly the one set.
+TEST_F(SnmpVarBindTest, RefilledBindingHoldsExactlyTheLastValue)
+{
+    const auto octetsOf = [](const SnmpVarBind& binding) {
+        const smiOCTETS& octets = binding.value().value.string;
+        return std::string(reinterpret_cast<const char*>(octets.ptr), octets.len);
+    };
+    const auto oidOf = [](const SnmpVarBind& binding) { return SnmpOid(binding.value().value.oid).toString(); };
+    SnmpVarBind binding;
+    binding.setOctets("a longer octet string");
+    binding.setOctets("short");
+    EXPECT_EQ(octetsOf(binding), "short");
+    binding.setOid(SnmpOid("1.3.6.1.4.1.32473.1.2.3"));
+    binding.setOid(SnmpOid("1.3.6.1"));
+    EXPECT_EQ(binding.syntax(), SNMP_SYNTAX_OID);
+    EXPECT_EQ(oidOf(binding), "1.3.6.1");
+    binding.setOid(SnmpOid("1.3.6.1.4.1.32473.9.9.9.9.9"));
+    EXPECT_EQ(oidOf(binding), "1.3.6.1.4.1.32473.9.9.9.9.9") << "longer than the storage kept";
+
+    // A part of its own value.
+    smiOID tail = binding.value().value.oid;
+    tail.ptr += 2;
+    tail.len -= 2;
+    binding.setOid(tail);
+    EXPECT_EQ(oidOf(binding), "6.1.4.1.32473.9.9.9.9.9");
+    binding.setOctets("0123456789");
+    binding.setOctets(binding.value().value.string.ptr + 4, 3);
+    EXPECT_EQ(octetsOf(binding), "456");
+
+    binding.setNull();
+    EXPECT_EQ(binding.syntax(), SNMP_SYNTAX_NULL);
+    binding.setOid(smiOID{});
+    EXPECT_EQ(binding.syntax(), SNMP_SYNTAX_OID);
+    EXPECT_EQ(binding.value().value.oid.len, 0u);
+    EXPECT_EQ(binding.value().value.oid.ptr, nullptr) << "an empty OID value points at nothing";
+
+    SnmpOid oid("1.3.6.1.2.1.1.5.0");
+    oid.clear();
+    EXPECT_TRUE(oid.empty());
+    EXPECT_EQ(oid.toString(), "");
+    ASSERT_TRUE(oid.assign(SnmpOid("1.3.6").get()));
+    EXPECT_EQ(oid.toString(), "1.3.6");
+}
+
 struct TextCase {
     const char* name;
     std::vector<smiBYTE> octets;

@@ -6,13 +6,16 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -315,6 +318,14 @@ TEST_F(MainFrameTest, ABatchHoldsTheListsPaintingAndEachShownEventIsCounted)
         EXPECT_TRUE(m_view->list().updatesEnabled());
         EXPECT_EQ(tray.counts().warningCount(), step.batch);
     }
+    // The "Log Events" pane tells where traps went, starting with those the system dropped.
+    ASSERT_FALSE(panes().isEmpty());
+    const auto labels = m_frame->statusBar()->findChildren<QLabel*>();
+    const auto logPane = std::find_if(labels.begin(), labels.end(),
+                                      [](const QLabel* label) { return label->text().startsWith(" Log Events"); });
+    ASSERT_NE(logPane, labels.end());
+    EXPECT_TRUE((*logPane)->toolTip().startsWith(QStringLiteral("Dropped by the system: 0\nDatagrams: 0\n")))
+        << (*logPane)->toolTip().toStdString();
 }
 
 TEST_F(MainFrameTest, TheRealCloseStopsLoggingAndSavesThePlacementThatANewFrameRestores)
