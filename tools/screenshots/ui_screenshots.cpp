@@ -133,7 +133,7 @@ QPixmap iconSheet()
 }
 
 // The "Events by Device" report over the shown events, a page of its print
-// preview, and the wizard's two pages.
+// preview, and each of the wizard's pages.
 bool reportShots(CMainFrame& frame, CConfig& config, const QDir& out)
 {
     frame.onCommand(kCmdFirstReport + 1);
@@ -165,11 +165,13 @@ bool reportShots(CMainFrame& frame, CConfig& config, const QDir& out)
     CWizardReportSheet wizard(config, &frame);
     wizard.resize(620, 480);
     wizard.show();
-    QApplication::processEvents();
-    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_logs.png"))) && saved;
-    wizard.next();
-    QApplication::processEvents();
-    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_report.png"))) && saved;
+    const char* const pages[] = {"wizard_logs.png", "wizard_date_time.png", "wizard_devices.png", "wizard_events.png",
+                                 "wizard_report.png"};
+    for (const char* page : pages) {
+        QApplication::processEvents();
+        saved = save(wizard.grab(), out.filePath(QString::fromLatin1(page))) && saved;
+        wizard.next();
+    }
     wizard.reject();
     return saved;
 }
