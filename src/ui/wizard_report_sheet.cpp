@@ -9,10 +9,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "config/config.h"
+#include "ui/config_date_time_page.h"
+#include "ui/config_dev_page.h"
+#include "ui/config_trap_page.h"
 
 namespace vexmon {
 
@@ -139,8 +144,11 @@ bool CWizardSelectEventLogsPage::validatePage()
 
 void CWizardSelectEventLogsPage::apply()
 {
-    m_config.ReportFiles = nonEmpty(m_files->paths());
-    m_config.ReportDirs = nonEmpty(m_folders->paths());
+    QStringList files = nonEmpty(m_files->paths());
+    QStringList folders = nonEmpty(m_folders->paths());
+    if (files == m_config.ReportFiles && folders == m_config.ReportDirs) return;
+    m_config.ReportFiles = std::move(files);
+    m_config.ReportDirs = std::move(folders);
     m_config.Modified = true;
 }
 
@@ -161,13 +169,42 @@ CWizardSelectReportsPage::CWizardSelectReportsPage(CConfig& config, QWidget* par
 
 void CWizardSelectReportsPage::apply()
 {
-    m_config.ReportSelection = std::max(0, m_reports->currentRow());
+    const int selection = std::max(0, m_reports->currentRow());
+    if (selection == m_config.ReportSelection) return;
+    m_config.ReportSelection = selection;
     m_config.Modified = true;
+}
+
+FilterWizardPage::FilterWizardPage(CPropertyPage* page, QWidget* parent) : QWizardPage(parent), m_page(page)
+{
+    setTitle(page->title());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+bool FilterWizardPage::validatePage()
+{
+    return m_page->OnKillActive();
+}
+
+void FilterWizardPage::enter()
+{
+    m_shown = true;
+    m_page->OnSetActive();
+}
+
+void FilterWizardPage::applyIfChanged()
+{
+    if (m_shown && m_page->isModified()) m_page->OnApply();
 }
 
 CWizardReportSheet::CWizardReportSheet(CConfig& config, QWidget* parent)
     : QWizard(parent),
       m_logs(new CWizardSelectEventLogsPage(config, this)),
+      m_dateTime(new CConfigDateTimePage(config, FilterKind::Report, loadString(kStrDateTimePageTitle), this)),
+      m_devices(new CConfigDevPage(config, FilterKind::Report, loadString(kStrReportFilterDevices), this)),
+      m_events(new CConfigTrapPage(config, FilterKind::Report, loadString(kStrReportFilterEvents), this)),
       m_reports(new CWizardSelectReportsPage(config, this))
 {
     setWindowTitle(loadString(kStrReportWizardTitle));
@@ -176,12 +213,20 @@ CWizardReportSheet::CWizardReportSheet(CConfig& config, QWidget* parent)
     setButtonText(QWizard::HelpButton, loadString(kStrHelpButton));
     button(QWizard::HelpButton)->setEnabled(false);
     addPage(m_logs);
+    for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{m_dateTime, m_devices, m_events}) {
+        m_filterPages.push_back(new FilterWizardPage(page, this));
+        addPage(m_filterPages.back());
+    }
     addPage(m_reports);
+    connect(this, &QWizard::currentIdChanged, this, [this] {
+        if (auto* filter = qobject_cast<FilterWizardPage*>(currentPage()); filter != nullptr) filter->enter();
+    });
 }
 
 void CWizardReportSheet::accept()
 {
     m_logs->apply();
+    for (FilterWizardPage* filter : m_filterPages) filter->applyIfChanged();
     m_reports->apply();
     QWizard::accept();
 }

@@ -5,13 +5,21 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "base/scripted_presenter.h"
@@ -19,10 +27,14 @@
 #include "eventlog/alert_doc.h"
 #include "reports/report_test_support.h"
 #include "ui/alert_view.h"
+#include "ui/config_date_time_page.h"
+#include "ui/config_dev_page.h"
+#include "ui/config_trap_page.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
 #include "ui/report_doc.h"
 #include "ui/report_view.h"
+#include "ui/wizard_report_sheet.h"
 
 namespace vexmon::testing {
 namespace {
@@ -32,6 +44,43 @@ QStringList columnOf(const ReportTable& table, int column)
     QStringList cells;
     for (const QStringList& row : table.rows) cells.append(row.value(column));
     return cells;
+}
+
+// A paper-out trap sent with another community than the others'.
+QByteArray paperOutFrom(const std::string& community)
+{
+    const ber::Bytes port = ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, 1}, ber::integer(1));
+    const ber::Bytes bytes = ber::message(ber::v1TrapPdu(6, 12, ber::bindings({port})), 0, community);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// What the report filter's wizard pages edit, and the view and log filters beside it.
+struct FilterState {
+    CConfig::TimeWindow report;
+    CConfig::TimeWindow view;
+    int reportMethod = 0;
+    QStringList reportCommunity;
+    std::vector<std::array<qint32, 3>> flags;  // log, display, report
+
+    explicit FilterState(const CConfig& config)
+        : report(config.Report),
+          view(config.View),
+          reportMethod(config.ReportSelectionMethod),
+          reportCommunity(config.ReportCommunity.names)
+    {
+        for (int i = 0; i < config.TrapDefs.size(); ++i) {
+            const CTrapDef& definition = config.TrapDefs.at(i);
+            flags.push_back({definition.logFlag, definition.displayFlag, definition.reportFlag});
+        }
+    }
+};
+
+void expectSameWindow(const CConfig::TimeWindow& actual, const CConfig::TimeWindow& expected)
+{
+    EXPECT_EQ(actual.FirstEvent, expected.FirstEvent);
+    EXPECT_EQ(actual.LastEvent, expected.LastEvent);
+    EXPECT_EQ(actual.StartTime, expected.StartTime);
+    EXPECT_EQ(actual.EndTime, expected.EndTime);
 }
 
 class ReportViewTest : public ReportTestBase {
@@ -238,6 +287,112 @@ TEST_F(ReportViewTest, WizardReportOverADamagedLogSaysSoOnceAndOpensNoWindow)
     ASSERT_EQ(presenter.boxes.size(), 1U);
     EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("Unable to read event log.")));
     EXPECT_EQ(m_frame->workbook()->subWindowList().size(), windows);
+}
+
+class WizardFilterTest : public ReportViewTest {
+protected:
+    void SetUp() override
+    {
+        ReportViewTest::SetUp();
+        m_config.ReportFiles = {writeLog(QStringLiteral("wizard.log"),
+                                         {{at(6, 1, 0), QStringLiteral("Hub"), linkDown(1)},
+                                          {at(6, 2, 0), QStringLiteral("Print Server 7"), paperOut(1, {}, {})},
+                                          {at(7, 1, 0), QStringLiteral("Hub"), linkDown(2)},
+                                          {at(7, 2, 0), QStringLiteral("Print Server 7"), paperOut(2, {}, {})},
+                                          {at(7, 3, 0), QStringLiteral("Locked Box"), paperOutFrom("private")}})};
+        m_config.ReportSelection =
+            addReport(QStringLiteral("<DeviceName>,Device"), {QStringLiteral("<EventCount>,Events")});
+        m_config.Report = {1, 1, QDateTime(), QDateTime()};
+        m_config.Modified = false;
+    }
+
+    // Walks the wizard to its last page, leaving out day 6 on the date and time
+    // page, community "private" on the device page and the Network events on the
+    // event page.
+    void narrowTheReportFilter(CWizardReportSheet& wizard)
+    {
+        wizard.show();
+        wizard.next();
+        CConfigDateTimePage& dateTime = wizard.dateTimePage();
+        ASSERT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time"));
+        dateTime.firstEventBox()->setChecked(false);
+        dateTime.startField()->setDateTime(at(7, 0, 0));
+        wizard.next();
+        CConfigDevPage& devices = wizard.devicePage();
+        ASSERT_EQ(wizard.currentPage()->title(), QStringLiteral("Report Filter - Devices"));
+        devices.methodButton(SelectionMethod::CommunityNames)->click();
+        devices.addCommunityName(QStringLiteral("public"));
+        wizard.next();
+        CConfigTrapPage& events = wizard.eventPage();
+        ASSERT_EQ(wizard.currentPage()->title(), QStringLiteral("Report Filter - Events"));
+        events.categoryList()->setCurrentIndex(events.categoryList()->findText(QStringLiteral("Network")));
+        events.deselectAllButton()->click();
+        wizard.next();
+        ASSERT_EQ(wizard.currentPage(), &wizard.reportsPage());
+    }
+};
+
+TEST_F(WizardFilterTest, FinishNarrowsTheReportThroughTheReportFilterOnly)
+{
+    {
+        CReportView* before = m_reports->runOnReportLogs();
+        ASSERT_NE(before, nullptr);
+        QStringList keys = columnOf(before->list().table(), 0);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (QStringList{"Hub", "Locked Box", "Print Server 7", "Totals"})) << "all, without a filter";
+    }
+    const FilterState was(m_config);
+    {
+        CWizardReportSheet wizard(m_config, m_frame.get());
+        ScriptedPresenter presenter;
+        narrowTheReportFilter(wizard);
+        wizard.accept();
+        EXPECT_TRUE(presenter.boxes.empty()) << presenter.boxes.front().text.toStdString();
+    }
+    EXPECT_TRUE(m_config.Modified);
+    EXPECT_EQ(m_config.Report.FirstEvent, 0);
+    EXPECT_EQ(m_config.Report.StartTime, at(7, 0, 0));
+    EXPECT_EQ(m_config.ReportSelectionMethod, static_cast<int>(SelectionMethod::CommunityNames));
+    expectSameWindow(m_config.View, was.view);
+    const FilterState now(m_config);
+    ASSERT_EQ(now.flags.size(), was.flags.size());
+    for (int i = 0; i < m_config.TrapDefs.size(); ++i) {
+        const CTrapDef& definition = m_config.TrapDefs.at(i);
+        SCOPED_TRACE(definition.name.toStdString());
+        EXPECT_EQ(now.flags[i][0], was.flags[i][0]) << "log filter";
+        EXPECT_EQ(now.flags[i][1], was.flags[i][1]) << "view filter";
+        EXPECT_EQ(now.flags[i][2], definition.category == QStringLiteral("Network") ? 0 : 1);
+    }
+
+    CReportView* view = m_reports->runOnReportLogs();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(reportText(view->list().table(), ReportTextForm::Tab),
+              QByteArray("Device\tEvents\nPrint Server 7\t1\nTotals\t1\n"));
+}
+
+TEST_F(WizardFilterTest, CancelAfterEveryPageChangedLeavesTheSettingsAsTheyWere)
+{
+    const FilterState was(m_config);
+    const QStringList files = m_config.ReportFiles;
+    const int selection = m_config.ReportSelection;
+    {
+        CWizardReportSheet wizard(m_config, m_frame.get());
+        ScriptedPresenter presenter;
+        wizard.logsPage().folders().setPaths({m_dir.path()});
+        narrowTheReportFilter(wizard);
+        wizard.reportsPage().reports().setCurrentRow(0);
+        wizard.reject();
+    }
+    EXPECT_FALSE(m_config.Modified);
+    EXPECT_EQ(m_config.ReportFiles, files);
+    EXPECT_TRUE(m_config.ReportDirs.isEmpty());
+    EXPECT_EQ(m_config.ReportSelection, selection);
+    const FilterState now(m_config);
+    expectSameWindow(now.report, was.report);
+    expectSameWindow(now.view, was.view);
+    EXPECT_EQ(now.reportMethod, was.reportMethod);
+    EXPECT_EQ(now.reportCommunity, was.reportCommunity);
+    EXPECT_EQ(now.flags, was.flags);
 }
 
 // The Please Wait dialog is pumped by time: pumped every 10 events, each pump

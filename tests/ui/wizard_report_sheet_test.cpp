@@ -1,13 +1,19 @@
-// The report wizard's two pages: leaving the logs page with 2617, 2618 and 2619,
-// the report page's first selection, and Finish against Cancel.
+// The report wizard's pages: their order, leaving the logs page with 2617, 2618
+// and 2619, leaving the date and time page with 2601, the report page's first
+// selection, and Finish against Cancel.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "config/config.h"
+#include "ui/config_date_time_page.h"
+#include "ui/config_dev_page.h"
+#include "ui/config_trap_page.h"
 #include "ui/gui_application.h"
 #include "ui/wizard_report_sheet.h"
 
@@ -69,6 +75,76 @@ TEST_F(WizardReportSheetTest, LogsPageRefusesToGoOnUntilItsListsAreSound)
             EXPECT_EQ(presenter.boxes[0].style & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
         }
     }
+}
+
+TEST_F(WizardReportSheetTest, PagesComeInOrderAndNextWalksThemAll)
+{
+    CWizardReportSheet wizard(m_config);
+    wizard.logsPage().folders().setPaths({QStringLiteral("/logs")});
+    wizard.show();
+    const QList<QWidget*> contents = {&wizard.logsPage(), &wizard.dateTimePage(), &wizard.devicePage(),
+                                      &wizard.eventPage(), &wizard.reportsPage()};
+    const QStringList titles = {"Select Event Logs", "Date & Time", "Report Filter - Devices", "Report Filter - Events",
+                                "Select Report"};
+    testing::ScriptedPresenter presenter;
+    for (int step = 0; step < titles.size(); ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(wizard.currentPage(), nullptr);
+        EXPECT_EQ(wizard.currentPage()->title(), titles[step]);
+        EXPECT_TRUE(wizard.currentPage() == contents[step] || wizard.currentPage()->isAncestorOf(contents[step]));
+        wizard.next();
+    }
+    EXPECT_EQ(wizard.pageIds().size(), titles.size());
+    EXPECT_EQ(wizard.currentPage(), &wizard.reportsPage()) << "Next on the last page goes nowhere";
+    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_FALSE(wizard.dateTimePage().notesBox()->isVisibleTo(&wizard)) << "the report's own date and time page";
+}
+
+TEST_F(WizardReportSheetTest, DateTimePageRefusesAStartAfterTheEndUntilMended)
+{
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
+    const QDateTime end(QDate(2024, 1, 2), QTime(9, 0));
+    m_config.Report = {0, 0, start, end};
+    CWizardReportSheet wizard(m_config);
+    wizard.logsPage().folders().setPaths({QStringLiteral("/logs")});
+    wizard.show();
+    wizard.next();
+    ASSERT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time"));
+    wizard.dateTimePage().startField()->setDateTime(QDateTime(QDate(2024, 1, 3), QTime(9, 0)));
+    {
+        testing::ScriptedPresenter presenter;
+        wizard.next();
+        EXPECT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time"));
+        wizard.back();
+        wizard.next();
+        wizard.next();
+        EXPECT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time")) << "going back does not clear it";
+        ASSERT_EQ(presenter.boxes.size(), 2U);
+        EXPECT_TRUE(presenter.boxes[0].text.contains(QLatin1String("EV2601"))) << presenter.boxes[0].text.toStdString();
+        EXPECT_EQ(presenter.boxes[0].style & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
+    }
+    wizard.dateTimePage().lastEventBox()->setChecked(true);
+    testing::ScriptedPresenter presenter;
+    wizard.next();
+    EXPECT_EQ(wizard.currentPage()->title(), QStringLiteral("Report Filter - Devices")) << "no upper bound";
+    EXPECT_TRUE(presenter.boxes.empty());
+    wizard.reject();
+    EXPECT_EQ(m_config.Report.StartTime, start);
+    EXPECT_EQ(m_config.Report.LastEvent, 0);
+    EXPECT_FALSE(m_config.Modified);
+}
+
+TEST_F(WizardReportSheetTest, FinishWithoutChangesLeavesTheSettingsUnmodified)
+{
+    m_config.ReportFiles = {QStringLiteral("/logs/Event1.log")};
+    m_config.ReportSelection = 1;
+    CWizardReportSheet wizard(m_config);
+    wizard.show();
+    for (int step = 1; step < wizard.pageIds().size(); ++step) wizard.next();
+    ASSERT_EQ(wizard.currentPage(), &wizard.reportsPage());
+    wizard.accept();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_FALSE(m_config.Modified) << "nothing to save";
 }
 
 TEST_F(WizardReportSheetTest, ReportPageSelectsTheStoredReportOrTheFirst)

@@ -133,9 +133,29 @@ QPixmap iconSheet()
     return sheet;
 }
 
-// The "Events by Device" report over the shown events, a page of its print
-// preview, and the wizard's two pages.
-bool reportShots(CMainFrame& frame, CConfig& config, const QDir& out)
+// Each of the report wizard's pages, over the log being written.
+bool wizardShots(CMainFrame& frame, CConfig& config, const QDir& out)
+{
+    bool saved = true;
+    config.ReportFiles = {QDir(config.LogFileDirectory).filePath(QStringLiteral("Event1.log"))};
+    config.ReportDirs = {config.LogFileDirectory};
+    CWizardReportSheet wizard(config, &frame);
+    wizard.resize(620, 480);
+    wizard.show();
+    const char* const pages[] = {"wizard_logs.png", "wizard_date_time.png", "wizard_devices.png", "wizard_events.png",
+                                 "wizard_report.png"};
+    for (const char* page : pages) {
+        QApplication::processEvents();
+        saved = save(wizard.grab(), out.filePath(QString::fromLatin1(page))) && saved;
+        wizard.next();
+    }
+    wizard.reject();
+    return saved;
+}
+
+// The "Events by Device" report over the shown events and a page of its print
+// preview.
+bool reportShots(CMainFrame& frame, const QDir& out)
 {
     frame.onCommand(kCmdFirstReport + 1);
     QApplication::processEvents();
@@ -161,17 +181,6 @@ bool reportShots(CMainFrame& frame, CConfig& config, const QDir& out)
     saved = save(preview.grab(), out.filePath(QStringLiteral("print_preview.png"))) && saved;
     preview.close();
 
-    config.ReportFiles = {QDir(config.LogFileDirectory).filePath(QStringLiteral("Event1.log"))};
-    config.ReportDirs = {config.LogFileDirectory};
-    CWizardReportSheet wizard(config, &frame);
-    wizard.resize(620, 480);
-    wizard.show();
-    QApplication::processEvents();
-    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_logs.png"))) && saved;
-    wizard.next();
-    QApplication::processEvents();
-    saved = save(wizard.grab(), out.filePath(QStringLiteral("wizard_report.png"))) && saved;
-    wizard.reject();
     return saved;
 }
 
@@ -231,7 +240,7 @@ int main(int argc, char** argv)
         find.close();
 
         // Before the sheets' devices below narrow the view filter to other addresses.
-        saved = reportShots(frame, desktop.monitor().config(), out) && saved;
+        saved = reportShots(frame, out) && saved;
 
         // The settings sheets page by page, Preferences and the small dialogs. The
         // device pages show their trees: two devices, ports of one selected.
@@ -287,16 +296,20 @@ int main(int argc, char** argv)
         wait.EndWait();
 
         saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
+        saved = wizardShots(frame, desktop.monitor().config(), out) && saved;
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);
     };
-    QObject::connect(&desktop.monitor().arrival(), &ArrivalPath::batchDelivered, &frame, [&](int, int batchShown) {
-        shown += batchShown;
-        if (shown >= count) QTimer::singleShot(0, &frame, shoot);
-    });
     QTimer giveUp;
     giveUp.setSingleShot(true);
+    QObject::connect(&desktop.monitor().arrival(), &ArrivalPath::batchDelivered, &frame, [&](int, int batchShown) {
+        shown += batchShown;
+        if (shown < count) return;
+        // Every trap is in: the shots may take longer than the wait for them.
+        giveUp.stop();
+        QTimer::singleShot(0, &frame, shoot);
+    });
     QObject::connect(&giveUp, &QTimer::timeout, [&] {
         std::fprintf(stderr, "ui_screenshots: only %d of %d traps were shown\n", shown, count);
         QApplication::quit();
