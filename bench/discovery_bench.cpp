@@ -73,8 +73,7 @@ int main(int argc, char* argv[])
     }
     // Every pass ends with a quiet half time-out; two passes at the least.
     const qint64 quietMs = static_cast<qint64>(manager.passes()) * (timeoutMs / 2);
-    std::printf("discovery of %d simulated servers: found %zu in %d passes\n", servers, found.size(),
-                manager.passes());
+    std::printf("discovery of %d simulated servers: found %zu in %d passes\n", servers, found.size(), manager.passes());
     std::printf("  wall %lld ms (quiet periods %lld ms, answers and requests %lld ms)\n",
                 static_cast<long long>(wallMs), static_cast<long long>(quietMs),
                 static_cast<long long>(wallMs - quietMs));

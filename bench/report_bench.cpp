@@ -4,9 +4,9 @@
 // and the heap it holds at its peak, which must grow with the rows of the report
 // and not with the events read. Each open log holds a 16-Kbyte read window, so
 // ten logs hold 144 Kbytes more than one.
-#include <benchmark/benchmark.h>
-
 #include <malloc.h>
+
+#include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QCoreApplication>

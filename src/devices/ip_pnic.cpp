@@ -118,8 +118,8 @@ void CIpPNIC::parseReply(std::span<const std::uint8_t> datagram)
         arrived(datagram, layout.ports, kMostPorts * reply::kPortEntrySize).size() / reply::kPortEntrySize;
     PortCount = static_cast<std::int32_t>(std::min({announced, carried, static_cast<std::size_t>(kMostPorts)}));
     for (std::size_t i = 0; i < static_cast<std::size_t>(PortCount); ++i) {
-        const auto entry = arrived(datagram, layout.ports + static_cast<int>(i) * reply::kPortEntrySize,
-                                   reply::kPortEntrySize);
+        const auto entry =
+            arrived(datagram, layout.ports + static_cast<int>(i) * reply::kPortEntrySize, reply::kPortEntrySize);
         PortStates[i] = {entry[0], entry[1]};
         copyText(PortNames[i], entry.subspan(2, reply::kPortNameSize));
         copyText(PortStatus[i], PortStatusText(PortStates[i], PortTextForm::Ip));
@@ -133,8 +133,7 @@ int CIpPNIC::Query(std::vector<std::uint8_t>* rawReply)
     if (OpenUdpSocket(socket, m_waitWindow, 0) != 0) return kQuerySocketFailed;
     // The wait expects the socket's "ready to send" notice, which a Linux
     // socket never posts by itself: post it once.
-    m_waitWindow->postMessage(kAsyncSelectMessage, static_cast<std::uintptr_t>(socket.Descriptor()),
-                              kReadyToSendEvent);
+    m_waitWindow->postMessage(kAsyncSelectMessage, static_cast<std::uintptr_t>(socket.Descriptor()), kReadyToSendEvent);
     if (m_waitWindow->PumpMessages(kAsyncSelectMessage, m_timeoutMs) == CWaitEvent::kWaitCancelled)
         return kQueryCancelled;
 

@@ -40,8 +40,7 @@ QString conditionText(std::uint8_t condition)
 
 QString PortStatusText(PortStatusPair pair, PortTextForm form)
 {
-    QString text =
-        portStatusString(pair.stateClass == kStateClassReady ? kStrPortStateReady : kStrPortStateNotReady);
+    QString text = portStatusString(pair.stateClass == kStateClassReady ? kStrPortStateReady : kStrPortStateNotReady);
     if (pair.condition == kConditionNone) return text;
     const QString condition = conditionText(pair.condition);
     if (form == PortTextForm::Ip) return text + QStringLiteral(", ") + condition;

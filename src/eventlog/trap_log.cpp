@@ -121,8 +121,8 @@ int CTrapLog::OpenActiveLog(const CConfig& config)
 {
     const auto store = openSettingsStore();
     // A number below the series' first (an earlier reset wrote 0) opens the first file.
-    const int number = std::max(kDefaultLogFileNumber,
-                                readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber));
+    const int number =
+        std::max(kDefaultLogFileNumber, readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber));
     const QString path = NumberedLogPath(config, number);
     const int result = Open(path, false);
     return result == kFileNotFound ? Create(path) : result;

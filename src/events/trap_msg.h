@@ -77,10 +77,10 @@ private:
 struct ReceiverCounters {
     std::uint64_t droppedBySystem = 0;  // dropped by the kernel before they could be read (its queue was full)
     std::uint64_t datagrams = 0;        // read from the socket
-    std::uint64_t refused = 0;    // refused by the engine: malformed, not SNMPv1
-    std::uint64_t unusable = 0;   // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
-    std::uint64_t undefined = 0;  // a trap without a definition
-    std::uint64_t built = 0;      // built into an event
+    std::uint64_t refused = 0;          // refused by the engine: malformed, not SNMPv1
+    std::uint64_t unusable = 0;         // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
+    std::uint64_t undefined = 0;        // a trap without a definition
+    std::uint64_t built = 0;            // built into an event
 };
 
 class CTrapMsg : public CSnmpMsg {

@@ -53,11 +53,10 @@ void reportCounters(Monitor& monitor, std::FILE* err)
                  "vexmon: dropped by the system %llu, datagrams %llu, refused %llu, unusable %llu, undefined %llu, "
                  "built %llu; delivered %llu, shown %llu, dropped without a log %llu; log records written %lld\n",
                  static_cast<unsigned long long>(r.droppedBySystem), static_cast<unsigned long long>(r.datagrams),
-                 static_cast<unsigned long long>(r.refused),
-                 static_cast<unsigned long long>(r.unusable), static_cast<unsigned long long>(r.undefined),
-                 static_cast<unsigned long long>(r.built), static_cast<unsigned long long>(a.delivered),
-                 static_cast<unsigned long long>(a.shown), static_cast<unsigned long long>(a.droppedNoLog),
-                 static_cast<long long>(logged));
+                 static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.unusable),
+                 static_cast<unsigned long long>(r.undefined), static_cast<unsigned long long>(r.built),
+                 static_cast<unsigned long long>(a.delivered), static_cast<unsigned long long>(a.shown),
+                 static_cast<unsigned long long>(a.droppedNoLog), static_cast<long long>(logged));
     std::fflush(err);
 }
 

@@ -19,7 +19,7 @@ namespace vexmon {
 class CConfig;
 
 struct ReportCommand {
-    QString name;  // the report's section name, compared without regard to case
+    QString name;       // the report's section name, compared without regard to case
     QStringList paths;  // log files and folders
     ReportTextForm form = ReportTextForm::Tab;
     bool allEvents = false;  // every event but notes, rather than the report filter

@@ -153,9 +153,9 @@ void CTrapReport::BuildLayout(const CReportDef& definition)
                 return columnApplies(trapDef, column.name);
             });
             if (!applies) continue;
-            keyPosition = key.name == kEventNameKey ? kKeyEventName
+            keyPosition = key.name == kEventNameKey    ? kKeyEventName
                           : key.name == kDeviceNameKey ? kKeyDeviceName
-                                                        : kKeyDateTime;
+                                                       : kKeyDateTime;
         } else {
             const int field = trapDef.fieldNumber(key.name);
             if (field < 0) continue;
@@ -325,8 +325,9 @@ ReportOutcome CTrapReport::RunOnLogs(int report, const std::vector<CTrapLog*>& l
     int read = 0;
     bool cancelled = false;
     for (CTrapLog* log : logs) {
-        const LogReadResult result =
-            readLogEvents(*log, decoder.message, decoder.session, kWholeLog, [&](std::unique_ptr<CTrap> event) {
+        const LogReadResult result = readLogEvents(
+            *log, decoder.message, decoder.session, kWholeLog,
+            [&](std::unique_ptr<CTrap> event) {
                 ++read;
                 if (decoder.progress != nullptr && read % kProgressEvery == 0 && !decoder.progress->eventsRead(read)) {
                     cancelled = true;

@@ -98,8 +98,8 @@ public:
 
     // The cached events in cache order, notes skipped, each raw trap decoded
     // again. Never ReadFailed.
-    ReportOutcome RunOnCache(int report, const std::deque<std::unique_ptr<CTrap>>& events,
-                             const ReportFilter& filter, ReportDecoder& decoder, ReportTable& table);
+    ReportOutcome RunOnCache(int report, const std::deque<std::unique_ptr<CTrap>>& events, const ReportFilter& filter,
+                             ReportDecoder& decoder, ReportTable& table);
     // Every event of every log in order. A log that fails part-way is reported
     // (2510) and drops the report.
     ReportOutcome RunOnLogs(int report, const std::vector<CTrapLog*>& logs, const ReportFilter& filter,

@@ -18,9 +18,9 @@
 //   const snmp::ReadDatagram read = batch.take(buffer);   // as readDatagram, in arrival order
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <array>

@@ -28,9 +28,9 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
         const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget);
         painter->save();
-        painter->setPen(plain.palette.color(
-            plain.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
-            plain.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(
+            plain.palette.color(plain.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                plain.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         int x = textArea.left();
         for (int i = 0; i < parts.size(); ++i) {
             if (i > 0) {
@@ -105,7 +105,8 @@ std::uint32_t CZEPListBoxEx::GetItemCheck(int position) const
 
 void CZEPListBoxEx::SetItemCheck(int position, std::uint32_t state)
 {
-    if (QListWidgetItem* at = item(position); at != nullptr) at->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
+    if (QListWidgetItem* at = item(position); at != nullptr)
+        at->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
 }
 
 void CZEPListBoxEx::onItemChanged(QListWidgetItem* changed)

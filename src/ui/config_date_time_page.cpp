@@ -45,10 +45,7 @@ QDateTimeEdit* timeField(const QDateTime& time, QWidget* parent)
 }  // namespace
 
 CConfigDateTimePage::CConfigDateTimePage(CConfig& config, FilterKind kind, const QString& title, QWidget* parent)
-    : CPropertyPage(title, parent),
-      m_config(config),
-      m_kind(kind),
-      m_cacheValue(config.CacheLimit),
+    : CPropertyPage(title, parent), m_config(config), m_kind(kind), m_cacheValue(config.CacheLimit),
       m_viewValue(config.EventLimit)
 {
     const CConfig::TimeWindow& window = timeWindowOf(config, kind);

@@ -255,8 +255,7 @@ void CConfigDevPage::OnRemoveDevice()
 void CConfigDevPage::mergeFound(const std::vector<FoundServer>& servers, bool askBeforeUpdating)
 {
     for (const FoundServer& server : servers) {
-        if (askBeforeUpdating && m_edit.containsAddress(server.address) &&
-            !warn(kStrAddressInList, MB_OKCANCEL)) {
+        if (askBeforeUpdating && m_edit.containsAddress(server.address) && !warn(kStrAddressInList, MB_OKCANCEL)) {
             break;
         }
         m_edit.mergeServer(server.name, server.address, server.portCount);

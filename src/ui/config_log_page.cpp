@@ -37,13 +37,9 @@ QSpinBox* sizeSpin(int value, QWidget* parent)
 }  // namespace
 
 CConfigLogPage::CConfigLogPage(CConfig& config, CAlertDoc* active, QWidget* parent)
-    : CPropertyPage(tr("Log Settings"), parent),
-      m_config(config),
-      m_active(active),
-      m_overwriteDays(config.OverwriteDays),
-      m_overwriteKbytes(config.OverwriteSize),
-      m_rollPeriod(kRollPeriodRange.clamp(config.RollPeriod)),
-      m_rollKbytes(config.LogRollSize)
+    : CPropertyPage(tr("Log Settings"), parent), m_config(config), m_active(active),
+      m_overwriteDays(config.OverwriteDays), m_overwriteKbytes(config.OverwriteSize),
+      m_rollPeriod(kRollPeriodRange.clamp(config.RollPeriod)), m_rollKbytes(config.LogRollSize)
 {
     m_modeGroup = new QButtonGroup(this);
     const char* const modeTexts[] = {"&Overwrite records older than ", "O&verwrite records when log file reaches",
@@ -143,8 +139,8 @@ void CConfigLogPage::showCurrentLog()
 
 void CConfigLogPage::browseDirectory()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, loadString(kStrBrowseLogDirectory),
-                                                             m_directory->text());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, loadString(kStrBrowseLogDirectory), m_directory->text());
     if (!chosen.isEmpty()) m_directory->setText(chosen);
 }
 

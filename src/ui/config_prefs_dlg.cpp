@@ -89,7 +89,8 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     discoveryLayout->addWidget(m_broadcast);
     discoveryLayout->addWidget(m_second);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setText(loadString(kStrHelpButton));
     buttons->button(QDialogButtonBox::Help)->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CConfigPrefsDlg::accept);

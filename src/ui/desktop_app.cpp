@@ -42,7 +42,8 @@ QString localPath(const QString& path)
 std::vector<FoundServer> foundServers(const CZepListManager& manager)
 {
     std::vector<FoundServer> servers;
-    for (const CDevice& device : DiscoveredDevices(manager)) servers.push_back({device.Name, device.Address, device.PortCount});
+    for (const CDevice& device : DiscoveredDevices(manager))
+        servers.push_back({device.Name, device.Address, device.PortCount});
     return servers;
 }
 

@@ -75,10 +75,20 @@ CRptListCtrl::CRptListCtrl(QWidget* parent) : CRListCtrl(parent), m_graphMenu(tr
     setModel(&m_model);
     // Rows as compact as the event list's.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    static const char* const kGraphTexts[kGraphCommands] = {
-        "&Vertical Bar...", "Stacked V&ertical Bar...", "Ver&tical Bar (3D)...", "&Horizontal Bar...",
-        "Hori&zontal Stacked Bar...", "Horizo&ntal Bar (3D)...", "&Pie...", "P&ie (3D)...", "&Line...",
-        "&Manhattan...", "&Ribbon...", "R&ooftop...", "&Strata...", "&Web..."};
+    static const char* const kGraphTexts[kGraphCommands] = {"&Vertical Bar...",
+                                                            "Stacked V&ertical Bar...",
+                                                            "Ver&tical Bar (3D)...",
+                                                            "&Horizontal Bar...",
+                                                            "Hori&zontal Stacked Bar...",
+                                                            "Horizo&ntal Bar (3D)...",
+                                                            "&Pie...",
+                                                            "P&ie (3D)...",
+                                                            "&Line...",
+                                                            "&Manhattan...",
+                                                            "&Ribbon...",
+                                                            "R&ooftop...",
+                                                            "&Strata...",
+                                                            "&Web..."};
     for (int i = 0; i < kGraphCommands; ++i) {
         QAction* graph = m_graphMenu.addAction(tr(kGraphTexts[i]));
         graph->setData(kFirstGraphCommand + i);

@@ -98,14 +98,13 @@ void PathListEditor::browse()
         if (!folder.isEmpty()) addPath(folder);
         return;
     }
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QString(), QString(), tr("Event Log Files (.log) (*.log);;All Files (*.*) (*)"));
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), QString(),
+                                                             tr("Event Log Files (.log) (*.log);;All Files (*.*) (*)"));
     for (const QString& file : chosen) addPath(file);
 }
 
 CWizardSelectEventLogsPage::CWizardSelectEventLogsPage(CConfig& config, QWidget* parent)
-    : QWizardPage(parent),
-      m_config(config),
+    : QWizardPage(parent), m_config(config),
       m_files(new PathListEditor(PathListEditor::Kind::Files, tr("Log &Files:"), this)),
       m_folders(new PathListEditor(PathListEditor::Kind::Folders, tr("Log &Directories:"), this))
 {
@@ -161,9 +160,8 @@ CWizardSelectReportsPage::CWizardSelectReportsPage(CConfig& config, QWidget* par
     layout->addWidget(m_reports);
     for (int i = 0; i < config.ReportDefs.size(); ++i) m_reports->addItem(config.ReportDefs.at(i).name);
     if (m_reports->count() > 0) {
-        m_reports->setCurrentRow(config.ReportSelection >= 0 && config.ReportSelection < m_reports->count()
-                                     ? config.ReportSelection
-                                     : 0);
+        m_reports->setCurrentRow(
+            config.ReportSelection >= 0 && config.ReportSelection < m_reports->count() ? config.ReportSelection : 0);
     }
 }
 
@@ -200,8 +198,7 @@ void FilterWizardPage::applyIfChanged()
 }
 
 CWizardReportSheet::CWizardReportSheet(CConfig& config, QWidget* parent)
-    : QWizard(parent),
-      m_logs(new CWizardSelectEventLogsPage(config, this)),
+    : QWizard(parent), m_logs(new CWizardSelectEventLogsPage(config, this)),
       m_dateTime(new CConfigDateTimePage(config, FilterKind::Report, loadString(kStrDateTimePageTitle), this)),
       m_devices(new CConfigDevPage(config, FilterKind::Report, loadString(kStrReportFilterDevices), this)),
       m_events(new CConfigTrapPage(config, FilterKind::Report, loadString(kStrReportFilterEvents), this)),

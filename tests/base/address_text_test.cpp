@@ -55,14 +55,10 @@ TEST(AddressTextTest, IpxFields)
         const char* padded;  // null: refused
     };
     constexpr HexCase kCases[] = {
-        {"3a1", kIpxNetworkDigits, "000003A1"},
-        {"beef", kIpxNodeDigits, "00000000BEEF"},
-        {"", kIpxNetworkDigits, "00000000"},
-        {"0123456789AB", kIpxNodeDigits, "0123456789AB"},
-        {"123456789", kIpxNetworkDigits, nullptr},
-        {"12g4", kIpxNetworkDigits, nullptr},
-        {"12 4", kIpxNetworkDigits, nullptr},
-        {"-1", kIpxNetworkDigits, nullptr},
+        {"3a1", kIpxNetworkDigits, "000003A1"},    {"beef", kIpxNodeDigits, "00000000BEEF"},
+        {"", kIpxNetworkDigits, "00000000"},       {"0123456789AB", kIpxNodeDigits, "0123456789AB"},
+        {"123456789", kIpxNetworkDigits, nullptr}, {"12g4", kIpxNetworkDigits, nullptr},
+        {"12 4", kIpxNetworkDigits, nullptr},      {"-1", kIpxNetworkDigits, nullptr},
     };
     for (const HexCase& c : kCases) {
         SCOPED_TRACE(c.text);

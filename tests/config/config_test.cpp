@@ -422,10 +422,17 @@ TEST(SettingRangeTest, TypedNumbersAndLogSizes)
         std::optional<int> value;
     };
     const RangeCase kCases[] = {
-        {"64", kLogSizeRange, 64},       {"63", kLogSizeRange, std::nullopt}, {"32000", kLogSizeRange, 32000},
-        {"32001", kLogSizeRange, std::nullopt}, {" 100 ", kLogSizeRange, 100}, {"", kLogSizeRange, std::nullopt},
-        {"1e3", kLogSizeRange, std::nullopt}, {"9", kEventLimitRange, std::nullopt}, {"10", kEventLimitRange, 10},
-        {"100001", kCacheLimitRange, std::nullopt}, {"0", kOverwriteDaysRange, std::nullopt},
+        {"64", kLogSizeRange, 64},
+        {"63", kLogSizeRange, std::nullopt},
+        {"32000", kLogSizeRange, 32000},
+        {"32001", kLogSizeRange, std::nullopt},
+        {" 100 ", kLogSizeRange, 100},
+        {"", kLogSizeRange, std::nullopt},
+        {"1e3", kLogSizeRange, std::nullopt},
+        {"9", kEventLimitRange, std::nullopt},
+        {"10", kEventLimitRange, 10},
+        {"100001", kCacheLimitRange, std::nullopt},
+        {"0", kOverwriteDaysRange, std::nullopt},
         {"10000", kOverwriteDaysRange, 10000},
     };
     for (const RangeCase& c : kCases) {

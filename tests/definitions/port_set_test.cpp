@@ -30,9 +30,14 @@ TEST(PortSetTest, SwitchingOnePort)
         PortSet result;
     };
     constexpr PortCase kCases[] = {
-        {0x0, 1, true, 0x1},          {0x7, 2, false, 0x5},        {0x80, 8, false, 0x0},
-        {0x0, 32, true, 0x80000000u}, {kAllPorts, 32, false, 0x7FFFFFFF},
-        {0x5, 0, true, 0x5},          {0x5, 33, true, 0x5},         {0x5, -3, false, 0x5},
+        {0x0, 1, true, 0x1},
+        {0x7, 2, false, 0x5},
+        {0x80, 8, false, 0x0},
+        {0x0, 32, true, 0x80000000u},
+        {kAllPorts, 32, false, 0x7FFFFFFF},
+        {0x5, 0, true, 0x5},
+        {0x5, 33, true, 0x5},
+        {0x5, -3, false, 0x5},
     };
     for (const PortCase& c : kCases) {
         SCOPED_TRACE(::testing::Message() << "port " << c.port << (c.on ? " on" : " off"));

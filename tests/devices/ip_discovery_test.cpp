@@ -352,10 +352,11 @@ TEST(DottedIpv4Test, OnlyFourNumbersUpTo255)
         bool dotted;
     };
     const Case cases[] = {
-        {"127.0.0.2", true},      {"255.255.255.255", true}, {"0.0.0.0", true},     {"256.1.1.1", false},
-        {"1.2.3", false},         {"1.2.3.4.5", false},      {"1..2.3", false},     {"a.b.c.d", false},
-        {"printer.example", false}, {"01.2.3.4", true},      {"1.2.3.-4", false},   {"1234.1.1.1", false},
-        {"", false},              {" 1.2.3.4", false},
+        {"127.0.0.2", true},  {"255.255.255.255", true}, {"0.0.0.0", true},
+        {"256.1.1.1", false}, {"1.2.3", false},          {"1.2.3.4.5", false},
+        {"1..2.3", false},    {"a.b.c.d", false},        {"printer.example", false},
+        {"01.2.3.4", true},   {"1.2.3.-4", false},       {"1234.1.1.1", false},
+        {"", false},          {" 1.2.3.4", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isDottedIpv4(QString::fromLatin1(c.text)), c.dotted) << c.text;
 }

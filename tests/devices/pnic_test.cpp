@@ -51,7 +51,8 @@ TEST(PortStatusTextTest, EachPairInBothForms)
         {{1, 3}, notReady + ", " + text(kStrPortConditionPaperOut), notReady + ": " + text(kStrPortConditionPaperOut)},
         {{1, 4}, notReady + ", " + text(kStrPortConditionPaperJam), notReady + ": " + text(kStrPortConditionPaperJam)},
         {{3, 5}, notReady + ", " + text(kStrPortConditionDoorOpen), notReady + ": " + text(kStrPortConditionDoorOpen)},
-        {{2, 6}, ready + ", " + text(kStrPortConditionPrinterError),
+        {{2, 6},
+         ready + ", " + text(kStrPortConditionPrinterError),
          ready + ": " + text(kStrPortConditionPrinterError)},
     };
     for (const Case& c : cases) {
@@ -251,11 +252,11 @@ TEST_F(RecordTest, AShortReplyIsReadOnlyAsFarAsItReaches)
         int ports;
     };
     const std::vector<Case> cases = {
-        {60, "", "", "", 0},                                 // the common part only
-        {64, "", "", "", 0},                                 // half an address
-        {69, "10.1.2.3", "", "", 0},                         // the mask cut short
-        {78, "10.1.2.3", "255.0.0.0", "Ware", 0},            // inside the name
-        {346, "10.1.2.3", "255.0.0.0", "Warehouse", 0},      // up to the port count
+        {60, "", "", "", 0},                                       // the common part only
+        {64, "", "", "", 0},                                       // half an address
+        {69, "10.1.2.3", "", "", 0},                               // the mask cut short
+        {78, "10.1.2.3", "255.0.0.0", "Ware", 0},                  // inside the name
+        {346, "10.1.2.3", "255.0.0.0", "Warehouse", 0},            // up to the port count
         {347 + 18 + 10, "10.1.2.3", "255.0.0.0", "Warehouse", 1},  // inside the second entry
         {347 + 36, "10.1.2.3", "255.0.0.0", "Warehouse", 2},
     };
@@ -379,8 +380,8 @@ TEST(DiscoveryRequestTest, CountLeastSignificantFirstAndAtMost179)
 {
     EXPECT_EQ(buildDiscoveryRequest({}), (std::vector<std::uint8_t>{0x2E, 0x2C, 0x3A, 0x01, 0x00, 0x00}));
     const std::vector<ServerIdentifier> two = {{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}};
-    EXPECT_EQ(buildDiscoveryRequest(two), (std::vector<std::uint8_t>{0x2E, 0x2C, 0x3A, 0x01, 0x02, 0x00, 0x12, 0x34,
-                                                                     0x56, 0xAB, 0xCD, 0xEF}));
+    EXPECT_EQ(buildDiscoveryRequest(two),
+              (std::vector<std::uint8_t>{0x2E, 0x2C, 0x3A, 0x01, 0x02, 0x00, 0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF}));
     std::vector<ServerIdentifier> many(300);
     for (std::size_t i = 0; i < many.size(); ++i) many[i] = {0, static_cast<std::uint8_t>(i >> 8), std::uint8_t(i)};
     const std::vector<std::uint8_t> full = buildDiscoveryRequest(many);

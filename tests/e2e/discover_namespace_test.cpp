@@ -60,17 +60,16 @@ TEST(DiscoveryNamespaceTest, TheRealBroadcastAddressAndGroupInANamespaceOfItsOwn
     // Nothing but the time-out is set: the addresses and the port are the defaults.
     std::ofstream(work.path() / "discover.ini") << "[Timeouts]\nDiscoveryTimeout=400\n";
     fs::create_directory(work.path() / "logs");
-    std::ofstream(work.path() / "monitor.ini") << "[Timeouts]\nDiscoveryTimeout=400\n[Logging]\nLogFileDirectory="
-                                               << (work.path() / "logs").string()
-                                               << "\n[General]\nMultipleInstance=1\n";
+    std::ofstream(work.path() / "monitor.ini")
+        << "[Timeouts]\nDiscoveryTimeout=400\n[Logging]\nLogFileDirectory=" << (work.path() / "logs").string()
+        << "\n[General]\nMultipleInstance=1\n";
     std::ofstream(work.path() / "run.sh") << kScript;
-    const std::string command = "env SIM=" VEXMON_SIM_PROGRAM " VEXMON=" VEXMON_PROGRAM
-                                " DATA=" VEXMON_SOURCE_DATA_DIR " WORK=" +
-                                work.path().string() + " TMPDIR=" + work.path().string() +
-                                " QT_QPA_PLATFORM=offscreen unshare -rn bash " + (work.path() / "run.sh").string() +
-                                " >" + (work.path() / "run.log").string() + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(work.path() / "run.log")
-                                               << readFile(work.path() / "monitor.err");
+    const std::string command =
+        "env SIM=" VEXMON_SIM_PROGRAM " VEXMON=" VEXMON_PROGRAM " DATA=" VEXMON_SOURCE_DATA_DIR " WORK=" +
+        work.path().string() + " TMPDIR=" + work.path().string() + " QT_QPA_PLATFORM=offscreen unshare -rn bash " +
+        (work.path() / "run.sh").string() + " >" + (work.path() / "run.log").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << readFile(work.path() / "run.log") << readFile(work.path() / "monitor.err");
 
     for (const char* kind : {"broadcast", "multicast"}) {
         SCOPED_TRACE(kind);

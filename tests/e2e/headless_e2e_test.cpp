@@ -379,7 +379,6 @@ TEST_F(HeadlessTest, GeneralSectionOfAHandWrittenSettingsFileTakesEffect)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "ViewSelectionMethod=2"), 1);
 }
 
-
 // `vexmon report` over logs the monitor wrote: the wizard's file order with a
 // file reached twice counted once, both text forms, the report filter and
 // --all-events, and each status.
@@ -399,8 +398,8 @@ TEST_F(HeadlessTest, ReportCountsLoggedEventsAndEndsWithItsStatus)
         const char* error;  // part of standard error; empty: nothing there
         const char* notInError = "No events matched";
     };
-    const std::vector<std::string> byName{"Event\tEvents",     "Link Down\t1", "Paper Out\t1", "Printer Offline\t1",
-                                          "Toner Low\t1", "Totals\t4"};
+    const std::vector<std::string> byName{"Event\tEvents",      "Link Down\t1", "Paper Out\t1",
+                                          "Printer Offline\t1", "Toner Low\t1", "Totals\t4"};
     const std::string folder = logs().string();
     const std::vector<Case> cases{
         {"a folder's logs", {"events by name", folder}, 0, byName, ""},
@@ -444,8 +443,9 @@ TEST_F(HeadlessTest, ReportCountsLoggedEventsAndEndsWithItsStatus)
     writeSettings("1", "[General]\nMultipleInstance=1\nReportSelectionMethod=1\n");
     for (const bool allEvents : {false, true}) {
         SCOPED_TRACE(allEvents ? "--all-events" : "report filter");
-        std::vector<std::string> arguments{"report", "--settings", settings().string(), "--data-dir",
-                                           VEXMON_SOURCE_DATA_DIR, "Events by Name", good.string()};
+        std::vector<std::string> arguments{"report",     "--settings",           settings().string(),
+                                           "--data-dir", VEXMON_SOURCE_DATA_DIR, "Events by Name",
+                                           good.string()};
         if (allEvents) arguments.push_back("--all-events");
         VexmonProcess run(arguments, environment());
         EXPECT_EQ(run.finish(kBound), allEvents ? 0 : 2) << run.error();

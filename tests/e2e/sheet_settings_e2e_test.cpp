@@ -25,7 +25,6 @@
 #include "ui/filter_sheets.h"
 #include "ui/gui_application.h"
 
-
 namespace vexmon::test {
 namespace {
 
@@ -35,11 +34,11 @@ using snmp::test::TempDir;
 
 constexpr milliseconds kBound{20000};
 
-const std::vector<std::string> kPaperOut{"1.3.6.1.4.1.32473", "127.0.0.1", "6", "1", "",
-                                         "1.3.6.1.4.1.32473.6.2.1.0", "i", "2", "1.3.6.1.4.1.32473.6.2.2.0", "s",
-                                         "LPT2"};
-const std::vector<std::string> kLinkDown{"1.3.6.1.4.1.32473", "127.0.0.1", "2", "0", "",
-                                         "1.3.6.1.2.1.2.2.1.1.3", "i", "3"};
+const std::vector<std::string> kPaperOut{
+    "1.3.6.1.4.1.32473",         "127.0.0.1", "6",   "1", "", "1.3.6.1.4.1.32473.6.2.1.0", "i", "2",
+    "1.3.6.1.4.1.32473.6.2.2.0", "s",         "LPT2"};
+const std::vector<std::string> kLinkDown{"1.3.6.1.4.1.32473",     "127.0.0.1", "2", "0", "",
+                                         "1.3.6.1.2.1.2.2.1.1.3", "i",         "3"};
 
 class SheetSettingsTest : public ::testing::Test {
 protected:

@@ -1,12 +1,12 @@
 // The log settings page's operations on the active log: the directory check, Roll
 // To Next Log File into a new directory, Reset Log Number and Delete Events In Log.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 #include <memory>
 

@@ -382,8 +382,7 @@ TEST_F(ArrivalCountersTest, DatagramsTheSystemDroppedAreCounted)
     const Bytes normal(trap.begin(), trap.end());
     constexpr int kBurst = 300;
     for (int i = 0; i < kBurst; ++i) send(normal);
-    while (receive(kQuietBoundMs).has_value()) {
-    }
+    while (receive(kQuietBoundMs).has_value()) {}
     const std::uint64_t read = m_receiver->counters().datagrams;
     ASSERT_LT(read, static_cast<std::uint64_t>(kBurst)) << "the queue held the whole burst";
     EXPECT_EQ(m_receiver->counters().droppedBySystem, 0U) << "no datagram read was queued after a drop";

@@ -159,8 +159,8 @@ TEST_F(DeviceFilterEditTest, ApplyingMergesIntoTheLiveListByAddress)
     DeviceFilterEdit edit(m_config, FilterKind::View);
     edit.removeDevice(0);
     edit.setSelected(0, 1, true);  // hall, now first in the page's list
-    m_config.Devices.Add(CDevice(QStringLiteral("arrived"), QStringLiteral("10.0.0.5"), kAllPorts, kAllPorts,
-                                 kAllPorts, 0));
+    m_config.Devices.Add(
+        CDevice(QStringLiteral("arrived"), QStringLiteral("10.0.0.5"), kAllPorts, kAllPorts, kAllPorts, 0));
     m_config.Devices[1].Name = QStringLiteral("renamed meanwhile");
 
     edit.applyTo(m_config);
@@ -250,8 +250,8 @@ TEST_F(EventFilterEditTest, FirstCategoryShown)
         int shown;
     };
     constexpr CategoryCase kCases[] = {
-        {"stored index", 3, 2, 2},         {"first", 3, 0, 0},         {"beyond the last", 3, 3, 1},
-        {"far beyond", 3, 99, 1},          {"negative", 3, -1, 1},     {"one category, beyond", 1, 1, -1},
+        {"stored index", 3, 2, 2},         {"first", 3, 0, 0},        {"beyond the last", 3, 3, 1},
+        {"far beyond", 3, 99, 1},          {"negative", 3, -1, 1},    {"one category, beyond", 1, 1, -1},
         {"one category, itself", 1, 0, 0}, {"no category", 0, 0, -1},
     };
     const char* const kNames[] = {"a", "b", "c"};
@@ -314,10 +314,8 @@ TEST(TimeWindowTest, StartPastEnd)
         bool refused;
     };
     const WindowCase kCases[] = {
-        {"start after end", {0, 0, late, early}, true},
-        {"start equals end", {0, 0, late, late}, false},
-        {"start before end", {0, 0, early, late}, false},
-        {"from the first event", {1, 0, late, early}, false},
+        {"start after end", {0, 0, late, early}, true},    {"start equals end", {0, 0, late, late}, false},
+        {"start before end", {0, 0, early, late}, false},  {"from the first event", {1, 0, late, early}, false},
         {"to the last event", {0, 1, late, early}, false},
     };
     for (const WindowCase& c : kCases) {

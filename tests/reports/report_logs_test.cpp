@@ -60,11 +60,21 @@ TEST_F(ReportLogsTest, AFileReachedTwiceIsOpenedOnceWhateverItsSpelling)
     };
     const QString base = m_dir.path();
     const std::vector<DuplicateCase> cases = {
-        {"named twice in the file list", {base + "/one.log", base + "/./logs/../one.log"}, {}, {IDYES}, true,
-         {"one.log"}, 0},
+        {"named twice in the file list",
+         {base + "/one.log", base + "/./logs/../one.log"},
+         {},
+         {IDYES},
+         true,
+         {"one.log"},
+         0},
         {"folder listed twice", {}, {base + "/more", base + "/more/"}, {IDYES}, true, {"more/e.log"}, 0},
-        {"file and folder: Yes skips the folder's copy", {base + "/more//e.log"}, {base + "/more"}, {IDYES}, true,
-         {"more/e.log"}, 1},
+        {"file and folder: Yes skips the folder's copy",
+         {base + "/more//e.log"},
+         {base + "/more"},
+         {IDYES},
+         true,
+         {"more/e.log"},
+         1},
         {"file and folder: No gives up the report", {base + "/more/e.log"}, {base + "/./more"}, {IDNO}, false, {}, 1},
     };
     for (const DuplicateCase& c : cases) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <sys/resource.h>
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QLocale>
@@ -38,12 +38,11 @@ QStringList headingsOf(const ReportTable& table)
 
 TEST(ReportTextTest, BothFormsReadBackExactlyAsSaved)
 {
-    const ReportTable saved = tableOf({"Device, site", "Jobs", "Pages \"A4\""},
-                                      {{"Hub, 2nd floor", "", "7"},
-                                       {"say \"hi\"", "3", ""},
-                                       {"", "-5", "12345678901234"},
-                                       {"", "", ""},
-                                       {"Totals", "-2", "12345678901241"}});
+    const ReportTable saved = tableOf({"Device, site", "Jobs", "Pages \"A4\""}, {{"Hub, 2nd floor", "", "7"},
+                                                                                 {"say \"hi\"", "3", ""},
+                                                                                 {"", "-5", "12345678901234"},
+                                                                                 {"", "", ""},
+                                                                                 {"Totals", "-2", "12345678901241"}});
     for (const ReportTextForm form : {ReportTextForm::Tab, ReportTextForm::Comma}) {
         SCOPED_TRACE(form == ReportTextForm::Tab ? "tab" : "comma");
         ReportTable read;
@@ -70,12 +69,9 @@ TEST(ReportTextTest, LinesSplitByPosition)
         QStringList cells;
     };
     const std::vector<SplitCase> cases = {
-        {"a\t\tc", {"a", "", "c"}},
-        {" a \t b ", {"a", "b"}},
-        {"a,,c", {"a", "", "c"}},
-        {"\"a,b\",\"\",\"c\"\"d\"", {"a,b", "", "c\"d"}},
-        {"a, b ,\"c\"", {"a", "b", "c"}},
-        {"tab wins,\tx", {"tab wins,", "x"}},
+        {"a\t\tc", {"a", "", "c"}},       {" a \t b ", {"a", "b"}},
+        {"a,,c", {"a", "", "c"}},         {"\"a,b\",\"\",\"c\"\"d\"", {"a,b", "", "c\"d"}},
+        {"a, b ,\"c\"", {"a", "b", "c"}}, {"tab wins,\tx", {"tab wins,", "x"}},
         {"\"unclosed,x", {"unclosed,x"}},
     };
     for (const SplitCase& c : cases) {
@@ -144,22 +140,19 @@ TEST(ReportFileTest, FailedSaveKeepsTheOldFile)
 TEST(ReportSortTest, TotalsStayLastWhateverColumnAndDirection)
 {
     const ReportTable unsorted = tableOf({"Device", "Jobs", "Bytes"}, {{"hub", "10", "-3"},
-                                                                      {"Alpha", "9", "4294970366"},
-                                                                      {"Zulu", "100", "-12"},
-                                                                      {"beta", "", "4294967296"},
-                                                                      {"Totals", "119", "8589937647"}});
+                                                                       {"Alpha", "9", "4294970366"},
+                                                                       {"Zulu", "100", "-12"},
+                                                                       {"beta", "", "4294967296"},
+                                                                       {"Totals", "119", "8589937647"}});
     struct SortCase {
         int column;
         bool descending;
         QStringList firstCells;
     };
     const std::vector<SortCase> cases = {
-        {0, false, {"Alpha", "beta", "hub", "Zulu", "Totals"}},
-        {0, true, {"Zulu", "hub", "beta", "Alpha", "Totals"}},
-        {1, false, {"beta", "Alpha", "hub", "Zulu", "Totals"}},
-        {1, true, {"Zulu", "hub", "Alpha", "beta", "Totals"}},
-        {2, false, {"Zulu", "hub", "beta", "Alpha", "Totals"}},
-        {2, true, {"Alpha", "beta", "hub", "Zulu", "Totals"}},
+        {0, false, {"Alpha", "beta", "hub", "Zulu", "Totals"}}, {0, true, {"Zulu", "hub", "beta", "Alpha", "Totals"}},
+        {1, false, {"beta", "Alpha", "hub", "Zulu", "Totals"}}, {1, true, {"Zulu", "hub", "Alpha", "beta", "Totals"}},
+        {2, false, {"Zulu", "hub", "beta", "Alpha", "Totals"}}, {2, true, {"Alpha", "beta", "hub", "Zulu", "Totals"}},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.column * 2 + (c.descending ? 1 : 0));

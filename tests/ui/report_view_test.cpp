@@ -63,9 +63,7 @@ struct FilterState {
     std::vector<std::array<qint32, 3>> flags;  // log, display, report
 
     explicit FilterState(const CConfig& config)
-        : report(config.Report),
-          view(config.View),
-          reportMethod(config.ReportSelectionMethod),
+        : report(config.Report), view(config.View), reportMethod(config.ReportSelectionMethod),
           reportCommunity(config.ReportCommunity.names)
     {
         for (int i = 0; i < config.TrapDefs.size(); ++i) {
@@ -106,8 +104,8 @@ protected:
             {QStringLiteral("Alpha"), paperOut(2, counter(7), ber::integer(0))},
         };
         for (std::size_t i = 0; i < events.size(); ++i) {
-            m_doc->AddEvent(std::make_unique<CTrap>(event(at(6, 9, static_cast<int>(i)), events[i].first,
-                                                          QStringLiteral("192.0.2.7"), events[i].second)));
+            m_doc->AddEvent(std::make_unique<CTrap>(
+                event(at(6, 9, static_cast<int>(i)), events[i].first, QStringLiteral("192.0.2.7"), events[i].second)));
         }
     }
     void TearDown() override
@@ -205,9 +203,9 @@ TEST_F(ReportViewTest, UnreadableReportFilesOpenNoWindow)
         const char* file;
         const char* message;  // empty: nothing shown
     };
-    for (const OpenCase& c : {OpenCase{"empty.txt", "The report file is not formatted correctly."},
-                              OpenCase{"one-column.txt", "The report file is not formatted correctly."},
-                              OpenCase{"none.txt", ""}}) {
+    for (const OpenCase& c :
+         {OpenCase{"empty.txt", "The report file is not formatted correctly."},
+          OpenCase{"one-column.txt", "The report file is not formatted correctly."}, OpenCase{"none.txt", ""}}) {
         SCOPED_TRACE(c.file);
         ScriptedPresenter presenter;
         EXPECT_EQ(m_reports->openSaved(path(QString::fromLatin1(c.file))), nullptr);

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,8 +24,8 @@
 #include "events/trap_msg.h"
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
-#include "ui/config_dev_page.h"
 #include "ui/config_date_time_page.h"
+#include "ui/config_dev_page.h"
 #include "ui/config_log_page.h"
 #include "ui/config_prefs_dlg.h"
 #include "ui/desktop_app.h"
@@ -69,8 +69,7 @@ protected:
         file.close();
         setSettingsFile(m_settings);
         setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
-        m_app = std::make_unique<DesktopApp>(
-            TransportOverrides{snmp::test::freePort(), QStringLiteral("127.0.0.1")});
+        m_app = std::make_unique<DesktopApp>(TransportOverrides{snmp::test::freePort(), QStringLiteral("127.0.0.1")});
         ASSERT_TRUE(m_app->start());
         // The active log's "Start Logging" note, shown in its own window and in a
         // second window on the same file.

@@ -465,8 +465,12 @@ TEST(AddDeviceDialogTest, IpAddressIsCheckedOnOk)
         const char* accepted;  // null: refused with 5008
     };
     constexpr IpCase kCases[] = {
-        {"192.168.001.010", "192.168.1.10"}, {"", nullptr}, {"1.2.3", nullptr}, {"1.2.3.4a", nullptr},
-        {"1.2.3.4 ", nullptr},               {"1.2.3.256", nullptr},
+        {"192.168.001.010", "192.168.1.10"},
+        {"", nullptr},
+        {"1.2.3", nullptr},
+        {"1.2.3.4a", nullptr},
+        {"1.2.3.4 ", nullptr},
+        {"1.2.3.256", nullptr},
     };
     for (const IpCase& c : kCases) {
         SCOPED_TRACE(c.typed);

@@ -146,8 +146,7 @@ std::set<int> chosen(const std::string& option, const std::string& text, int ser
         for (int i = 1; i <= servers; ++i) numbers.insert(i);
         return numbers;
     }
-    for (const std::string& part : split(text))
-        numbers.insert(static_cast<int>(number(option, part, 1, servers)));
+    for (const std::string& part : split(text)) numbers.insert(static_cast<int>(number(option, part, 1, servers)));
     return numbers;
 }
 
@@ -169,11 +168,16 @@ Options parse(int argc, char* argv[])
         values[argument] = argv[++i];
     }
     for (const auto& [option, value] : values) {
-        if (option == "--servers") options.servers = static_cast<int>(number(option, value, 1, 250));
-        else if (option == "--first-address") options.first = address(option, value);
-        else if (option == "--segment") options.segment = address(option, value);
-        else if (option == "--multicast-group") options.group = address(option, value);
-        else if (option == "--port") options.port = static_cast<int>(number(option, value, 0, 65535));
+        if (option == "--servers")
+            options.servers = static_cast<int>(number(option, value, 1, 250));
+        else if (option == "--first-address")
+            options.first = address(option, value);
+        else if (option == "--segment")
+            options.segment = address(option, value);
+        else if (option == "--multicast-group")
+            options.group = address(option, value);
+        else if (option == "--port")
+            options.port = static_cast<int>(number(option, value, 0, 65535));
         else if (option == "--versions") {
             options.versions.clear();
             for (const std::string& v : split(value))
@@ -182,15 +186,24 @@ Options parse(int argc, char* argv[])
         } else if (option == "--vendors") {
             options.vendors = split(value);
             if (options.vendors.empty()) usageError("--vendors needs at least one code");
-        } else if (option == "--ports") options.ports = static_cast<int>(number(option, value, 0, 255));
-        else if (option == "--name") options.name = value;
-        else if (option == "--late") options.late = value;
-        else if (option == "--delay") options.delayMs = static_cast<int>(number(option, value, 0, 600000));
-        else if (option == "--twice") options.twice = value;
-        else if (option == "--short") options.cut = value;
-        else if (option == "--short-length") options.shortLength = static_cast<int>(number(option, value, 0, 548));
-        else if (option == "--garbled") options.garbled = value;
-        else if (option == "--ignore-silence") options.ignoreSilence = value;
+        } else if (option == "--ports")
+            options.ports = static_cast<int>(number(option, value, 0, 255));
+        else if (option == "--name")
+            options.name = value;
+        else if (option == "--late")
+            options.late = value;
+        else if (option == "--delay")
+            options.delayMs = static_cast<int>(number(option, value, 0, 600000));
+        else if (option == "--twice")
+            options.twice = value;
+        else if (option == "--short")
+            options.cut = value;
+        else if (option == "--short-length")
+            options.shortLength = static_cast<int>(number(option, value, 0, 548));
+        else if (option == "--garbled")
+            options.garbled = value;
+        else if (option == "--ignore-silence")
+            options.ignoreSilence = value;
         else if (option == "--trap-to") {
             const auto colon = value.rfind(':');
             if (colon == std::string::npos) usageError("--trap-to needs ADDRESS:PORT");
@@ -203,8 +216,10 @@ Options parse(int argc, char* argv[])
         } else if (option == "--trap-rate") {
             options.trapRate = std::strtod(value.c_str(), nullptr);
             if (!(options.trapRate > 0 && options.trapRate <= 100000)) usageError("--trap-rate needs a rate above 0");
-        } else if (option == "--trap-count") options.trapCount = number(option, value, 0, 1L << 40);
-        else usageError("unknown option '" + option + "'");
+        } else if (option == "--trap-count")
+            options.trapCount = number(option, value, 0, 1L << 40);
+        else
+            usageError("unknown option '" + option + "'");
     }
     if (!isLoopback(options.first) || (ntohl(options.first.s_addr) & 0xFF) + options.servers > 255)
         usageError("the servers' addresses must lie in 127.x.y.1 to 127.x.y.254");
@@ -362,9 +377,9 @@ Bytes buildTrap(const Server& server, long sequence, std::uint32_t uptime)
         return tlv(0x30, concat({oid(name), value}));
     };
     const std::string portName = "PORT" + std::to_string(port);
-    const Bytes bindings = tlv(0x30, concat({binding(1, integer(0x02, port)),
-                                             binding(2, tlv(0x04, Bytes(portName.begin(), portName.end()))),
-                                             binding(3, integer(0x02, kSpecificToStatus[specific - 1]))}));
+    const Bytes bindings = tlv(
+        0x30, concat({binding(1, integer(0x02, port)), binding(2, tlv(0x04, Bytes(portName.begin(), portName.end()))),
+                      binding(3, integer(0x02, kSpecificToStatus[specific - 1]))}));
     Bytes agent(4);
     std::memcpy(agent.data(), &server.address.s_addr, 4);
     const Bytes pdu = tlv(0xA4, concat({oid(enterprise), tlv(0x40, agent), integer(0x02, 6), integer(0x02, specific),
@@ -445,8 +460,8 @@ public:
             Server server;
             server.number = n;
             server.address.s_addr = htonl(ntohl(m_options.first.s_addr) + static_cast<std::uint32_t>(n - 1));
-            const std::uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, static_cast<std::uint8_t>(n >> 8),
-                                         static_cast<std::uint8_t>(n)};
+            const std::uint8_t mac[6] = {
+                0x02, 0x00, 0x5E, 0x10, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
             std::copy(std::begin(mac), std::end(mac), server.mac);
             server.version = m_options.versions[static_cast<std::size_t>(n - 1) % m_options.versions.size()];
             server.vendor = m_options.vendors[static_cast<std::size_t>(n - 1) % m_options.vendors.size()];
@@ -470,8 +485,8 @@ public:
         const auto started = Clock::now();
         auto nextTrap = started;
         long trapsSent = 0;
-        const auto trapInterval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / m_options.trapRate));
+        const auto trapInterval =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_options.trapRate));
         while (g_stop == 0) {
             const auto now = Clock::now();
             while (!m_pending.empty() && m_pending.begin()->first <= now) {
@@ -511,8 +526,7 @@ private:
         for (;;) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t got =
-                ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t got = ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0) return;
             const auto size = static_cast<std::size_t>(got);
             if (size < 6 || std::memcmp(request, kRequestSignature, 3) != 0 || request[3] != 0x01) continue;
@@ -559,7 +573,7 @@ private:
 int main(int argc, char* argv[])
 {
     const Options options = parse(argc, argv);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
