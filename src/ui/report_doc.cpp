@@ -91,8 +91,19 @@ CReportView* ReportWindows::show(const QString& title, const QString& path, Repo
     return view;
 }
 
-CReportView* ReportWindows::finish(int report, const QString& title, ReportOutcome outcome, ReportTable table)
+CReportView* ReportWindows::build(int report, const QString& title, const ReportRun& run)
 {
+    const RunSession session(m_receiverSession());
+    CTrapMsg message(m_config);
+    WaitProgress progress(m_wait);
+    ReportDecoder decoder{message, session.handle(), &progress};
+    ReportTable table;
+    ReportOutcome outcome = ReportOutcome::NoRows;
+    {
+        const WaitScope scope(m_wait, processedText(0), &m_frame);
+        CTrapReport engine(m_config);
+        outcome = run(engine, decoder, table);
+    }
     if (outcome == ReportOutcome::ReadFailed) return nullptr;
     if (outcome == ReportOutcome::NoRows) {
         ShowErrorBox(kStrNoEventsMatched, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
@@ -108,17 +119,9 @@ CReportView* ReportWindows::runOnEventWindow(int report, CAlertView& events)
     if (report < 0 || report >= m_config.ReportDefs.size() || events.document() == nullptr) return nullptr;
     CAlertDoc& document = *events.document();
     const QString title = m_config.ReportDefs.at(report).name + QStringLiteral(" - ") + document.log().GetFileName();
-    const RunSession session(m_receiverSession());
-    CTrapMsg message(m_config);
-    WaitProgress progress(m_wait);
-    ReportDecoder decoder{message, session.handle(), &progress};
-    ReportTable table;
-    ReportOutcome outcome = ReportOutcome::NoRows;
-    {
-        const WaitScope scope(m_wait, processedText(0), &m_frame);
-        outcome = CTrapReport(m_config).RunOnCache(report, document.liveList(), viewFilter(m_config), decoder, table);
-    }
-    return finish(report, title, outcome, std::move(table));
+    return build(report, title, [&](CTrapReport& engine, ReportDecoder& decoder, ReportTable& table) {
+        return engine.RunOnCache(report, document.liveList(), viewFilter(m_config), decoder, table);
+    });
 }
 
 CReportView* ReportWindows::runOnReportLogs()
@@ -127,17 +130,10 @@ CReportView* ReportWindows::runOnReportLogs()
     if (report < 0 || report >= m_config.ReportDefs.size()) return nullptr;
     ReportLogs logs;
     if (!openReportLogs(m_config.ReportFiles, m_config.ReportDirs, logs)) return nullptr;
-    const RunSession session(m_receiverSession());
-    CTrapMsg message(m_config);
-    WaitProgress progress(m_wait);
-    ReportDecoder decoder{message, session.handle(), &progress};
-    ReportTable table;
-    ReportOutcome outcome = ReportOutcome::NoRows;
-    {
-        const WaitScope scope(m_wait, processedText(0), &m_frame);
-        outcome = CTrapReport(m_config).RunOnLogs(report, logs.pointers(), reportFilter(m_config), decoder, table);
-    }
-    return finish(report, m_config.ReportDefs.at(report).name, outcome, std::move(table));
+    return build(report, m_config.ReportDefs.at(report).name,
+                 [&](CTrapReport& engine, ReportDecoder& decoder, ReportTable& table) {
+                     return engine.RunOnLogs(report, logs.pointers(), reportFilter(m_config), decoder, table);
+                 });
 }
 
 CReportView* ReportWindows::runWizard()

@@ -44,7 +44,10 @@ public:
 
 private:
     CReportView* show(const QString& title, const QString& path, ReportTable table, int dateTimeFlag);
-    CReportView* finish(int report, const QString& title, ReportOutcome outcome, ReportTable table);
+    // Runs the engine under the wait dialog with a decoding session of its own, then
+    // shows the table, or 2616 when nothing matched.
+    using ReportRun = std::function<ReportOutcome(CTrapReport&, ReportDecoder&, ReportTable&)>;
+    CReportView* build(int report, const QString& title, const ReportRun& run);
 
     CMainFrame& m_frame;
     CConfig& m_config;
