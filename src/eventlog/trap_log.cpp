@@ -175,7 +175,7 @@ int CTrapLog::EndBatch()
     return writeKeptRecords();
 }
 
-int CTrapLog::writeKeptRecords()
+int CTrapLog::writeKeptRecords(bool withHeader)
 {
     if (m_kept.empty()) return 0;
     const int written = m_file.writeAt(m_keptAt, m_kept.data(), static_cast<int>(m_kept.size()));
@@ -187,7 +187,7 @@ int CTrapLog::writeKeptRecords()
         return written;
     }
     m_recordsWritten += m_recordCount - m_writtenRecordCount;
-    return writeHeader();
+    return withHeader ? writeHeader() : 0;
 }
 
 int CTrapLog::writeHeader()
@@ -251,10 +251,12 @@ int CTrapLog::readBlockHeader(qint32 block, BlockHeader& header)
     return 0;
 }
 
-int CTrapLog::writeBlockHeader(qint32 block, const BlockHeader& header)
+static_assert(kBlockPrevious < kBlockNext && kBlockNext < kBlockTime, "a header is written in parts by field order");
+
+int CTrapLog::writeBlockHeader(qint32 block, const BlockHeader& header, int from, int to)
 {
     const BlockHeaderBytes bytes = encodeBlockHeader(header);
-    return m_file.writeAt(blockStart(block), bytes.data(), kBlockHeaderSize);
+    return m_file.writeAt(blockStart(block) + from, bytes.data() + from, to - from);
 }
 
 int CTrapLog::WriteEvent(const CTrap& event)
@@ -363,27 +365,48 @@ int CTrapLog::ReserveSpace(int length, const QDateTime& recordTime, qint64& plac
     if (const int result = checkPeriod(recordTime); result != 0) return result;
     if (!m_valid) return kLogFull;
 
-    const auto fits = [this, length] { return capacity(m_currentBlock) - (m_endOffset + kEndMarkerSize) >= length; };
-    if ((m_blockCount == 1 && m_lastRecord == -1) || fits()) {
+    if ((m_blockCount == 1 && m_lastRecord == -1) || fitsInCurrentBlock(length)) {
         place = dataStart(m_currentBlock) + m_endOffset;
         return 0;
     }
 
-    // The block changes as in a log without batches: its records and header first.
-    if (const int result = writeKeptRecords(); result != 0) return result;
-    const EndMarkerBytes marker = endMarker();
-    if (const int result = m_file.writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
-        result != 0) {
-        return result;
-    }
+    // The block changes as in a log without batches. What a batch kept goes out with
+    // the end marker in one write; the header that counts it is the one written once
+    // the next block is in the chain (or before a roll, or when the change fails).
+    const bool keptWritten = !m_kept.empty();
+    if (const int result = endCurrentBlock(); result != 0) return result;
+    const int changed = changeBlock(length, recordTime, keptWritten, place);
+    if (changed != 0 && keptWritten && m_valid && m_file.isOpen()) writeHeader();
+    return changed;
+}
 
+bool CTrapLog::fitsInCurrentBlock(int length) const
+{
+    return capacity(m_currentBlock) - (m_endOffset + kEndMarkerSize) >= length;
+}
+
+int CTrapLog::endCurrentBlock()
+{
+    const EndMarkerBytes marker = endMarker();
+    if (m_kept.empty()) return m_file.writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
+    // The marker follows the kept run, so both go in its one write.
+    m_kept.insert(m_kept.end(), marker.begin(), marker.end());
+    return writeKeptRecords(false);
+}
+
+int CTrapLog::changeBlock(int length, const QDateTime& recordTime, bool headerDue, qint64& place)
+{
     BlockChoice choice = BlockChoice::Append;
     if (const int result = chooseNextBlock(choice); result != 0) return result;
     if (choice == BlockChoice::Roll) {
+        // The file being closed keeps the records written just now.
+        if (headerDue) {
+            if (const int result = writeHeader(); result != 0) return result;
+        }
         if (const int result = m_rollHandler->RollActiveLog(); result != 0) return result;
         m_rollHandler->WritePendingNotes(recordTime);
         // The record goes behind the notes at the start of the new file.
-        if (!m_valid || !fits()) return kLogFull;
+        if (!m_valid || !fitsInCurrentBlock(length)) return kLogFull;
         place = dataStart(m_currentBlock) + m_endOffset;
         return 0;
     }
@@ -409,9 +432,8 @@ int CTrapLog::linkBlock(qint32 block)
 {
     const QDateTime now = Clock::now();
     if (const int result = writeBlockHeader(block, {m_currentBlock, -1, now}); result != 0) return result;
-    BlockHeader current;
-    if (const int result = readBlockHeader(m_currentBlock, current); result != 0) return result;
-    if (const int result = writeBlockHeader(m_currentBlock, {current.previous, block, now}); result != 0) return result;
+    // The current block keeps its predecessor: only its successor and time are written.
+    if (const int result = writeBlockHeader(m_currentBlock, {-1, block, now}, kBlockNext); result != 0) return result;
     m_lastRecord = -1;
     m_endOffset = 0;
     m_currentBlock = block;
@@ -422,32 +444,35 @@ int CTrapLog::DropOldestBlock()
 {
     if (!m_file.isOpen()) return kFileInvalidHandle;
     if (m_blockCount < 2 || m_firstBlock == m_currentBlock) return kLogFull;
-    BlockHeader oldest;
-    if (const int result = readBlockHeader(m_firstBlock, oldest); result != 0) return result;
-    const qint32 next = oldest.next;
-    // The chain is taken from the file: a successor outside it, or the block itself, is damage.
-    if (next < 0 || next >= m_blockCount || next == m_firstBlock) return kLogDecodeError;
-
-    std::array<char, kBlockSize> data{};
+    // The oldest block's header and records in one read.
+    std::array<char, kBlockSize> bytes{};
     int got = 0;
-    if (const int result = m_file.readAt(dataStart(m_firstBlock), data.data(), capacity(m_firstBlock), got);
+    if (const int result =
+            m_file.readAt(blockStart(m_firstBlock), bytes.data(), kBlockHeaderSize + capacity(m_firstBlock), got);
         result != 0) {
         return result;
     }
+    if (got < kBlockHeaderSize) return kFileEndOfFile;
+    const qint32 next = decodeBlockHeader(bytes.data()).next;
+    // The chain is taken from the file: a successor outside it, or the block itself, is damage.
+    if (next < 0 || next >= m_blockCount || next == m_firstBlock) return kLogDecodeError;
+
     // Every step moves forward inside what was read; anything that is not a whole
     // event or note ends the walk like the end-of-block marker.
+    const char* const data = bytes.data() + kBlockHeaderSize;
+    const int length = got - kBlockHeaderSize;
     qint32 counted = 0;
     int offset = 0;
     RecordView record;
-    while (decodeRecord(data.data() + offset, got - offset, record) == 0) {
+    while (decodeRecord(data + offset, length - offset, record) == 0) {
         ++counted;
         offset += record.length;
     }
 
-    BlockHeader successor;
-    if (const int result = readBlockHeader(next, successor); result != 0) return result;
-    successor.previous = -1;
-    if (const int result = writeBlockHeader(next, successor); result != 0) return result;
+    // The successor starts the chain; its successor and time stay as the file has them.
+    if (const int result = writeBlockHeader(next, {-1, -1, QDateTime()}, kBlockPrevious, kBlockNext); result != 0) {
+        return result;
+    }
     m_recordCount = std::max(0, m_recordCount - counted);
     m_firstBlock = next;
     return 0;
@@ -572,10 +597,9 @@ int CTrapLog::closeForRoll()
                 return result;
             }
         }
-        BlockHeader current;
-        if (const int result = readBlockHeader(m_currentBlock, current); result != 0) return result;
-        current.time = Clock::now();
-        if (const int result = writeBlockHeader(m_currentBlock, current); result != 0) return result;
+        if (const int result = writeBlockHeader(m_currentBlock, {-1, -1, Clock::now()}, kBlockTime); result != 0) {
+            return result;
+        }
     }
     return Close();
 }

@@ -158,13 +158,21 @@ private:
     using RecordBytes = std::array<char, logformat::kMaxEventRecord + logformat::kEndMarkerSize>;
 
     int writeRecord(const char* bytes, int length, const QDateTime& recordTime);
-    // Writes the records kept by a batch, then the header.
-    int writeKeptRecords();
+    // Writes the records kept by a batch, then (unless the caller writes it later) the header.
+    int writeKeptRecords(bool withHeader = true);
+    // Whether a record of the length fits before the current block's end marker.
+    bool fitsInCurrentBlock(int length) const;
+    // Writes the current block's end marker, behind what a batch kept.
+    int endCurrentBlock();
+    // Chooses the next block, takes it into the chain or rolls, and says where the record goes.
+    int changeBlock(int length, const QDateTime& recordTime, bool headerDue, qint64& place);
     int writeHeader();
     int readHeader();
     int readAt(qint64 offset, char* buffer, int length, int& got);
     int readBlockHeader(qint32 block, logformat::BlockHeader& header);
-    int writeBlockHeader(qint32 block, const logformat::BlockHeader& header);
+    // Writes the header's fields from `from` up to `to`, leaving the others as the file has them.
+    int writeBlockHeader(qint32 block, const logformat::BlockHeader& header, int from = 0,
+                         int to = logformat::kBlockHeaderSize);
     int readRecordAt(const LogPosition& position, RecordBytes& bytes, int& got, logformat::RecordView& record);
     int nextPosition(const LogPosition& position, const logformat::RecordView& record, const RecordBytes& bytes,
                      int got, LogPosition& next);

@@ -557,5 +557,40 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
     }
 }
 
+// A block change that fails inside a batch still leaves the records the batch
+// wrote before it counted by the header.
+TEST_F(LogRollingTest, ABatchWhoseBlockChangeFailsKeepsWhatItWrote)
+{
+    m_config.LogMode = static_cast<int>(LogMode::OverwriteBySize);
+    m_config.OverwriteSize = 24;
+    ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
+    int written = 0;
+    while (m_log.GetBlockCount() < 3) {
+        ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8, 0, written % 60))), 0);
+        ++written;
+    }
+    // The oldest block names itself as its successor: the next reuse finds the chain damaged.
+    QByteArray file = readFile(m_log.GetFilePath());
+    const qsizetype next = blockStart(m_log.GetFirstBlock()) + kBlockNext;
+    for (int i = 0; i < 4; ++i) file[next + i] = static_cast<char>((m_log.GetFirstBlock() >> (8 * i)) & 0xFF);
+    writeFile(m_log.GetFilePath(), file);
+
+    m_log.BeginBatch();
+    int result = 0;
+    for (int i = 0; i < 20 && result == 0; ++i) {
+        result = m_log.WriteEvent(bigEvent(day(2024, 5, 6, 9, 0, i)));
+        if (result == 0) ++written;
+    }
+    EXPECT_EQ(result, kLogDecodeError);
+    EXPECT_EQ(m_log.EndBatch(), 0);
+    const QString logPath = m_log.GetFilePath();
+    ASSERT_EQ(m_log.Close(), 0);
+
+    // The damage planted stays for the reader to meet; the header counts every record.
+    CTrapLog reader;
+    ASSERT_EQ(reader.Open(logPath, true), 0);
+    EXPECT_EQ(reader.GetEventCount(), written);
+}
+
 }  // namespace
 }  // namespace vexmon
