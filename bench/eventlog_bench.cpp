@@ -1,11 +1,14 @@
 // The event log: appending typical event records to the active log (target at
 // least 150,000 records per second, no fsync), reading a log of 100,000 events
 // back into events through the receiver's decode (target at least 300,000 events
-// per second), and a log under the default overwrite policy that keeps its size
-// while 1,000,000 records pass through it.
+// per second), a saved log of 10,000 events opened in an event window (the
+// cache's default size; its progress dialog is pumped along the way, target
+// under a second), and a log under the default overwrite policy that keeps its
+// size while 1,000,000 records pass through it.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -14,7 +17,9 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "base/wait_event.h"
 #include "config/config.h"
+#include "eventlog/alert_doc.h"
 #include "eventlog/log_rolling.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
@@ -32,6 +37,7 @@ using vexmon::CTrapMsg;
 using vexmon::LogPosition;
 
 constexpr int kReadLogEvents = 100000;
+constexpr int kWindowEvents = 10000;
 constexpr int kSteadyRecords = 1000000;
 
 // The typical trap's definition, with a label for its first binding.
@@ -137,6 +143,37 @@ void BM_ReadAndRebuildEvents(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kReadLogEvents);
 }
 BENCHMARK(BM_ReadAndRebuildEvents)->Unit(benchmark::kMillisecond);
+
+// File Open of a saved log: every event read, built and cached by the window's
+// document while its wait dialog is pumped, which needs an event loop.
+void BM_OpenSavedLogInAWindow(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "vexmon_bench";
+    static char* argv[] = {name, nullptr};
+    static const auto application =
+        QCoreApplication::instance() == nullptr ? std::make_unique<QCoreApplication>(argc, argv) : nullptr;
+    LogBench bench;
+    const QString file = bench.path("window.log");
+    {
+        CTrapLog log;
+        if (log.Create(file) != 0) std::abort();
+        for (int i = 0; i < kWindowEvents; ++i) {
+            if (log.WriteEvent(bench.typical) != 0) std::abort();
+        }
+    }
+    for (auto _ : state) {
+        vexmon::CWaitEvent wait;
+        vexmon::CAlertDoc document(bench.config, wait);
+        if (!document.OnOpenDocument(file) || document.LoadLogEvents().result != 0 ||
+            document.liveList().size() != kWindowEvents) {
+            state.SkipWithError("the log did not open whole");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWindowEvents);
+}
+BENCHMARK(BM_OpenSavedLogInAWindow)->Unit(benchmark::kMillisecond);
 
 // "LogMode" 1 with the default 128 Kbytes: 16 blocks, the oldest reused in place.
 void BM_OverwritePolicySteadySize(benchmark::State& state)

@@ -116,6 +116,14 @@ std::uint32_t CWaitEvent::PumpMessages(std::uint32_t awaitedMessage, int timeLim
     return kWaitTimedOut;
 }
 
+bool PacedPump::pump()
+{
+    if (!due()) return true;
+    const bool cancelled = m_wait.PumpMessages(0, kLimitMs) == CWaitEvent::kWaitCancelled;
+    m_since.start();
+    return !cancelled;
+}
+
 void CWaitEvent::cancel()
 {
     m_cancelled = true;

@@ -4,9 +4,10 @@
 // arrives, a time limit passes or the user cancels.
 //
 //   WaitScope scope(wait, kStrLoadingEvents);           // deferred: shown after 300 ms
+//   PacedPump pump(wait);
 //   for (int i = 0; i < count; ++i) {
 //       load(i);
-//       if (i % 10 == 9 && wait.PumpMessages(0, 10) == CWaitEvent::kWaitCancelled) break;
+//       if (!pump.pump()) break;                          // cancelled
 //   }
 //
 // The dialog is a view on this object: it shows and hides with isShown(),
@@ -17,6 +18,7 @@
 // awaits ends the pump.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -121,6 +123,26 @@ private:
 };
 
 // A wait for the length of a scope: sets its text (always) and begins; ends on leaving.
+// The pump of a long loop, paced by time: a 10 ms pump every few items would
+// make a loop over fast items (events read from a log, rows saved) spend most
+// of its time waiting in the pump. The first pump comes with the first item, so
+// that a cancel already pressed is seen at once.
+class PacedPump {
+public:
+    static constexpr qint64 kEveryMs = 100;
+    static constexpr int kLimitMs = 10;
+
+    explicit PacedPump(CWaitEvent& wait) : m_wait(wait) {}
+    // Whether the next pump() pumps: a text for it is set before.
+    bool due() const { return !m_since.isValid() || m_since.elapsed() >= kEveryMs; }
+    // After an item: pumps when due. False when the user cancelled.
+    bool pump();
+
+private:
+    CWaitEvent& m_wait;
+    QElapsedTimer m_since;
+};
+
 class WaitScope {
 public:
     WaitScope(CWaitEvent& wait, const QString& text, QObject* owner = nullptr, QObject* centre = nullptr,

@@ -28,8 +28,6 @@ using snmp::retryOnEintr;
 
 // Loading and Save As let the progress dialog run after every 10th row, for up
 // to 10 ms, and show the count after every 100th.
-constexpr int kPumpEveryRows = 10;
-constexpr int kPumpLimitMs = 10;
 constexpr int kCountEveryRows = 100;
 
 // The engine session a load decodes stored messages on, closed when the load ends.
@@ -201,13 +199,12 @@ LogReadResult CAlertDoc::LoadLogEvents()
     CTrapMsg decoder(m_config);
     const LoadSession session(SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage));
     int count = 0;
+    PacedPump pump(m_wait);
     const LogReadResult read =
-        readLogEvents(m_log, decoder, session.get(), records, [this, &count](std::unique_ptr<CTrap> event) {
+        readLogEvents(m_log, decoder, session.get(), records, [this, &count, &pump](std::unique_ptr<CTrap> event) {
             AddToList(std::move(event), false);
             ++count;
-            if (count % kPumpEveryRows == 0 && m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) {
-                return false;
-            }
+            if (!pump.pump()) return false;
             if (count % kCountEveryRows == 0) {
                 m_wait.SetWaitText(fillPlaceholder(kStrLoadingEvents, QString::number(count)));
             }
@@ -310,10 +307,9 @@ int CAlertDoc::writeRows(const std::vector<CTrap>& rows, const QString& path, Sa
         return cause;
     };
     // False when the user cancelled.
-    const auto progress = [this](int done) {
-        if (done % kPumpEveryRows == 0 && m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled) {
-            return false;
-        }
+    PacedPump pump(m_wait);
+    const auto progress = [this, &pump](int done) {
+        if (!pump.pump()) return false;
         if (done % kCountEveryRows == 0) {
             m_wait.SetWaitText(fillPlaceholder(kStrLogEventsProcessed, QString::number(done)));
         }

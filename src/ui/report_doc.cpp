@@ -1,6 +1,5 @@
 #include "ui/report_doc.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "base/error_box.h"
@@ -19,8 +18,6 @@ namespace vexmon {
 
 namespace {
 
-constexpr int kPumpLimitMs = 10;
-constexpr qint64 kPumpEveryMs = 100;
 const QLatin1String kDateTimeKey("<DateTime>");
 
 QString processedText(int count)
@@ -28,25 +25,21 @@ QString processedText(int count)
     return loadString(kStrReportEventsProcessed).replace(QLatin1String("%d"), QString::number(count));
 }
 
-// The "Please Wait" dialog during a run, Cancel keeping what was counted. A
-// pump waits out its 10 ms when nothing happens, so pumping every 10 events
-// would make reading wait far longer than it works: the dialog is pumped, and
-// its count changed, once a tenth of a second of reading has passed.
+// The "Please Wait" dialog during a run, Cancel keeping what was counted: the
+// count changes with each paced pump.
 class WaitProgress final : public ReportProgress {
 public:
-    explicit WaitProgress(CWaitEvent& wait) : m_wait(wait) { m_sincePump.start(); }
+    explicit WaitProgress(CWaitEvent& wait) : m_wait(wait), m_pump(wait) {}
     bool eventsRead(int count) override
     {
-        if (m_sincePump.elapsed() < kPumpEveryMs) return true;
+        if (!m_pump.due()) return true;
         m_wait.SetWaitText(processedText(count));
-        const bool cancelled = m_wait.PumpMessages(0, kPumpLimitMs) == CWaitEvent::kWaitCancelled;
-        m_sincePump.restart();
-        return !cancelled;
+        return m_pump.pump();
     }
 
 private:
     CWaitEvent& m_wait;
-    QElapsedTimer m_sincePump;
+    PacedPump m_pump;
 };
 
 // The receiver's session, or one of the run's own when the receiver is closed.

@@ -54,6 +54,29 @@ TEST_F(WaitEventTest, ShortPumpWithNothingAwaitedTimesOut)
     EXPECT_FALSE(m_wait.isShown());
 }
 
+// A long loop pumps with its first item, then once per interval however many
+// items it handles in between: a cancel is seen at the first pump and at the
+// first one due after it, never by the items between.
+TEST_F(WaitEventTest, PacedPumpPumpsWithTheFirstItemThenOncePerInterval)
+{
+    PacedPump pump(m_wait);
+    EXPECT_TRUE(pump.due());
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, &m_wait, [this] { m_wait.cancel(); });
+    EXPECT_FALSE(pump.pump()) << "the first item pumps and sees the cancel";
+    const qint64 pumped = m_wait.accumulatedMs();
+    int items = 0;
+    while (!pump.due()) {
+        EXPECT_TRUE(pump.pump());
+        ++items;
+    }
+    EXPECT_GE(clock.elapsed(), PacedPump::kEveryMs);
+    EXPECT_EQ(m_wait.accumulatedMs(), pumped) << items << " items between two pumps did not pump";
+    QTimer::singleShot(0, &m_wait, [this] { m_wait.cancel(); });
+    EXPECT_FALSE(pump.pump()) << "the next pump due sees a new cancel";
+}
+
 TEST_F(WaitEventTest, AwaitedMessageEndsThePumpWithItsParameters)
 {
     m_wait.postMessage(kSessionMessage + 1, 1, 1);

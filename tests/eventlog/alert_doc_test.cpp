@@ -630,7 +630,7 @@ TEST_F(SaveAsManyRowsTest, CancelStopsAtTheNextPump)
         m_wait.get(), [this] { m_wait->cancel(); }, Qt::QueuedConnection);
     const QString target = path(QStringLiteral("cancelled.txt"));
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
-    EXPECT_EQ(testing::readFile(target).count('\n'), 10) << "the first pump comes after 10 rows";
+    EXPECT_EQ(testing::readFile(target).count('\n'), 1) << "the first pump comes with the first row";
 }
 
 TEST_F(SaveAsManyRowsTest, EventsArrivingDuringTheSaveDoNotChangeWhatIsSaved)
