@@ -12,6 +12,8 @@ namespace {
 // FillList's widths: the first column fits its heading and every row label.
 constexpr int kFirstHeadingMargin = 25;
 constexpr int kLabelMargin = 10;
+// From "&Line..." on the kinds draw two columns or more.
+constexpr int kFirstTwoColumnGraph = 8;
 
 ColumnSortType listSortType(ReportSortType type)
 {
@@ -91,9 +93,18 @@ CRptListCtrl::CRptListCtrl(QWidget* parent) : CRListCtrl(parent), m_graphMenu(tr
                                                             "&Web..."};
     for (int i = 0; i < kGraphCommands; ++i) {
         QAction* graph = m_graphMenu.addAction(tr(kGraphTexts[i]));
-        graph->setData(kFirstGraphCommand + i);
-        graph->setEnabled(false);
+        const int id = kFirstGraphCommand + i;
+        graph->setData(id);
+        connect(graph, &QAction::triggered, this, [this, id] { emit graphCommand(id); });
     }
+    enableGraphCommands();
+}
+
+void CRptListCtrl::enableGraphCommands()
+{
+    const bool twoValueColumns = m_model.columnCount() > 2;
+    const QList<QAction*> graphs = m_graphMenu.actions();
+    for (int i = kFirstTwoColumnGraph; i < graphs.size(); ++i) graphs[i]->setEnabled(twoValueColumns);
 }
 
 void CRptListCtrl::setTable(ReportTable table, Widths widths)
@@ -110,6 +121,7 @@ void CRptListCtrl::setTable(ReportTable table, Widths widths)
         }
         AddColumn(width, listSortType(shown.columns[i].sortType));
     }
+    enableGraphCommands();
 }
 
 bool CRptListCtrl::opensGraphMenuAt(const QPoint& point) const

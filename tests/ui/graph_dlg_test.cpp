@@ -3,6 +3,7 @@
 // and the row choice with the totals row.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -17,6 +18,7 @@
 #include "ui/graph_dlg.h"
 #include "ui/graph_selection.h"
 #include "ui/gui_application.h"
+#include "ui/rpt_list_ctrl.h"
 
 namespace vexmon::testing {
 namespace {
@@ -199,6 +201,27 @@ TEST(GraphDlg, SelectedRowsAreOfferedAndPresetOnlyForARowOtherThanTotals)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(selection.selectedRowsOnly());
+}
+
+TEST(GraphDlg, GraphMenuOffersTheTwoColumnKindsOnlyForTwoValueColumns)
+{
+    for (const int valueColumns : {1, 2, 3}) {
+        SCOPED_TRACE(valueColumns);
+        ReportTable table = threeColumnReport();
+        table.columns.resize(static_cast<std::size_t>(valueColumns + 1));
+        CRptListCtrl list;
+        list.setTable(table, CRptListCtrl::Widths::Headings);
+        std::vector<int> commands;
+        QObject::connect(&list, &CRptListCtrl::graphCommand, [&commands](int id) { commands.push_back(id); });
+        for (QAction* graph : list.graphMenu().actions()) {
+            const int id = graph->data().toInt();
+            EXPECT_EQ(graph->isEnabled(), id < 608 || valueColumns >= 2) << id;
+            graph->trigger();
+        }
+        // A disabled command does not run.
+        EXPECT_EQ(commands.size(), valueColumns >= 2 ? 14u : 8u);
+        EXPECT_EQ(commands.back(), valueColumns >= 2 ? 613 : 607);
+    }
 }
 
 }  // namespace
