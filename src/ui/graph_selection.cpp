@@ -1,55 +1,35 @@
 #include "ui/graph_selection.h"
 
 #include <algorithm>
-#include <iterator>
+#include <utility>
 
 #include "base/string_table.h"
 
 namespace vexmon {
 
-namespace {
-
-constexpr int kPie = 4;
-constexpr int kPie3d = 13;
-// The bar and pie kinds: vertical, stacked vertical, vertical 3D, horizontal,
-// horizontal stacked, horizontal 3D.
-constexpr int kOneColumnKinds[] = {3, 37, 15, 2, 38, 16, kPie, kPie3d};
-
-}  // namespace
-
-bool isSingleColumnGraphType(int graphType)
-{
-    return graphType == kPie || graphType == kPie3d;
-}
-
-bool needsTwoColumns(int graphType)
-{
-    return std::find(std::begin(kOneColumnKinds), std::end(kOneColumnKinds), graphType) == std::end(kOneColumnKinds);
-}
-
-GraphSelection::GraphSelection(const ReportTable& table, int graphType, const std::vector<int>& selectedRows)
-    : m_graphType(graphType)
+GraphSelection::GraphSelection(const ReportTable& table, GraphKind kind, std::vector<int> selectedRows)
+    : m_kind(kind), m_selectedRows(std::move(selectedRows))
 {
     for (std::size_t i = 1; i < table.columns.size(); ++i) {
-        const bool checked = !isSingleColumnGraphType(graphType) || m_columns.empty();
+        const bool checked = !isPieKind(kind) || m_columns.empty();
         m_columns.push_back({table.columns[i].heading, static_cast<int>(i), checked});
     }
     const int totalsRow = static_cast<int>(table.rows.size()) - 1;
-    m_selectedRowsAllowed = std::any_of(selectedRows.begin(), selectedRows.end(),
+    m_selectedRowsAllowed = std::any_of(m_selectedRows.begin(), m_selectedRows.end(),
                                         [totalsRow](int row) { return row >= 0 && row < totalsRow; });
     m_selectedRowsOnly = m_selectedRowsAllowed;
 }
 
 QString GraphSelection::hint() const
 {
-    return isSingleColumnGraphType(m_graphType) ? loadString(kStrOneColumnOnly) : QString();
+    return isPieKind(m_kind) ? loadString(kStrOneColumnOnly) : QString();
 }
 
 void GraphSelection::setChecked(int item, bool checked)
 {
     if (item < 0 || item >= static_cast<int>(m_columns.size())) return;
     m_columns[static_cast<std::size_t>(item)].checked = checked;
-    if (!checked || !isSingleColumnGraphType(m_graphType)) return;
+    if (!checked || !isPieKind(m_kind)) return;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (static_cast<int>(i) != item) m_columns[i].checked = false;
     }
@@ -58,7 +38,7 @@ void GraphSelection::setChecked(int item, bool checked)
 int GraphSelection::refusal() const
 {
     const auto checked = std::count_if(m_columns.begin(), m_columns.end(), [](const Column& c) { return c.checked; });
-    if (!needsTwoColumns(m_graphType)) return checked < 1 ? kStrNeedOneColumn : 0;
+    if (minimumGraphColumns(m_kind) < 2) return checked < 1 ? kStrNeedOneColumn : 0;
     return checked < 2 ? kStrNeedTwoColumns : 0;
 }
 
@@ -69,6 +49,14 @@ QStringList GraphSelection::checkedTitles() const
         if (column.checked) titles.push_back(column.title);
     }
     return titles;
+}
+
+void GraphSelection::fillRequest(GraphRequest& request) const
+{
+    request.kind = m_kind;
+    request.selectedRowsOnly = m_selectedRowsOnly;
+    request.selectedRows = m_selectedRowsOnly ? m_selectedRows : std::vector<int>();
+    request.columns = checkedTitles();
 }
 
 }  // namespace vexmon

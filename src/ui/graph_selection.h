@@ -2,10 +2,10 @@
 // value columns offered and their checks, the row choice, the pie kinds' one
 // column, and what OK accepts.
 //
-//   GraphSelection selection(table, graphType, list.selectedRowsInOrder());
+//   GraphSelection selection(table, GraphKind::Pie, list.selectedRowsInOrder());
 //   selection.setChecked(2, true);               // a pie keeps only this one
 //   if (const int refusal = selection.refusal(); refusal != 0) ...2626 or 2627...
-//   request.columns = selection.checkedTitles();
+//   selection.fillRequest(request);
 #pragma once
 
 #include <QString>
@@ -13,15 +13,10 @@
 
 #include <vector>
 
+#include "graphs/graph_data.h"
 #include "reports/report_table.h"
 
 namespace vexmon {
-
-// The pie kinds (4 and 13) draw one column.
-bool isSingleColumnGraphType(int graphType);
-// The bar and pie kinds draw from one column up; line, Manhattan, ribbon,
-// rooftop, strata and web need two.
-bool needsTwoColumns(int graphType);
 
 class GraphSelection {
 public:
@@ -32,9 +27,9 @@ public:
     };
 
     // selectedRows: the report list's selected rows, in any order.
-    GraphSelection(const ReportTable& table, int graphType, const std::vector<int>& selectedRows);
+    GraphSelection(const ReportTable& table, GraphKind kind, std::vector<int> selectedRows);
 
-    int graphType() const { return m_graphType; }
+    GraphKind kind() const { return m_kind; }
     // Every report column but the first (the row labels), in column order.
     const std::vector<Column>& columns() const { return m_columns; }
     // Text 2642 for the pie kinds, empty otherwise.
@@ -54,9 +49,12 @@ public:
     int refusal() const;
     // The checked columns' titles, in column order.
     QStringList checkedTitles() const;
+    // The request's kind, row choice (with the selected rows) and columns.
+    void fillRequest(GraphRequest& request) const;
 
 private:
-    int m_graphType;
+    GraphKind m_kind;
+    std::vector<int> m_selectedRows;
     std::vector<Column> m_columns;
     bool m_selectedRowsAllowed = false;
     bool m_selectedRowsOnly = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "graphs/graph_data.h"
+
 namespace vexmon {
 
 namespace {
@@ -12,8 +14,6 @@ namespace {
 // FillList's widths: the first column fits its heading and every row label.
 constexpr int kFirstHeadingMargin = 25;
 constexpr int kLabelMargin = 10;
-// From "&Line..." on the kinds draw two columns or more.
-constexpr int kFirstTwoColumnGraph = 8;
 
 ColumnSortType listSortType(ReportSortType type)
 {
@@ -104,7 +104,9 @@ void CRptListCtrl::enableGraphCommands()
 {
     const bool twoValueColumns = m_model.columnCount() > 2;
     const QList<QAction*> graphs = m_graphMenu.actions();
-    for (int i = kFirstTwoColumnGraph; i < graphs.size(); ++i) graphs[i]->setEnabled(twoValueColumns);
+    for (int i = 0; i < graphs.size(); ++i) {
+        graphs[i]->setEnabled(twoValueColumns || minimumGraphColumns(static_cast<GraphKind>(i)) < 2);
+    }
 }
 
 void CRptListCtrl::setTable(ReportTable table, Widths widths)

@@ -23,13 +23,13 @@
 namespace vexmon::testing {
 namespace {
 
-constexpr int kBar = 3;
-constexpr int kPie = 4;
-constexpr int kPie3d = 13;
-constexpr int kLine = 1;
-constexpr int kWeb = 18;
-constexpr int kHorizontalBar3d = 16;
-constexpr int kStrata = 14;
+constexpr GraphKind kBar = GraphKind::VerticalBar;
+constexpr GraphKind kPie = GraphKind::Pie;
+constexpr GraphKind kPie3d = GraphKind::Pie3D;
+constexpr GraphKind kLine = GraphKind::Line;
+constexpr GraphKind kWeb = GraphKind::Web;
+constexpr GraphKind kHorizontalBar3d = GraphKind::HorizontalBar3D;
+constexpr GraphKind kStrata = GraphKind::Strata;
 
 // A report with three value columns and a totals row.
 ReportTable threeColumnReport()
@@ -61,7 +61,7 @@ void clickCheckBox(CZEPListBoxEx& list, int row)
 
 struct OkCase {
     const char* name;
-    int graphType;
+    GraphKind kind;
     std::vector<bool> checks;
     int refusal;  // 0: accepted
 };
@@ -83,7 +83,7 @@ TEST(GraphDlg, OkAcceptsEnoughColumnsAndRefusesTooFewWithTheKindsMessage)
     const ReportTable table = threeColumnReport();
     for (const OkCase& test : cases) {
         SCOPED_TRACE(test.name);
-        GraphSelection selection(table, test.graphType, {});
+        GraphSelection selection(table, test.kind, {});
         CGraphDlg dialog(selection);
         for (int row = 0; row < dialog.columnList().count(); ++row) {
             if (!test.checks[static_cast<std::size_t>(row)]) dialog.columnList().SetItemCheck(row, 0);
@@ -126,8 +126,8 @@ TEST(GraphDlg, AcceptedColumnsAreTheCheckedTitlesInColumnOrder)
 TEST(GraphDlg, PieKindsOpenWithTheFirstColumnAndKeepOnlyTheOneJustChecked)
 {
     const ReportTable table = threeColumnReport();
-    for (const int kind : {kPie, kPie3d}) {
-        SCOPED_TRACE(kind);
+    for (const GraphKind kind : {kPie, kPie3d}) {
+        SCOPED_TRACE(graphKindName(kind).toStdString());
         GraphSelection selection(table, kind, {});
         CGraphDlg dialog(selection);
         dialog.resize(400, 400);
