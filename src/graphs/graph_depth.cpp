@@ -260,18 +260,21 @@ void DepthPlot::layOutRows()
             }
             continue;
         }
-        // A ribbon: a band through the points, its slopes shaded by the way they face.
+        // A ribbon: a band through the points, its slopes shaded by the way they
+        // face, with a thin front edge so that a slope along the depth still shows.
+        const QPointF edge(0, std::max(4.0, depth.x() * 0.2));
+        const auto segment = [&](const QPointF& a, const QPointF& b, int index) {
+            addPolygon({a, b, b + depth, a + depth}, b.y() < a.y() ? colour.darker(130) : colour, k, index);
+            addPolygon({a, b, b + edge, a + edge}, colour.darker(160), k, index);
+        };
         if (count == 1) {
-            const QPointF a = map(-0.3, valueOf(series, 0)) + row;
-            const QPointF b = map(0.3, valueOf(series, 0)) + row;
-            addPolygon({a, b, b + depth, a + depth}, colour, k, 0);
+            segment(map(-0.3, valueOf(series, 0)) + row, map(0.3, valueOf(series, 0)) + row, 0);
             continue;
         }
         for (int i = 0; i + 1 < count; ++i) {
             const QPointF a = map(i, valueOf(series, i)) + row;
             const QPointF b = map(i + 1, valueOf(series, i + 1)) + row;
-            const QColor face = b.y() < a.y() ? colour.darker(130) : colour;
-            addPolygon({a, b, b + depth, a + depth}, face, k, b.y() < a.y() ? i + 1 : i);
+            segment(a, b, b.y() < a.y() ? i + 1 : i);
         }
     }
 }

@@ -92,7 +92,7 @@ TEST_F(GraphCommandTest, CommaReportToSvgNamesSeriesAndLabels)
     const QByteArray svg = read("hours.svg");
     EXPECT_GT(svg.size(), 5000);
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
-    EXPECT_TRUE(svg.contains("width=\"800")) << svg.left(400).toStdString();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 800 500\"")) << svg.left(400).toStdString();
     // A report read from a file is not keyed by time: one line per row, the columns as labels.
     for (const char* text : {"hours.txt", "10:00", "11:00", "Count", "Bytes"}) EXPECT_TRUE(svg.contains(text)) << text;
     EXPECT_FALSE(svg.contains(">Totals<"));
