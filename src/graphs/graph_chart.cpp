@@ -28,13 +28,14 @@
 #include <array>
 #include <cmath>
 
+#include "graphs/graph_depth.h"
+
 namespace vexmon {
 
 namespace {
 
-using TipSink = std::function<void(const QString&)>;
-// The chart's own copy of the data, shared by the handlers of its series.
-using SharedGraph = std::shared_ptr<const GraphData>;
+using TipSink = GraphTipSink;
+
 
 constexpr std::array<QRgb, 12> kPalette{0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
                                         0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a};
@@ -43,6 +44,13 @@ constexpr std::array<QRgb, 12> kPalette{0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 
 constexpr qreal kPlotBottom = 0.80;
 // Category labels turn upright when there are more than this many.
 constexpr int kUprightLabels = 8;
+// A pie names its slices beside them up to this many; the legend always does.
+constexpr std::size_t kLabelledSlices = 12;
+// Room over the largest value: for the depth of 3-D bars, for roofs, and for the
+// rows behind the front row of Manhattan and ribbon.
+constexpr double kDepthHeadroom = 1.08;
+constexpr double kRoofHeadroom = 1.2;
+constexpr double kRowsHeadroom = 1.3;
 
 double valueAt(const GraphSeries& series, qsizetype index)
 {
@@ -128,48 +136,228 @@ QBarCategoryAxis* categoryAxis(const GraphData& graph, bool upright)
     return axis.release();
 }
 
-void addBars(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+std::unique_ptr<QAbstractBarSeries> barSeries(GraphKind kind)
 {
-    const GraphData& graph = *shared;
-    std::unique_ptr<QAbstractBarSeries> bars;
-    switch (graph.kind) {
-    case GraphKind::StackedVerticalBar: bars = std::make_unique<QStackedBarSeries>(); break;
-    case GraphKind::HorizontalBar: bars = std::make_unique<QHorizontalBarSeries>(); break;
-    case GraphKind::HorizontalStackedBar: bars = std::make_unique<QHorizontalStackedBarSeries>(); break;
-    default: bars = std::make_unique<QBarSeries>(); break;
+    switch (kind) {
+    case GraphKind::StackedVerticalBar: return std::make_unique<QStackedBarSeries>();
+    case GraphKind::HorizontalBar:
+    case GraphKind::HorizontalBar3D: return std::make_unique<QHorizontalBarSeries>();
+    case GraphKind::HorizontalStackedBar: return std::make_unique<QHorizontalStackedBarSeries>();
+    default: return std::make_unique<QBarSeries>();
     }
+}
+
+// The bar series of the graph, its sets in the series' colours or transparent.
+QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool transparent, double headroom)
+{
+    std::unique_ptr<QAbstractBarSeries> bars = barSeries(graph.kind);
     for (std::size_t s = 0; s < graph.series.size(); ++s) {
         auto set = std::make_unique<QBarSet>(graph.series[s].name);
         for (qsizetype i = 0; i < graph.labels.size(); ++i) set->append(valueAt(graph.series[s], i));
-        set->setColor(graphSeriesColour(graph, static_cast<int>(s)));
-        set->setBorderColor(set->color().darker(150));
+        const QColor colour = transparent ? QColor(Qt::transparent) : graphSeriesColour(graph, static_cast<int>(s));
+        set->setColor(colour);
+        set->setBorderColor(transparent ? colour : colour.darker(150));
         bars->append(set.release());
     }
     QAbstractBarSeries* series = bars.get();
-    QObject::connect(series, &QAbstractBarSeries::hovered, series, [series, shared, sink](bool on, int index, QBarSet* set) {
+    chart.addSeries(bars.release());
+    const bool across = horizontal(graph.kind);
+    QAbstractAxis* categories = categoryAxis(graph, !across);
+    QAbstractAxis* values = valueAxis(graph, stacked(graph.kind), headroom);
+    chart.addAxis(categories, across ? Qt::AlignLeft : Qt::AlignBottom);
+    chart.addAxis(values, across ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(categories);
+    series->attachAxis(values);
+    return series;
+}
+
+void addBars(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    QAbstractBarSeries* series = addBarSeries(chart, *shared, false, 1.0);
+    QObject::connect(series, &QAbstractBarSeries::hovered, series, [series, shared, sink](bool on, int index,
+                                                                                         QBarSet* set) {
         if (on) {
             tipOf(sink, *shared, static_cast<int>(series->barSets().indexOf(set)), index);
         } else {
             clearTip(sink);
         }
     });
-    chart.addSeries(bars.release());
-    const bool across = horizontal(graph.kind);
-    QAbstractAxis* categories = categoryAxis(graph, !across);
-    QAbstractAxis* values = valueAxis(graph, stacked(graph.kind), 1.0);
-    chart.addAxis(categories, across ? Qt::AlignLeft : Qt::AlignBottom);
-    chart.addAxis(values, across ? Qt::AlignBottom : Qt::AlignLeft);
-    series->attachAxis(categories);
-    series->attachAxis(values);
 }
 
-// The legend in its band under the plot; the title keeps the chart's own band at the top.
-void placeBands(QChart& chart)
+// A pie: one slice per group, sized by its first item.
+QPieSeries* addPieSeries(QChart& chart, const GraphData& graph, bool transparent)
+{
+    auto pie = std::make_unique<QPieSeries>();
+    for (std::size_t s = 0; s < graph.series.size(); ++s) {
+        QPieSlice* slice = pie->append(graph.series[s].name, std::max(0.0, valueAt(graph.series[s], 0)));
+        const QColor colour = transparent ? QColor(Qt::transparent) : graphSeriesColour(graph, static_cast<int>(s));
+        slice->setColor(colour);
+        slice->setBorderColor(transparent ? colour : QColor(Qt::white));
+        slice->setLabelVisible(!transparent && graph.series.size() <= kLabelledSlices);
+    }
+    pie->setPieSize(0.8);
+    QPieSeries* series = pie.get();
+    chart.addSeries(pie.release());
+    return series;
+}
+
+void addPie(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    QPieSeries* series = addPieSeries(chart, *shared, false);
+    QObject::connect(series, &QPieSeries::hovered, series, [series, shared, sink](QPieSlice* slice, bool on) {
+        if (on) {
+            tipOf(sink, *shared, static_cast<int>(series->slices().indexOf(slice)), 0);
+        } else {
+            clearTip(sink);
+        }
+    });
+}
+
+// Hovering near a point of a line or area: the tip of its item.
+void tipOnHover(QXYSeries* series, int group, qsizetype count, const SharedGraph& shared, const TipSink& sink)
+{
+    QObject::connect(series, &QXYSeries::hovered, series, [group, count, shared, sink](const QPointF& point, bool on) {
+        if (on && count > 0) {
+            tipOf(sink, *shared, group, static_cast<qsizetype>(std::lround(point.x())) % count);
+        } else {
+            clearTip(sink);
+        }
+    });
+}
+
+void addLines(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    const GraphData& graph = *shared;
+    QAbstractAxis* categories = categoryAxis(graph, true);
+    QAbstractAxis* values = valueAxis(graph, false, 1.0);
+    chart.addAxis(categories, Qt::AlignBottom);
+    chart.addAxis(values, Qt::AlignLeft);
+    for (std::size_t s = 0; s < graph.series.size(); ++s) {
+        auto line = std::make_unique<QLineSeries>();
+        line->setName(graph.series[s].name);
+        for (qsizetype i = 0; i < graph.labels.size(); ++i) line->append(static_cast<qreal>(i), valueAt(graph.series[s], i));
+        line->setPen(QPen(graphSeriesColour(graph, static_cast<int>(s)), 2.5));
+        line->setPointsVisible(true);
+        tipOnHover(line.get(), static_cast<int>(s), graph.labels.size(), shared, sink);
+        QLineSeries* series = line.get();
+        chart.addSeries(line.release());
+        series->attachAxis(categories);
+        series->attachAxis(values);
+    }
+}
+
+// Strata: each group's area stacked on those before it.
+void addStrata(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    const GraphData& graph = *shared;
+    QAbstractAxis* categories = categoryAxis(graph, true);
+    QAbstractAxis* values = valueAxis(graph, true, 1.0);
+    chart.addAxis(categories, Qt::AlignBottom);
+    chart.addAxis(values, Qt::AlignLeft);
+    std::vector<double> base(static_cast<std::size_t>(graph.labels.size()), 0.0);
+    QLineSeries* below = nullptr;
+    for (std::size_t s = 0; s < graph.series.size(); ++s) {
+        auto area = std::make_unique<QAreaSeries>();
+        auto* upper = new QLineSeries(area.get());
+        for (qsizetype i = 0; i < graph.labels.size(); ++i) {
+            base[static_cast<std::size_t>(i)] += valueAt(graph.series[s], i);
+            upper->append(static_cast<qreal>(i), base[static_cast<std::size_t>(i)]);
+        }
+        area->setUpperSeries(upper);
+        if (below != nullptr) {
+            auto* lower = new QLineSeries(area.get());
+            lower->append(below->points());
+            area->setLowerSeries(lower);
+        }
+        below = upper;
+        area->setName(graph.series[s].name);
+        const QColor colour = graphSeriesColour(graph, static_cast<int>(s));
+        area->setColor(colour);
+        area->setBorderColor(colour.darker(150));
+        QAreaSeries* series = area.get();
+        QObject::connect(series, &QAreaSeries::hovered, series,
+                         [group = static_cast<int>(s), count = graph.labels.size(), shared, sink](const QPointF& point,
+                                                                                                    bool on) {
+                             if (on && count > 0) {
+                                 tipOf(sink, *shared, group, std::clamp<qsizetype>(std::lround(point.x()), 0, count - 1));
+                             } else {
+                                 clearTip(sink);
+                             }
+                         });
+        chart.addSeries(area.release());
+        series->attachAxis(categories);
+        series->attachAxis(values);
+    }
+}
+
+// Web: a radar of the items around a polar chart, one closed line per group.
+void addWeb(QPolarChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    const GraphData& graph = *shared;
+    const qsizetype count = graph.labels.size();
+    auto angular = std::make_unique<QCategoryAxis>();
+    QStringList seen;
+    for (qsizetype i = 0; i < count; ++i) {
+        // The axis keeps one of equal texts.
+        QString label = graph.labels[i];
+        while (seen.contains(label)) label += u' ';
+        seen.append(label);
+        angular->append(label, static_cast<qreal>(i));
+    }
+    angular->setRange(0, static_cast<qreal>(std::max<qsizetype>(count, 1)));
+    angular->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    QAbstractAxis* radial = valueAxis(graph, false, 1.0);
+    QCategoryAxis* around = angular.get();
+    chart.addAxis(angular.release(), QPolarChart::PolarOrientationAngular);
+    chart.addAxis(radial, QPolarChart::PolarOrientationRadial);
+    for (std::size_t s = 0; s < graph.series.size(); ++s) {
+        auto line = std::make_unique<QLineSeries>();
+        line->setName(graph.series[s].name);
+        for (qsizetype i = 0; i < count; ++i) line->append(static_cast<qreal>(i), valueAt(graph.series[s], i));
+        if (count > 0) line->append(static_cast<qreal>(count), valueAt(graph.series[s], 0));
+        line->setPen(QPen(graphSeriesColour(graph, static_cast<int>(s)), 2.5));
+        line->setPointsVisible(true);
+        tipOnHover(line.get(), static_cast<int>(s), count, shared, sink);
+        QLineSeries* series = line.get();
+        chart.addSeries(line.release());
+        series->attachAxis(around);
+        series->attachAxis(radial);
+    }
+}
+
+// The 3-D kinds: a transparent series keeps the axes and the legend, whose
+// markers take the series' colours; the items are drawn over it with depth.
+void addDepth(QChart& chart, const SharedGraph& shared, const TipSink& sink)
+{
+    const GraphData& graph = *shared;
+    QAbstractSeries* carrier = nullptr;
+    if (graph.kind == GraphKind::Pie3D) {
+        carrier = addPieSeries(chart, graph, true);
+    } else {
+        double headroom = kDepthHeadroom;
+        if (graph.kind == GraphKind::Manhattan || graph.kind == GraphKind::Ribbon) headroom = kRowsHeadroom;
+        if (graph.kind == GraphKind::Rooftop) headroom = kRoofHeadroom;
+        carrier = addBarSeries(chart, graph, true, headroom);
+    }
+    const QList<QLegendMarker*> markers = chart.legend()->markers(carrier);
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        const QColor colour = graphSeriesColour(graph, static_cast<int>(i));
+        markers[i]->setBrush(colour);
+        markers[i]->setPen(QPen(colour.darker(150)));
+    }
+    // The chart owns it as a child item.
+    std::make_unique<DepthPlot>(chart, *carrier, shared, sink).release();
+}
+
+// The legend in its band under the plot; the title keeps the chart's own band
+// at the top. Manhattan and ribbon keep room right of the plot for their rows.
+void placeBands(QChart& chart, const QMargins& base, GraphKind kind)
 {
     const QRectF area = chart.rect();
     const qreal plotBottom = area.height() * kPlotBottom;
-    QMargins margins = chart.margins();
+    QMargins margins = base;
     margins.setBottom(static_cast<int>(area.height() - plotBottom));
+    margins.setRight(base.right() + static_cast<int>(area.width() * depthRoomRight(kind)));
     chart.setMargins(margins);
     chart.legend()->setGeometry(QRectF(area.left(), plotBottom, area.width(), area.height() - plotBottom));
     chart.legend()->update();
@@ -193,23 +381,42 @@ QString graphValueTip(const QString& group, const QString& label, double value)
 
 std::unique_ptr<QChart> createGraphChart(const GraphData& graph, const TipSink& onValueTip)
 {
-    auto chart = std::make_unique<QChart>();
+    const auto shared = std::make_shared<const GraphData>(graph);
+    std::unique_ptr<QChart> chart;
+    if (graph.kind == GraphKind::Web) {
+        auto polar = std::make_unique<QPolarChart>();
+        addWeb(*polar, shared, onValueTip);
+        chart = std::move(polar);
+    } else {
+        chart = std::make_unique<QChart>();
+        if (isDepthKind(graph.kind)) {
+            addDepth(*chart, shared, onValueTip);
+        } else if (graph.kind == GraphKind::Pie) {
+            addPie(*chart, shared, onValueTip);
+        } else if (graph.kind == GraphKind::Line) {
+            addLines(*chart, shared, onValueTip);
+        } else if (graph.kind == GraphKind::Strata) {
+            addStrata(*chart, shared, onValueTip);
+        } else {
+            addBars(*chart, shared, onValueTip);
+        }
+    }
     chart->setTitle(graph.title);
     QFont titleFont = chart->titleFont();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->setAnimationOptions(QChart::NoAnimation);
-    const auto shared = std::make_shared<const GraphData>(graph);
-    addBars(*chart, shared, onValueTip);
 
     QLegend* legend = chart->legend();
     legend->detachFromChart();
-    legend->setAlignment(Qt::AlignBottom);
+    // Detached, the legend lays its entries out from the edge it is aligned to: the top of its band.
+    legend->setAlignment(Qt::AlignTop);
     legend->setBackgroundVisible(false);
     legend->setVisible(graph.legendVisible);
     QChart* raw = chart.get();
-    QObject::connect(raw, &QGraphicsWidget::geometryChanged, raw, [raw] { placeBands(*raw); });
+    QObject::connect(raw, &QGraphicsWidget::geometryChanged, raw,
+                     [raw, base = raw->margins(), kind = graph.kind] { placeBands(*raw, base, kind); });
     return chart;
 }
 
