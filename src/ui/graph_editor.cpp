@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -64,7 +65,10 @@ CGraphEditorDlg::CGraphEditorDlg(const GraphData& graph, QWidget* parent) : QDia
     auto* colours = new QHBoxLayout;
     colours->addWidget(m_series, 1);
     colours->addLayout(colourButtons);
-    form->addRow(tr("Series &colours:"), colours);
+    // A label of its own: a row of a layout gets no buddy, and the list takes the accelerator.
+    auto* coloursLabel = new QLabel(tr("Series &colours:"), this);
+    coloursLabel->setBuddy(m_series);
+    form->addRow(coloursLabel, colours);
     form->addRow(QString(), m_legend);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -16,6 +16,7 @@
 #include "ui/graph_doc.h"
 #include "ui/graph_editor.h"
 #include "ui/graph_selection.h"
+#include "ui/icons.h"
 #include "ui/main_frame.h"
 #include "ui/report_doc.h"
 #include "ui/report_view.h"
@@ -124,6 +125,8 @@ CGraphView* openGraphWindow(CMainFrame& frame, std::unique_ptr<CGraphDocument> d
     auto* view = new CGraphView(*document);
     CChildFrame* window = frame.addDocumentWindow(view, std::move(document));
     window->setWindowTitle(view->windowTitle());
+    // A graph is titled as its report: the chart picture tells the two tabs apart.
+    window->setWindowIcon(commandIcon(kCmdReportWizard));
     QObject::connect(&view->document(), &CGraphDocument::titleChanged, window, &QWidget::setWindowTitle);
     return view;
 }
