@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include <functional>
@@ -193,6 +194,13 @@ TEST_F(GraphViewTest, PieDrawsItsOneColumnUnderATitleNamingItAndCancelDrawsNothi
     EXPECT_EQ(graph.series[1].values, std::vector<double>{40});
     EXPECT_EQ(graph.series[2].values, std::vector<double>{0});
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Events - today.txt"));
+
+    // One item a series: the editor offers every kind.
+    CGraphEditorDlg editor(graph);
+    const auto* kinds = qobject_cast<const QStandardItemModel*>(editor.kindBox().model());
+    ASSERT_NE(kinds, nullptr);
+    for (int kind = 0; kind < kGraphKindCount; ++kind) EXPECT_TRUE(kinds->item(kind)->isEnabled()) << kind;
+    EXPECT_EQ(editor.kindBox().currentIndex(), static_cast<int>(GraphKind::Pie));
 }
 
 TEST_F(GraphViewTest, SaveAsWritesTheGraphThatOpensAgainInAWindowNamedByItsFile)
@@ -225,6 +233,12 @@ TEST_F(GraphViewTest, EditorChangesAreDrawnAndSurviveSaveAndOpen)
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("Graph Editor"));
         EXPECT_EQ(editor.titleEdit().text(), QStringLiteral("Events by device"));
         ASSERT_EQ(editor.seriesList().count(), 2);
+        // Two items a series: a pie, drawing only the first, is not offered.
+        const auto* kinds = qobject_cast<const QStandardItemModel*>(editor.kindBox().model());
+        ASSERT_NE(kinds, nullptr);
+        for (int kind = 0; kind < kGraphKindCount; ++kind) {
+            EXPECT_EQ(kinds->item(kind)->isEnabled(), !isPieKind(static_cast<GraphKind>(kind))) << kind;
+        }
         editor.titleEdit().setText(QStringLiteral("Paper out, by device"));
         editor.kindBox().setCurrentIndex(static_cast<int>(GraphKind::Line));
         editor.setSeriesColour(1, QColor(0x12, 0x34, 0x56));
