@@ -19,6 +19,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPolarChart>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QSvgGenerator>
 #include <QToolTip>
@@ -35,7 +36,6 @@ namespace vexmon {
 namespace {
 
 using TipSink = GraphTipSink;
-
 
 constexpr std::array<QRgb, 12> kPalette{0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
                                         0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a};
@@ -122,15 +122,23 @@ QValueAxis* valueAxis(const GraphData& graph, bool sums, double headroom)
     return axis.release();
 }
 
+// An axis keeps one of equal texts; a trailing space keeps each label its own place.
+QStringList distinctLabels(const QStringList& labels)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (QString label : labels) {
+        while (seen.contains(label)) label += u' ';
+        seen.insert(label);
+        distinct.append(label);
+    }
+    return distinct;
+}
+
 QBarCategoryAxis* categoryAxis(const GraphData& graph, bool upright)
 {
     auto axis = std::make_unique<QBarCategoryAxis>();
-    // The axis keeps one of equal texts; a space keeps each label its own place.
-    QStringList labels;
-    for (QString label : graph.labels) {
-        while (labels.contains(label)) label += u' ';
-        labels.append(label);
-    }
+    const QStringList labels = distinctLabels(graph.labels);
     axis->append(labels);
     if (upright && labels.size() > kUprightLabels) axis->setLabelsAngle(-90);
     return axis.release();
@@ -296,14 +304,8 @@ void addWeb(QPolarChart& chart, const SharedGraph& shared, const TipSink& sink)
     const GraphData& graph = *shared;
     const qsizetype count = graph.labels.size();
     auto angular = std::make_unique<QCategoryAxis>();
-    QStringList seen;
-    for (qsizetype i = 0; i < count; ++i) {
-        // The axis keeps one of equal texts.
-        QString label = graph.labels[i];
-        while (seen.contains(label)) label += u' ';
-        seen.append(label);
-        angular->append(label, static_cast<qreal>(i));
-    }
+    const QStringList labels = distinctLabels(graph.labels);
+    for (qsizetype i = 0; i < count; ++i) angular->append(labels[i], static_cast<qreal>(i));
     angular->setRange(0, static_cast<qreal>(std::max<qsizetype>(count, 1)));
     angular->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     QAbstractAxis* radial = valueAxis(graph, false, 1.0);
