@@ -155,16 +155,20 @@ std::unique_ptr<QAbstractBarSeries> barSeries(GraphKind kind)
     }
 }
 
-// The bar series of the graph, its sets in the series' colours or transparent.
-QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool transparent, double headroom)
+// The bar series of the graph with its axes. A carrier, over which the items are
+// drawn with depth, gives the axes and the legend only: its sets hold no values,
+// so that it makes no bar items.
+QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool carrier, double headroom)
 {
     std::unique_ptr<QAbstractBarSeries> bars = barSeries(graph.kind);
     for (std::size_t s = 0; s < graph.series.size(); ++s) {
         auto set = std::make_unique<QBarSet>(graph.series[s].name);
-        for (qsizetype i = 0; i < graph.labels.size(); ++i) set->append(valueAt(graph.series[s], i));
-        const QColor colour = transparent ? QColor(Qt::transparent) : graphSeriesColour(graph, static_cast<int>(s));
+        if (!carrier) {
+            for (qsizetype i = 0; i < graph.labels.size(); ++i) set->append(valueAt(graph.series[s], i));
+        }
+        const QColor colour = graphSeriesColour(graph, static_cast<int>(s));
         set->setColor(colour);
-        set->setBorderColor(transparent ? colour : colour.darker(150));
+        set->setBorderColor(colour.darker(150));
         bars->append(set.release());
     }
     QAbstractBarSeries* series = bars.get();
@@ -327,8 +331,8 @@ void addWeb(QPolarChart& chart, const SharedGraph& shared, const TipSink& sink)
     }
 }
 
-// The 3-D kinds: a transparent series keeps the axes and the legend, whose
-// markers take the series' colours; the items are drawn over it with depth.
+// The 3-D kinds: a carrier series keeps the axes and the legend, whose markers
+// take the series' colours; the items are drawn over it with depth.
 void addDepth(QChart& chart, const SharedGraph& shared, const TipSink& sink)
 {
     const GraphData& graph = *shared;
