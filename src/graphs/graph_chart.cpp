@@ -19,6 +19,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPolarChart>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QSvgGenerator>
 #include <QToolTip>
@@ -35,7 +36,6 @@ namespace vexmon {
 namespace {
 
 using TipSink = GraphTipSink;
-
 
 constexpr std::array<QRgb, 12> kPalette{0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
                                         0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a};
@@ -122,15 +122,23 @@ QValueAxis* valueAxis(const GraphData& graph, bool sums, double headroom)
     return axis.release();
 }
 
+// An axis keeps one of equal texts; a trailing space keeps each label its own place.
+QStringList distinctLabels(const QStringList& labels)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (QString label : labels) {
+        while (seen.contains(label)) label += u' ';
+        seen.insert(label);
+        distinct.append(label);
+    }
+    return distinct;
+}
+
 QBarCategoryAxis* categoryAxis(const GraphData& graph, bool upright)
 {
     auto axis = std::make_unique<QBarCategoryAxis>();
-    // The axis keeps one of equal texts; a space keeps each label its own place.
-    QStringList labels;
-    for (QString label : graph.labels) {
-        while (labels.contains(label)) label += u' ';
-        labels.append(label);
-    }
+    const QStringList labels = distinctLabels(graph.labels);
     axis->append(labels);
     if (upright && labels.size() > kUprightLabels) axis->setLabelsAngle(-90);
     return axis.release();
@@ -147,16 +155,20 @@ std::unique_ptr<QAbstractBarSeries> barSeries(GraphKind kind)
     }
 }
 
-// The bar series of the graph, its sets in the series' colours or transparent.
-QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool transparent, double headroom)
+// The bar series of the graph with its axes. A carrier, over which the items are
+// drawn with depth, gives the axes and the legend only: its sets hold no values,
+// so that it makes no bar items.
+QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool carrier, double headroom)
 {
     std::unique_ptr<QAbstractBarSeries> bars = barSeries(graph.kind);
     for (std::size_t s = 0; s < graph.series.size(); ++s) {
         auto set = std::make_unique<QBarSet>(graph.series[s].name);
-        for (qsizetype i = 0; i < graph.labels.size(); ++i) set->append(valueAt(graph.series[s], i));
-        const QColor colour = transparent ? QColor(Qt::transparent) : graphSeriesColour(graph, static_cast<int>(s));
+        if (!carrier) {
+            for (qsizetype i = 0; i < graph.labels.size(); ++i) set->append(valueAt(graph.series[s], i));
+        }
+        const QColor colour = graphSeriesColour(graph, static_cast<int>(s));
         set->setColor(colour);
-        set->setBorderColor(transparent ? colour : colour.darker(150));
+        set->setBorderColor(colour.darker(150));
         bars->append(set.release());
     }
     QAbstractBarSeries* series = bars.get();
@@ -296,14 +308,8 @@ void addWeb(QPolarChart& chart, const SharedGraph& shared, const TipSink& sink)
     const GraphData& graph = *shared;
     const qsizetype count = graph.labels.size();
     auto angular = std::make_unique<QCategoryAxis>();
-    QStringList seen;
-    for (qsizetype i = 0; i < count; ++i) {
-        // The axis keeps one of equal texts.
-        QString label = graph.labels[i];
-        while (seen.contains(label)) label += u' ';
-        seen.append(label);
-        angular->append(label, static_cast<qreal>(i));
-    }
+    const QStringList labels = distinctLabels(graph.labels);
+    for (qsizetype i = 0; i < count; ++i) angular->append(labels[i], static_cast<qreal>(i));
     angular->setRange(0, static_cast<qreal>(std::max<qsizetype>(count, 1)));
     angular->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     QAbstractAxis* radial = valueAxis(graph, false, 1.0);
@@ -325,8 +331,8 @@ void addWeb(QPolarChart& chart, const SharedGraph& shared, const TipSink& sink)
     }
 }
 
-// The 3-D kinds: a transparent series keeps the axes and the legend, whose
-// markers take the series' colours; the items are drawn over it with depth.
+// The 3-D kinds: a carrier series keeps the axes and the legend, whose markers
+// take the series' colours; the items are drawn over it with depth.
 void addDepth(QChart& chart, const SharedGraph& shared, const TipSink& sink)
 {
     const GraphData& graph = *shared;

@@ -71,8 +71,14 @@ DepthPlot::DepthPlot(QChart& chart, QAbstractSeries& carrier, SharedGraph graph,
     // Over the series and axes of the plot.
     setZValue(100);
     setAcceptHoverEvents(true);
-    connect(&chart, &QChart::plotAreaChanged, this, [this] { layOut(); });
-    layOut();
+    // The chart moves its plot area several times while it lays itself out: the
+    // faces are laid out again only when next painted or hovered.
+    connect(&chart, &QChart::plotAreaChanged, this, [this] {
+        prepareGeometryChange();
+        m_stale = true;
+        m_hovered = -1;
+        update();
+    });
 }
 
 QRectF DepthPlot::boundingRect() const
@@ -87,6 +93,7 @@ QPainterPath DepthPlot::shape() const
 
 void DepthPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (m_stale) layOut();
     painter->setRenderHint(QPainter::Antialiasing);
     for (const Face& face : m_faces) {
         painter->setBrush(face.fill);
@@ -105,6 +112,7 @@ void DepthPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 void DepthPlot::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
+    if (m_stale) layOut();
     int hit = -1;
     for (auto face = m_faces.rbegin(); face != m_faces.rend(); ++face) {
         if (face->series >= 0 && face->path.contains(event->pos())) {
@@ -163,7 +171,7 @@ void DepthPlot::addBox(const QRectF& front, const QPointF& depth, const QColor& 
 
 void DepthPlot::layOut()
 {
-    prepareGeometryChange();
+    m_stale = false;
     m_faces.clear();
     m_captions.clear();
     m_shape = QPainterPath();
@@ -178,7 +186,6 @@ void DepthPlot::layOut()
     case GraphKind::Pie3D: layOutPie(); break;
     default: break;
     }
-    update();
 }
 
 void DepthPlot::layOutBars()

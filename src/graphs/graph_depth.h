@@ -1,7 +1,7 @@
-// The 3-D kinds, drawn in 2-D over a chart whose series of the same data is
-// transparent (it keeps the axes, the legend and the bands): each item gets a
-// shaded front, top and side, so depth shows without OpenGL. Internal to the
-// drawing library.
+// The 3-D kinds, drawn in 2-D over a chart whose carrier series (bars without
+// values, or a transparent pie) keeps the axes, the legend and the bands: each
+// item gets a shaded front, top and side, so depth shows without OpenGL.
+// Internal to the drawing library.
 #pragma once
 
 #include <QAbstractSeries>
@@ -29,7 +29,7 @@ qreal depthRoomRight(GraphKind kind);
 class DepthPlot : public QGraphicsObject
 {
 public:
-    // `carrier`: the chart's transparent series of the data, whose axes place the items.
+    // `carrier`: the chart's carrier series, whose axes place the items.
     DepthPlot(QChart& chart, QAbstractSeries& carrier, SharedGraph graph, GraphTipSink sink);
 
     QRectF boundingRect() const override;
@@ -71,6 +71,7 @@ private:
     std::vector<Face> m_faces;  // in painting order, the nearest last
     std::vector<Caption> m_captions;
     QPainterPath m_shape;
+    bool m_stale = true;  // the plot area moved since the faces were laid out
     int m_hovered = -1;
 };
 

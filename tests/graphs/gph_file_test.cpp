@@ -120,6 +120,18 @@ TEST(GphFile, MissingFileIsNamed)
     EXPECT_TRUE(message.contains(QLatin1String("/nonexistent/dir/g.gph"))) << message.toStdString();
 }
 
+TEST(GphFile, SaveIntoAFolderThatCannotBeMadeFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeAll(dir.filePath(QStringLiteral("plain")), "a file, not a folder");
+    const QString path = dir.filePath(QStringLiteral("plain/g.gph"));
+    QString message;
+    EXPECT_EQ(saveGphFile(path, sampleGraph(GraphKind::Line), message), GphStatus::CannotWrite);
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST(GphFile, FailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBarCategoryAxis>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
@@ -162,6 +163,19 @@ TEST(GraphChart, LegendCanBeHiddenAndColoursChanged)
     EXPECT_FALSE(view.chart()->legend()->isVisible());
     EXPECT_EQ(view.chart()->legend()->markers()[1]->brush().color(), QColor("#00ff00"));
     EXPECT_EQ(view.graph(), graph);
+}
+
+TEST(GraphChart, EqualLabelsKeepTheirOwnPlaces)
+{
+    GraphData graph = sampleGraph(GraphKind::Line);
+    graph.labels = {"10:00", "10:00", "11:00", "10:00"};
+    const std::unique_ptr<QChart> chart = createGraphChart(graph);
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* categories = qobject_cast<QBarCategoryAxis*>(axes[0]);
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->count(), 4);
+    EXPECT_EQ(categories->at(3).trimmed(), QStringLiteral("10:00"));
 }
 
 TEST(GraphChart, UnknownPictureFormatIsRefused)
