@@ -6,7 +6,7 @@
 // add-device and community name dialogs, and a sheet of the program's icons at
 // 16 and 32 pixels; then a report window over the events, a page of its print
 // preview and the report wizard's pages; last the graph selection dialog, graph
-// windows drawn from the report and the Graph Editor.
+// windows drawn from the report, the Graph Editor and a graph's print preview.
 //
 //   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
@@ -231,6 +231,18 @@ bool graphShots(CMainFrame& frame, const QDir& out)
     QApplication::processEvents();
     saved = save(editor.grab(), out.filePath(QStringLiteral("graph_editor.png"))) && saved;
     editor.reject();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, &frame);
+    const GraphData graph = bars->document().graph();
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&graph](QPrinter* target) { printGraph(graph, *target); });
+    preview.resize(1000, 760);
+    preview.show();
+    QApplication::processEvents();
+    saved = save(preview.grab(), out.filePath(QStringLiteral("graph_print_preview.png"))) && saved;
+    preview.close();
     return saved;
 }
 
