@@ -1,6 +1,6 @@
 // vexmon: the desktop monitor, the same monitor without windows (--headless, or
-// when no display can be reached), `vexmon dump FILE...`, `vexmon report NAME PATH...`
-// and `vexmon discover`.
+// when no display can be reached), `vexmon dump FILE...`, `vexmon report NAME PATH...`,
+// `vexmon discover` and `vexmon graph IN OUT`.
 #include <arpa/inet.h>
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "base/string_table.h"
 #include "config/config.h"
 #include "monitor/discover_command.h"
+#include "monitor/graph_command.h"
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
 #include "monitor/report_command.h"
@@ -30,6 +32,7 @@ constexpr int kExitUsage = 2;
 constexpr char kDumpCommand[] = "dump";
 constexpr char kReportCommand[] = "report";
 constexpr char kDiscoverCommand[] = "discover";
+constexpr char kGraphCommand[] = "graph";
 
 struct CommandLine {
     bool dump = false;
@@ -47,7 +50,8 @@ QString usageText(const QCommandLineParser& parser)
     return QStringLiteral("Usage: vexmon [options]\n"
                           "       vexmon dump [options] FILE...\n"
                           "       vexmon report [options] NAME PATH...\n"
-                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n\n"
+                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n"
+                          "       vexmon graph [--kind N] [--columns A,B,...] [--rows I,J,...] IN OUT\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
                           "dump prints every record of event log files, one tab-separated line each.\n"
                           "report computes the report NAME of rptdef.ini over event log files and folders (each\n"
@@ -56,7 +60,10 @@ QString usageText(const QCommandLineParser& parser)
                           "discover searches the network for print servers as the settings say and prints one\n"
                           "tab-separated line for each: address, name, product number, type, version, MAC\n"
                           "address, serial number, port count, status. Status 0, also when none answered;\n"
-                          "1 when the search could not run.\n\n") +
+                          "1 when the search could not run.\n"
+                          "graph draws a saved report or a .gph file as a .png or .svg picture, or saves it as\n"
+                          "a .gph file (see vexmon graph --help); status 0 when written, 1 when IN cannot be\n"
+                          "read or OUT written, 2 for a bad kind, column or row.\n\n") +
            parser.helpText().section(u'\n', 2);
 }
 
@@ -200,6 +207,8 @@ void setApplicationNames()
 
 int main(int argc, char* argv[])
 {
+    // Its own options and its own application, which draws offscreen.
+    if (argc > 1 && std::strcmp(argv[1], kGraphCommand) == 0) return vexmon::runGraphCommand(argc, argv);
     CommandLine line = parseCommandLine(argc, argv);
     if (line.dump) {
         QCoreApplication application(argc, argv);

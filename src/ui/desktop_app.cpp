@@ -21,6 +21,7 @@
 #include "ui/config_dev_page.h"
 #include "ui/config_prefs_dlg.h"
 #include "ui/filter_sheets.h"
+#include "ui/graph_view.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
 #include "ui/tray_icon.h"
@@ -173,9 +174,9 @@ void DesktopApp::OnFileOpen()
 
 bool DesktopApp::openDocument(const QString& path)
 {
-    // Graphs get their windows with their own documents; until then every other
-    // file is read as an event log, which refuses a file that is not one.
+    // Any other file is read as an event log, which refuses a file that is not one.
     if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) return m_reports->openSaved(path) != nullptr;
+    if (path.endsWith(QLatin1String(".gph"), Qt::CaseInsensitive)) return openSavedGraph(*m_frame, path) != nullptr;
     return m_frame->openEventLog(path) != nullptr;
 }
 

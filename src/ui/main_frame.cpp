@@ -162,6 +162,7 @@ QAction* CMainFrame::makeAction(int id, const QString& text, const QKeySequence&
 void CMainFrame::createActions()
 {
     makeAction(kCmdOpen, tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    makeAction(kCmdSave, tr("&Save"));
     makeAction(kCmdSaveAs, tr("Sa&ve As..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     makeAction(kCmdPrint, tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     makeAction(kCmdPrintPreview, tr("Print Pre&view"));
@@ -177,6 +178,7 @@ void CMainFrame::createActions()
     makeAction(kCmdLoadLogEvents, tr("&Load Log Events"), QKeySequence(Qt::Key_F5));
     makeAction(kCmdFilterSettings, tr("&Filter Settings..."), QKeySequence(Qt::CTRL | Qt::Key_E));
     makeAction(kCmdReportWizard, tr("&Report Wizard..."), QKeySequence(Qt::CTRL | Qt::Key_W));
+    makeAction(kCmdGraphWizard, tr("&Graph Wizard..."));
     makeAction(kCmdClose, tr("Cl&ose"));
     makeAction(kCmdCloseAll, tr("Clo&se All"));
     makeAction(kCmdWorkbook, tr("&Workbook"))->setCheckable(true);
@@ -193,6 +195,7 @@ void CMainFrame::createMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(action(kCmdOpen));
+    file->addAction(action(kCmdSave));
     file->addAction(action(kCmdSaveAs));
     file->addSeparator();
     file->addAction(action(kCmdPrint));
@@ -203,6 +206,10 @@ void CMainFrame::createMenus()
     file->addAction(action(kCmdStartMirandol));
     file->addSeparator();
     file->addAction(action(kCmdExit));
+
+    // A graph window's own menu, shown while one is active.
+    m_editMenu = menuBar()->addMenu(tr("&Edit"));
+    m_editMenu->addAction(action(kCmdGraphWizard));
 
     m_viewMenu = menuBar()->addMenu(tr("&View"));
     m_viewMenu->addAction(action(kCmdFind));
@@ -397,7 +404,12 @@ void CMainFrame::updateMenus()
     for (const auto& [id, command] : m_actions) {
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) command->setEnabled(eventList);
     }
-    if (const DocumentCommands* document = activeDocumentCommands(); document != nullptr) {
+    const DocumentCommands* document = activeDocumentCommands();
+    const bool graph = document != nullptr && document->handlesCommand(kCmdGraphWizard);
+    action(kCmdSave)->setEnabled(graph);
+    action(kCmdGraphWizard)->setEnabled(graph);
+    m_editMenu->menuAction()->setVisible(graph);
+    if (document != nullptr) {
         for (const int id : {kCmdSaveAs, kCmdPrint, kCmdPrintPreview}) {
             action(id)->setEnabled(document->handlesCommand(id));
         }

@@ -143,6 +143,7 @@ private:
     CWaitEvent& m_wait;
     QMdiArea* m_workbook = nullptr;
     std::map<int, QAction*> m_actions;
+    QMenu* m_editMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_reportMenu = nullptr;
     std::array<QLabel*, 3> m_panes{};

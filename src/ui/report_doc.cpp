@@ -10,6 +10,7 @@
 #include "reports/report_logs.h"
 #include "snmp/snmp_session.h"
 #include "ui/alert_view.h"
+#include "ui/graph_view.h"
 #include "ui/main_frame.h"
 #include "ui/report_view.h"
 #include "ui/wizard_report_sheet.h"
@@ -81,6 +82,9 @@ CReportView* ReportWindows::show(const QString& title, const QString& path, Repo
                           path.isEmpty() ? CRptListCtrl::Widths::FitFirstColumn : CRptListCtrl::Widths::Headings);
     CChildFrame* frame = m_frame.addDocumentWindow(view, std::move(document));
     frame->setWindowTitle(title);
+    CMainFrame& mainFrame = m_frame;
+    QObject::connect(&view->list(), &CRptListCtrl::graphCommand, view,
+                     [&mainFrame, view](int id) { graphFromReport(mainFrame, *view, id); });
     return view;
 }
 

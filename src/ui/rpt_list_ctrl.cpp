@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "graphs/graph_data.h"
+
 namespace vexmon {
 
 namespace {
@@ -91,8 +93,19 @@ CRptListCtrl::CRptListCtrl(QWidget* parent) : CRListCtrl(parent), m_graphMenu(tr
                                                             "&Web..."};
     for (int i = 0; i < kGraphCommands; ++i) {
         QAction* graph = m_graphMenu.addAction(tr(kGraphTexts[i]));
-        graph->setData(kFirstGraphCommand + i);
-        graph->setEnabled(false);
+        const int id = kFirstGraphCommand + i;
+        graph->setData(id);
+        connect(graph, &QAction::triggered, this, [this, id] { emit graphCommand(id); });
+    }
+    enableGraphCommands();
+}
+
+void CRptListCtrl::enableGraphCommands()
+{
+    const bool twoValueColumns = m_model.columnCount() > 2;
+    const QList<QAction*> graphs = m_graphMenu.actions();
+    for (int i = 0; i < graphs.size(); ++i) {
+        graphs[i]->setEnabled(twoValueColumns || minimumGraphColumns(static_cast<GraphKind>(i)) < 2);
     }
 }
 
@@ -110,6 +123,7 @@ void CRptListCtrl::setTable(ReportTable table, Widths widths)
         }
         AddColumn(width, listSortType(shown.columns[i].sortType));
     }
+    enableGraphCommands();
 }
 
 bool CRptListCtrl::opensGraphMenuAt(const QPoint& point) const

@@ -54,17 +54,23 @@ public:
     const ReportTable& table() const { return m_model.table(); }
     ReportTableModel& reportModel() { return m_model; }
 
-    // The "&Graph" menu: its commands open the graph dialog, which is not in the
-    // program yet, so they are disabled.
+    // The "&Graph" menu: 600 to 607 always enabled, 608 to 613 (the kinds that
+    // draw two columns or more) only when the report has two value columns.
     QMenu& graphMenu() { return m_graphMenu; }
     // Whether a right click at the point opens the graph menu: on an item and
     // within the columns' extent.
     bool opensGraphMenuAt(const QPoint& point) const;
 
+signals:
+    // A command of the graph menu, 600 to 613.
+    void graphCommand(int id);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void enableGraphCommands();
+
     ReportTableModel m_model;
     QMenu m_graphMenu;
 };

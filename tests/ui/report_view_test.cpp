@@ -249,7 +249,8 @@ TEST_F(ReportViewTest, GraphMenuOpensOnlyOverAnItemWithinTheColumns)
     ASSERT_EQ(graphs.size(), CRptListCtrl::kGraphCommands);
     EXPECT_EQ(graphs.front()->text(), QStringLiteral("&Vertical Bar..."));
     EXPECT_EQ(graphs.back()->data().toInt(), 613);
-    for (const QAction* graph : graphs) EXPECT_FALSE(graph->isEnabled());
+    // One value column: the bar and pie kinds only.
+    for (const QAction* graph : graphs) EXPECT_EQ(graph->isEnabled(), graph->data().toInt() < 608);
 }
 
 TEST_F(ReportViewTest, WizardReportOverFilesAndFoldersCountsEachFileOnce)

@@ -5,7 +5,8 @@
 // through a load, every page of the log and view sheets, Preferences, the
 // add-device and community name dialogs, and a sheet of the program's icons at
 // 16 and 32 pixels; then a report window over the events, a page of its print
-// preview and the report wizard's pages.
+// preview and the report wizard's pages; last the graph selection dialog, graph
+// windows drawn from the report, the Graph Editor and a graph's print preview.
 //
 //   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
@@ -39,6 +40,11 @@
 #include "ui/event_rows.h"
 #include "ui/filter_sheets.h"
 #include "ui/find_dlg.h"
+#include "ui/graph_dlg.h"
+#include "ui/graph_doc.h"
+#include "ui/graph_editor.h"
+#include "ui/graph_selection.h"
+#include "ui/graph_view.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
 #include "ui/report_print.h"
@@ -184,6 +190,62 @@ bool reportShots(CMainFrame& frame, const QDir& out)
     return saved;
 }
 
+// From the report window that reportShots left open: the selection dialog for
+// a bar chart and a pie, the graph windows they make, and the Graph Editor.
+bool graphShots(CMainFrame& frame, const QDir& out)
+{
+    CReportView* report = nullptr;
+    for (QMdiSubWindow* window : frame.workbook()->subWindowList()) {
+        if (auto* view = dynamic_cast<CReportView*>(window->widget()); view != nullptr) report = view;
+    }
+    if (report == nullptr) {
+        std::fputs("ui_screenshots: no report window to draw a graph from\n", stderr);
+        return false;
+    }
+    const ReportTable& table = report->list().table();
+    bool saved = true;
+    const auto shootGraph = [&](GraphKind kind, const char* dialogName, const char* windowName) {
+        GraphSelection selection(table, kind, {});
+        {
+            CGraphDlg dialog(selection, &frame);
+            dialog.show();
+            QApplication::processEvents();
+            saved = save(dialog.grab(), out.filePath(QString::fromLatin1(dialogName))) && saved;
+            dialog.reject();
+        }
+        GraphRequest request;
+        request.title = report->document().title();
+        request.dateTimeReport = report->document().dateTimeFlag() != 0;
+        selection.fillRequest(request);
+        CGraphView* view = openGraphWindow(frame, CGraphDocument::fromRequest(table, request));
+        view->parentWidget()->showMaximized();
+        QApplication::processEvents();
+        saved = save(frame.grab(), out.filePath(QString::fromLatin1(windowName))) && saved;
+        return view;
+    };
+    shootGraph(GraphKind::Pie, "graph_dialog_pie.png", "graph_window_pie.png");
+    CGraphView* bars = shootGraph(GraphKind::VerticalBar, "graph_dialog.png", "graph_window.png");
+
+    CGraphEditorDlg editor(bars->document().graph(), &frame);
+    editor.show();
+    QApplication::processEvents();
+    saved = save(editor.grab(), out.filePath(QStringLiteral("graph_editor.png"))) && saved;
+    editor.reject();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, &frame);
+    const GraphData graph = bars->document().graph();
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&graph](QPrinter* target) { printGraph(graph, *target); });
+    preview.resize(1000, 760);
+    preview.show();
+    QApplication::processEvents();
+    saved = save(preview.grab(), out.filePath(QStringLiteral("graph_print_preview.png"))) && saved;
+    preview.close();
+    return saved;
+}
+
 }  // namespace
 }  // namespace vexmon
 
@@ -297,6 +359,7 @@ int main(int argc, char** argv)
 
         saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
         saved = wizardShots(frame, desktop.monitor().config(), out) && saved;
+        saved = graphShots(frame, out) && saved;
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);
