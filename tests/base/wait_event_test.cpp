@@ -165,7 +165,8 @@ TEST_F(WaitEventTest, DeferredShowFollowsTheAccumulatedTime)
                 << "after pump " << pumps << " with " << m_wait.accumulatedMs() << " ms";
         }
         ASSERT_TRUE(m_wait.isShown());
-        EXPECT_GE(pumps, 10) << "shown before 300 ms of pumping";
+        // By the time pumped, not by the number of pumps: a loaded machine makes each pump longer.
+        EXPECT_GT(m_wait.accumulatedMs(), CWaitEvent::kShowAfterMs) << "shown before 300 ms of pumping";
         EXPECT_EQ(m_wait.nesting(), 1) << "the pump's own wait has ended";
         EXPECT_EQ(m_wait.PumpMessages(0, kShortPumpMs), CWaitEvent::kWaitTimedOut);
         EXPECT_TRUE(m_wait.isShown()) << "stays up while the operation runs";
