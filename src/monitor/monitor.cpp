@@ -176,6 +176,7 @@ int Monitor::openReceiver()
     const QString address =
         m_config.Protocol == kProtocolIpx ? m_network.GetLocalIpxAddress() : m_network.GetLocalIpAddress();
     const snmp::SnmpTarget target = receiverTarget(*store, m_config.Protocol, address, &m_arrival);
+    m_arrival.setStormLimit(readInt(*store, QString::fromLatin1(kStormLimitKey), 0));
     const int result = m_receiver.open(&target);
     m_receiving = result == 0;
     if (!m_receiving)
