@@ -215,6 +215,9 @@ void Monitor::stopLogging()
 {
     if (m_stopped || m_activeDocument == nullptr) return;
     m_stopped = true;
+    // What a storm held back since its last report is told while the receiver
+    // can still build the report.
+    m_arrival.reportStorms();
     // Events built in the last 900 ms belong before the note. The receiver is
     // closed first: the hand-over reads waiting traps, and none may come after.
     m_receiver.close();
