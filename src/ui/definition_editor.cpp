@@ -19,11 +19,13 @@ DefinitionEditorDlg::DefinitionEditorDlg(const QString& sectionText, QString tra
     : QDialog(parent), m_path(std::move(trapDefPath)), m_definitions(definitions)
 {
     setWindowTitle(tr("Make a Definition"));
+    // The file names are put in apart: the help text itself shows "%1" and "%2" as they are.
+    const QString help = tr("display: %1 is the first binding the agent sent, %2 the second, ..., %0 the trap OID. "
+                            "severity: Urgent, Warning, Informational or Debug.");
     auto* note = new QLabel(tr("The new section of %1. Save adds it to the file (the old file is kept as %2) and "
-                               "later traps of its OID become events.\n"
-                               "display: %1 is the first binding the agent sent, %2 the second, ..., %0 the trap "
-                               "OID. severity: Urgent, Warning, Informational or Debug.")
-                                .arg(m_path, definitionBackupPath(m_path)),
+                               "later traps of its OID become events.")
+                                    .arg(m_path, definitionBackupPath(m_path)) +
+                                u'\n' + help,
                             this);
     note->setWordWrap(true);
     note->setTextFormat(Qt::PlainText);

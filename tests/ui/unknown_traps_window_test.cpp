@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,6 +95,12 @@ TEST_F(UnknownTrapsWindowTest, ListsTheTrapsAndMakesADefinitionAfterARefusedText
     onModal([&](QWidget& modal) {
         auto* editor = qobject_cast<DefinitionEditorDlg*>(&modal);
         ASSERT_NE(editor, nullptr);
+        bool noteNamesTheFiles = false;
+        for (const QLabel* label : editor->findChildren<QLabel*>()) {
+            noteNamesTheFiles |= label->text().contains(definitionBackupPath(trapDef())) &&
+                                 label->text().contains(QStringLiteral("display: %1 is the first binding"));
+        }
+        EXPECT_TRUE(noteNamesTheFiles);
         QString text = editor->editor()->toPlainText();
         EXPECT_TRUE(text.startsWith(QStringLiteral("[Unknown 1.3.6.1.4.1.32473.0.99]\n")));
         editor->editor()->setPlainText(QString(text).replace(QStringLiteral("Warning"), QStringLiteral("Loud")));
