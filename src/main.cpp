@@ -41,6 +41,7 @@ struct CommandLine {
     vexmon::ReportCommand reportCommand;
     vexmon::DiscoverRequest discoverRequest;
     bool headless = false;
+    bool printUnknown = false;
     QStringList files;
     vexmon::TransportOverrides overrides;
 };
@@ -98,8 +99,10 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
     const QCommandLineOption target("target", "discover: ask only the print server at this IPv4 address.", "ADDRESS");
     const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
-    parser.addOptions(
-        {help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target, multicast});
+    const QCommandLineOption printUnknown("print-unknown",
+                                          "Headless: print each trap without a definition to standard error.");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
+                       multicast, printUnknown});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -119,6 +122,7 @@ CommandLine parseCommandLine(int argc, char* argv[])
     }
 
     line.headless = parser.isSet(headless);
+    line.printUnknown = parser.isSet(printUnknown);
     line.files = parser.positionalArguments();
     if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
     if (line.report) {
@@ -251,7 +255,7 @@ int main(int argc, char* argv[])
                 std::fputs("vexmon: another copy was started; this one runs on headless\n", stderr);
             });
         }
-        return vexmon::runHeadless(line.overrides);
+        return vexmon::runHeadless(line.overrides, line.printUnknown);
     }
     return vexmon::runDesktop(line.overrides, [&instance](vexmon::DesktopApp& desktop) {
         if (*instance)

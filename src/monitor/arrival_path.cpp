@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
@@ -24,6 +25,8 @@ ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
     connect(&m_rewatchTimer, &QTimer::timeout, this, [this] {
         for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
     });
+    m_stormTimer.setInterval(std::chrono::milliseconds(StormGuard::kSecondMs));
+    connect(&m_stormTimer, &QTimer::timeout, this, &ArrivalPath::reportStorms);
 }
 
 ArrivalPath::~ArrivalPath() = default;
@@ -80,19 +83,47 @@ bool ArrivalPath::receiveOne()
     // the next one may be.
     if (m_receiver.receiveTrap() != 0) return m_receiver.counters().datagrams != datagramsBefore;
     ++m_counters.received;
+    if (m_storm.enabled() &&
+        !m_storm.admit(m_receiver.sourceAddress(), m_receiver.community(), Clock::now().toMSecsSinceEpoch())) {
+        ++m_counters.suppressed;
+        if (!m_stormTimer.isActive()) m_stormTimer.start();
+        return true;
+    }
     if (m_document == nullptr || !m_document->log().IsValid()) {
         // Without a valid active log the trap is read and dropped.
         ++m_counters.droppedNoLog;
         return true;
     }
     auto event = std::make_unique<CTrap>();
-    if (m_receiver.buildArrival(*event) == 0) {
+    if (const int result = m_receiver.buildArrival(*event); result == 0) {
         m_pending.push_back(std::move(event));
         if (!m_batchTimer.isActive()) m_batchTimer.start();
     } else {
         ++m_counters.buildFailed;
+        if (result == kNoDefinition) m_unknown.record(m_receiver, Clock::now());
     }
     return true;
+}
+
+void ArrivalPath::reportStorms()
+{
+    const QDateTime now = Clock::now();
+    const bool logValid = m_document != nullptr && m_document->log().IsValid();
+    for (const StormReport& report : m_storm.takeReports(now.toMSecsSinceEpoch())) {
+        if (!logValid) {
+            ++m_counters.droppedNoLog;
+            continue;
+        }
+        auto event = std::make_unique<CTrap>();
+        if (const int result = buildStormEvent(m_receiver, report, now, *event); result == 0) {
+            m_pending.push_back(std::move(event));
+            if (!m_batchTimer.isActive()) m_batchTimer.start();
+        } else if (result == kNoDefinition) {
+            // A trapdef.ini without the storm definition: the report waits among the unknown traps.
+            m_unknown.record(m_receiver, now);
+        }
+    }
+    if (!m_storm.storming()) m_stormTimer.stop();
 }
 
 void ArrivalPath::drainArrivals()

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "base/qt_notification_target.h"
+#include "monitor/storm_guard.h"
+#include "monitor/unknown_traps.h"
 #include "snmp/session_window.h"
 
 namespace vexmon {
@@ -57,6 +59,7 @@ struct ArrivalCounters {
     std::uint64_t shown = 0;          // of those, shown by its list
     std::uint64_t batches = 0;
     std::uint64_t drained = 0;  // read while a batch was handed over
+    std::uint64_t suppressed = 0;  // held back by the storm guard
 };
 
 class ArrivalPath : public QObject, public snmp::SessionWindow {
@@ -103,6 +106,15 @@ public:
         return (timer == ArrivalTimer::Batch ? m_batchTimer : m_flushTimer).isActive();
     }
     const ArrivalCounters& counters() const { return m_counters; }
+    // The traps that no definition matched.
+    UnknownTrapInbox& unknownTraps() { return m_unknown; }
+    // "Access"/"StormLimit": traps per second from one sender beyond which they
+    // are only counted; 0 turns the guard off.
+    void setStormLimit(int limit) { m_storm.setLimit(limit); }
+    const StormGuard& stormGuard() const { return m_storm; }
+    // Once a second while a storm lasts: an event for each sender that held
+    // traps back since the last report, into the pending list.
+    void reportStorms();
     // The receiver's, from the kernel's drops to the built events.
     const ReceiverCounters& receiverCounters() const;
 
@@ -148,6 +160,9 @@ private:
     bool m_fetchPending = false;
     std::vector<std::unique_ptr<CTrap>> m_pending;
     ArrivalCounters m_counters;
+    UnknownTrapInbox m_unknown;
+    StormGuard m_storm;
+    QTimer m_stormTimer;
 };
 
 }  // namespace vexmon

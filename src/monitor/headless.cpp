@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/settings_store.h"
 #include "config/config.h"
 #include "events/trap.h"
 #include "monitor/monitor.h"
 #include "monitor/termination_signals.h"
+#include "monitor/unknown_traps.h"
 
 namespace vexmon {
 
@@ -65,12 +67,14 @@ void reportCounters(Monitor& monitor, std::FILE* err)
     // In the order of the funnel: what the kernel threw away never became a datagram.
     std::fprintf(err,
                  "vexmon: dropped by the system %llu, datagrams %llu, refused %llu, unusable %llu, undefined %llu, "
-                 "built %llu; delivered %llu, shown %llu, dropped without a log %llu; log records written %lld\n",
+                 "built %llu; delivered %llu, shown %llu, dropped without a log %llu; log records written %lld; "
+                 "held back by the storm guard %llu\n",
                  static_cast<unsigned long long>(r.droppedBySystem), static_cast<unsigned long long>(r.datagrams),
                  static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.unusable),
                  static_cast<unsigned long long>(r.undefined), static_cast<unsigned long long>(r.built),
                  static_cast<unsigned long long>(a.delivered), static_cast<unsigned long long>(a.shown),
-                 static_cast<unsigned long long>(a.droppedNoLog), static_cast<long long>(logged));
+                 static_cast<unsigned long long>(a.droppedNoLog), static_cast<long long>(logged),
+                 static_cast<unsigned long long>(a.suppressed));
     std::fflush(err);
 }
 
@@ -89,6 +93,14 @@ void printEventLine(const CTrap& event, std::FILE* out)
     const QByteArray line = eventLine(event).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
     std::fputc('\n', out);
+}
+
+void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)
+{
+    const QByteArray line = (QStringLiteral("vexmon: ") + unknownTrapLine(trap)).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
 
 void HeadlessView::InsertEvent(const CTrap& event, bool)
@@ -124,7 +136,7 @@ void HeadlessView::flush()
     std::fflush(m_out);
 }
 
-int runHeadless(const TransportOverrides& overrides)
+int runHeadless(const TransportOverrides& overrides, bool printUnknown)
 {
     // First: a signal during the start is then kept until the loop runs, and a
     // second one during the close cannot cut it short.
@@ -139,6 +151,10 @@ int runHeadless(const TransportOverrides& overrides)
     view.flush();
     reportStart(monitor, stderr);
     QObject::connect(&monitor.arrival(), &ArrivalPath::batchDelivered, [&view] { view.flush(); });
+    if (printUnknown || readInt(*openSettingsStore(), QString::fromLatin1(kPrintUnknownTrapsKey), 0) != 0) {
+        QObject::connect(&monitor.arrival().unknownTraps(), &UnknownTrapInbox::recorded,
+                         [](const UnknownTrap& trap) { printUnknownTrapLine(trap, stderr); });
+    }
 
     const int status = QCoreApplication::exec();
     monitor.closeForExit();

@@ -20,12 +20,16 @@ namespace vexmon {
 class CConfig;
 class CTrap;
 struct TransportOverrides;
+struct UnknownTrap;
 
 // The five texts of an event, tab-separated, on one line: tabs and line breaks
 // inside a text (a device's octet string may carry them) become spaces.
 QString eventLine(const CTrap& event);
 // The event's line, UTF-8, with its newline; the headless list and `vexmon dump` print through it.
 void printEventLine(const CTrap& event, std::FILE* out);
+
+// The unknown trap's line (unknownTrapLine) after "vexmon: ", UTF-8, with its newline, flushed.
+void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out);
 
 // The event list of the headless monitor: each event it is given is printed at
 // once; its rows are the newest "EventLimit" of them, as a window's list.
@@ -48,7 +52,8 @@ private:
 };
 
 // Runs until SIGINT or SIGTERM. 0 after a clean end; 1 when the start failed
-// (the reasons have been printed).
-int runHeadless(const TransportOverrides& overrides);
+// (the reasons have been printed). Each unknown trap is printed to standard
+// error when printUnknown is set or the settings ask for it (kPrintUnknownTrapsKey).
+int runHeadless(const TransportOverrides& overrides, bool printUnknown = false);
 
 }  // namespace vexmon

@@ -196,6 +196,7 @@ int Monitor::openReceiver()
     const QString address =
         m_config.Protocol == kProtocolIpx ? m_network.GetLocalIpxAddress() : m_network.GetLocalIpAddress();
     const snmp::SnmpTarget target = receiverTarget(*store, m_config.Protocol, address, &m_arrival);
+    m_arrival.setStormLimit(readInt(*store, QString::fromLatin1(kStormLimitKey), 0));
     const int result = m_receiver.open(&target);
     m_receiving = result == 0;
     if (!m_receiving)
@@ -234,6 +235,9 @@ void Monitor::stopLogging()
 {
     if (m_stopped || m_activeDocument == nullptr) return;
     m_stopped = true;
+    // What a storm held back since its last report is told while the receiver
+    // can still build the report.
+    m_arrival.reportStorms();
     // Events built in the last 900 ms belong before the note. The receiver is
     // closed first: the hand-over reads waiting traps, and none may come after.
     m_receiver.close();

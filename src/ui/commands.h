@@ -16,6 +16,7 @@ enum Command : int {
     kCmdClearEvent = 516,
     kCmdClearAllEvents = 517,
     kCmdLoadLogEvents = 518,
+    kCmdUnknownTraps = 519,
     kCmdLogSettings = 701,
     kCmdGraphWizard = 710,
     kCmdFilterSettings = 702,

@@ -9,16 +9,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
 #include "events/trap_msg.h"
+#include "monitor/storm_guard.h"
+#include "monitor/unknown_traps.h"
 
 namespace vexmon {
 namespace {
 
 constexpr int kSeverityChoices = 4;
+constexpr int kMostStormLimit = 1000000;
 
 QComboBox* severityList(int value, QWidget* parent)
 {
@@ -89,6 +96,23 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     discoveryLayout->addWidget(m_broadcast);
     discoveryLayout->addWidget(m_second);
 
+    const auto store = openSettingsStore();
+    m_stormLimit = new QSpinBox(this);
+    m_stormLimit->setRange(0, kMostStormLimit);
+    m_stormLimit->setSpecialValueText(tr("Off"));
+    m_stormLimit->setSuffix(tr(" traps per second"));
+    m_stormLimit->setValue(std::clamp(readInt(*store, QString::fromLatin1(kStormLimitKey), 0), 0, kMostStormLimit));
+    auto* stormLabel = new QLabel(tr("&Storm limit, from one sender:"), this);
+    stormLabel->setBuddy(m_stormLimit);
+    m_printUnknown = new QCheckBox(tr("&Print unknown traps when running headless"), this);
+    m_printUnknown->setChecked(readInt(*store, QString::fromLatin1(kPrintUnknownTrapsKey), 0) != 0);
+    auto* arrivals = new QWidget(this);
+    auto* arrivalsLayout = new QGridLayout(arrivals);
+    arrivalsLayout->setContentsMargins(0, 0, 0, 0);
+    arrivalsLayout->addWidget(stormLabel, 0, 0);
+    arrivalsLayout->addWidget(m_stormLimit, 0, 1);
+    arrivalsLayout->addWidget(m_printUnknown, 1, 0, 1, 2);
+
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setText(loadString(kStrHelpButton));
@@ -107,7 +131,8 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
                       4, 1);
     layout->addWidget(protocolBox, 5, 0);
     layout->addWidget(discoveryBox, 5, 1);
-    layout->addWidget(buttons, 6, 0, 1, 2);
+    layout->addWidget(group(tr("Arriving Traps"), arrivals, this), 6, 0, 1, 2);
+    layout->addWidget(buttons, 7, 0, 1, 2);
 
     const bool ipx = config.Protocol == kProtocolIpx && network.ipx;
     m_ip->setEnabled(network.ip);
@@ -142,6 +167,9 @@ void CConfigPrefsDlg::accept()
     m_config.LoadEventLog = m_loadLog->isChecked() ? 1 : 0;
     m_config.Protocol = m_ipx->isChecked() ? kProtocolIpx : 0;
     if (m_broadcast->isChecked() || m_second->isChecked()) m_config.DiscoveryMode = m_second->isChecked() ? 1 : 0;
+    const auto store = openSettingsStore();
+    store->setValue(QString::fromLatin1(kStormLimitKey), m_stormLimit->value());
+    store->setValue(QString::fromLatin1(kPrintUnknownTrapsKey), m_printUnknown->isChecked() ? 1 : 0);
     QDialog::accept();
 }
 

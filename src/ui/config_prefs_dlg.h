@@ -1,6 +1,8 @@
 // Preferences (command 111): the alert thresholds, monitor mode on exit, loading
 // the active log at start-up, the network protocol and the discovery method. The
-// protocol and discovery controls follow what the network offers.
+// protocol and discovery controls follow what the network offers. Also the storm
+// limit and whether the headless monitor prints unknown traps, which are kept in
+// the settings store directly.
 //
 //   CConfigPrefsDlg dialog(config, {ip, ipx, netwareClient}, frame);
 //   if (dialog.exec() == QDialog::Accepted) ...tray icon, save, receiver...
@@ -11,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QRadioButton;
+class QSpinBox;
 
 namespace vexmon {
 
@@ -28,7 +31,8 @@ class CConfigPrefsDlg final : public QDialog {
 public:
     CConfigPrefsDlg(CConfig& config, NetworkAvailability network, QWidget* parent = nullptr);
 
-    // Stores the seven values and marks the settings modified.
+    // Stores the seven values and marks the settings modified; writes the storm
+    // limit and the unknown-trap printing to the settings store.
     void accept() override;
 
     QComboBox* soundList() const { return m_sound; }
@@ -39,6 +43,8 @@ public:
     QRadioButton* ipxButton() const { return m_ipx; }
     QRadioButton* broadcastButton() const { return m_broadcast; }
     QRadioButton* secondDiscoveryButton() const { return m_second; }
+    QSpinBox* stormLimitBox() const { return m_stormLimit; }
+    QCheckBox* printUnknownBox() const { return m_printUnknown; }
 
 private:
     void showProtocol(bool ipx);
@@ -53,6 +59,8 @@ private:
     QRadioButton* m_ipx = nullptr;
     QRadioButton* m_broadcast = nullptr;
     QRadioButton* m_second = nullptr;
+    QSpinBox* m_stormLimit = nullptr;
+    QCheckBox* m_printUnknown = nullptr;
 };
 
 }  // namespace vexmon

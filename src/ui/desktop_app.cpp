@@ -283,6 +283,7 @@ void DesktopApp::OnPreferences()
     CConfigPrefsDlg dialog(config, {(flags & kNetUdp) != 0, (flags & kNetIpx) != 0, (flags & kNetNetWareClient) != 0},
                            m_frame.get());
     if (dialog.exec() != QDialog::Accepted) return;
+    m_monitor.arrival().setStormLimit(readInt(*openSettingsStore(), QString::fromLatin1(kStormLimitKey), 0));
     applyTrayPreference(*m_frame, config.SystemTray != 0);
     if (config.Modified) m_monitor.saveSettings();
     if (config.Protocol != protocol) m_monitor.reopenReceiver();

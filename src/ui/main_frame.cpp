@@ -17,6 +17,7 @@
 
 #include <clocale>
 
+#include "base/data_files.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
@@ -30,6 +31,7 @@
 #include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/tray_icon.h"
+#include "ui/unknown_traps_window.h"
 
 namespace vexmon {
 namespace {
@@ -177,6 +179,8 @@ void CMainFrame::createActions()
     makeAction(kCmdClearAllEvents, tr("Clear All E&vents"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     makeAction(kCmdLoadLogEvents, tr("&Load Log Events"), QKeySequence(Qt::Key_F5));
     makeAction(kCmdFilterSettings, tr("&Filter Settings..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    // Until the arrival path is attached there is no inbox to show.
+    makeAction(kCmdUnknownTraps, tr("&Unknown Traps..."))->setEnabled(false);
     makeAction(kCmdReportWizard, tr("&Report Wizard..."), QKeySequence(Qt::CTRL | Qt::Key_W));
     makeAction(kCmdGraphWizard, tr("&Graph Wizard..."));
     makeAction(kCmdClose, tr("Cl&ose"));
@@ -220,6 +224,7 @@ void CMainFrame::createMenus()
     m_viewMenu->addAction(action(kCmdLoadLogEvents));
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(action(kCmdFilterSettings));
+    m_viewMenu->addAction(action(kCmdUnknownTraps));
 
     m_reportMenu = menuBar()->addMenu(tr("&Report"));
     setReportNames({});
@@ -283,6 +288,10 @@ void CMainFrame::createStatusBar()
         statusBar()->addPermanentWidget(pane);
         m_panes[i] = pane;
     }
+    m_unknownPane = new QLabel(this);
+    m_unknownPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_unknownPane->hide();
+    statusBar()->addPermanentWidget(m_unknownPane);
 }
 
 QAction* CMainFrame::action(int id) const
@@ -381,6 +390,31 @@ void CMainFrame::attachArrivalPath(ArrivalPath& arrival)
         if (m_activeLogView != nullptr) m_activeLogView->holdRedraw(false);
         scheduleStatusUpdate();
     });
+    connect(&arrival.unknownTraps(), &UnknownTrapInbox::recorded, this, &CMainFrame::scheduleStatusUpdate);
+    connect(&arrival.unknownTraps(), &UnknownTrapInbox::cleared, this, &CMainFrame::scheduleStatusUpdate);
+    action(kCmdUnknownTraps)->setEnabled(true);
+}
+
+void CMainFrame::showUnknownTraps()
+{
+    if (m_arrival == nullptr) return;
+    if (m_unknownTraps == nullptr) {
+        m_unknownTraps = new UnknownTrapsWindow(m_arrival->unknownTraps(), m_config.TrapDefs,
+                                                findDataFile(loadString(kStrTrapDefFile)), this);
+    }
+    m_unknownTraps->show();
+    m_unknownTraps->raise();
+    m_unknownTraps->activateWindow();
+}
+
+UnknownTrapsWindow* CMainFrame::unknownTrapsWindow() const
+{
+    return m_unknownTraps;
+}
+
+QString CMainFrame::unknownTrapsPaneText() const
+{
+    return m_unknownPane->isHidden() ? QString() : m_unknownPane->text();
 }
 
 void CMainFrame::updateMenus()
@@ -443,6 +477,9 @@ void CMainFrame::updateStatusPanes()
     }
     if (m_arrival != nullptr) {
         m_panes[0]->setToolTip(arrivalFunnel(m_arrival->receiverCounters(), m_arrival->counters()));
+        const std::uint64_t unknown = m_arrival->unknownTraps().total();
+        m_unknownPane->setText(tr("Unknown: %1").arg(unknown));
+        m_unknownPane->setVisible(unknown > 0);
     }
 }
 
@@ -474,6 +511,7 @@ void CMainFrame::onCommand(int id)
         close();
         break;
     case kCmdFind: showFind(); break;
+    case kCmdUnknownTraps: showUnknownTraps(); break;
     case kCmdDetails: showDetails(); break;
     case kCmdClearEvent:
         if (view != nullptr) view->OnClearEvent();

@@ -36,6 +36,7 @@ namespace vexmon {
 class ArrivalPath;
 class CAlertDoc;
 class CAlertView;
+class UnknownTrapsWindow;
 class CConfig;
 class CTrapTrayIcon;
 class CWaitEvent;
@@ -98,6 +99,10 @@ public:
     QMdiArea* workbook() const { return m_workbook; }
     // The status panes' texts: log, cache and view events; empty when disabled.
     QStringList statusPaneTexts() const;
+    // The count of unknown traps; empty while there are none (the pane is then hidden).
+    QString unknownTrapsPaneText() const;
+    // The "Unknown Traps" window once the View menu opened it.
+    UnknownTrapsWindow* unknownTrapsWindow() const;
     bool isExiting() const { return m_exiting; }
 
     // Runs a command of the menus, toolbar or tray menu.
@@ -134,6 +139,7 @@ private:
     void showDetails();
     void showFind();
     void showContextMenu(const QPoint& globalPosition);
+    void showUnknownTraps();
     EventRows* activeEventRows() const;
     // The active window's own commands (a report's Save As and printing).
     DocumentCommands* activeDocumentCommands() const;
@@ -147,6 +153,8 @@ private:
     QMenu* m_viewMenu = nullptr;
     QMenu* m_reportMenu = nullptr;
     std::array<QLabel*, 3> m_panes{};
+    QLabel* m_unknownPane = nullptr;
+    QPointer<UnknownTrapsWindow> m_unknownTraps;
     std::unique_ptr<CTrapTrayIcon> m_tray;
     QPointer<CAlertView> m_activeLogView;
     QPointer<CChildFrame> m_activeLogWindow;

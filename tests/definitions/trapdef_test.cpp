@@ -370,7 +370,7 @@ TEST_F(TrapDefTest, SampleFileLoadsWithoutMessages)
     CTrapEnumArray enums;
     ASSERT_TRUE(defs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), enums));
     EXPECT_TRUE(m_presenter.boxes.empty());
-    EXPECT_EQ(defs.size(), 12);
+    EXPECT_EQ(defs.size(), 13);
     EXPECT_EQ(enums.size(), 4);
 
     struct Case {
@@ -387,6 +387,7 @@ TEST_F(TrapDefTest, SampleFileLoadsWithoutMessages)
         {"1.3.6.1.4.1.32473.0.2", "Toner Low", SeverityWarning},
         {"1.3.6.1.4.1.32473.0.3", "Printer Offline", SeverityUrgent},
         {"1.3.6.1.4.1.32473.0.4", "Cover Open", SeverityUrgent},
+        {"1.3.6.1.4.1.32473.99.0.1", "Trap Storm", SeverityWarning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oid);

@@ -5,8 +5,10 @@
 // through a load, every page of the log and view sheets, Preferences, the
 // add-device and community name dialogs, and a sheet of the program's icons at
 // 16 and 32 pixels; then a report window over the events, a page of its print
-// preview and the report wizard's pages; last the graph selection dialog, graph
-// windows drawn from the report, the Graph Editor and a graph's print preview.
+// preview and the report wizard's pages; the graph selection dialog, graph
+// windows drawn from the report, the Graph Editor and a graph's print preview;
+// last the "Unknown Traps" window over a few traps without a definition, and
+// the definition editor on one of them.
 //
 //   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
@@ -19,8 +21,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "config/config.h"
 #include "filters/event_filter.h"
 #include "monitor/arrival_path.h"
+#include "monitor/definition_writer.h"
 #include "monitor/monitor.h"
 #include "ui/add_device_dlg.h"
 #include "ui/alert_view.h"
@@ -49,7 +54,9 @@
 #include "ui/main_frame.h"
 #include "ui/report_print.h"
 #include "ui/report_view.h"
+#include "ui/definition_editor.h"
 #include "ui/trap_details_dlg.h"
+#include "ui/unknown_traps_window.h"
 #include "ui/wait_dialog.h"
 #include "ui/wizard_report_sheet.h"
 
@@ -246,6 +253,50 @@ bool graphShots(CMainFrame& frame, const QDir& out)
     return saved;
 }
 
+// Traps of an enterprise that trapdef.ini does not define, sent with snmptrap
+// and awaited in the inbox; then the window over them and the editor on the
+// newest. False when a trap did not arrive or a picture was not written.
+bool unknownTrapShots(CMainFrame& frame, ArrivalPath& arrival, CTrapDefArray& definitions, quint16 port,
+                      const QDir& out)
+{
+    constexpr int kUnknown = 3;
+    const int before = arrival.unknownTraps().size();
+    for (int i = 0; i < kUnknown; ++i) {
+        const QString source = QStringLiteral("127.0.0.%1").arg(30 + i);
+        QProcess::execute(QStringLiteral("snmptrap"),
+                          {QStringLiteral("--clientaddr=") + source, QStringLiteral("-v"), QStringLiteral("1"),
+                           QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("127.0.0.1:%1").arg(port),
+                           QStringLiteral("1.3.6.1.4.1.32473.40"), source, QStringLiteral("6"),
+                           QString::number(7 + i), QString(), QStringLiteral("1.3.6.1.4.1.32473.40.1.1.0"),
+                           QStringLiteral("i"), QString::number(2 + i), QStringLiteral("1.3.6.1.4.1.32473.40.1.2.0"),
+                           QStringLiteral("s"), QStringLiteral("Stacker %1 full").arg(i + 1)});
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (arrival.unknownTraps().size() < before + kUnknown && waited.elapsed() < kGiveUpMs) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (arrival.unknownTraps().size() < before + kUnknown) {
+        std::fputs("ui_screenshots: the unknown traps did not arrive\n", stderr);
+        return false;
+    }
+    frame.onCommand(kCmdUnknownTraps);
+    UnknownTrapsWindow* window = frame.unknownTrapsWindow();
+    window->table()->resizeColumnsToContents();
+    window->table()->selectRow(arrival.unknownTraps().size() - 1);
+    QApplication::processEvents();
+    bool saved = save(window->grab(), out.filePath(QStringLiteral("unknown_traps.png")));
+    // Shown and cancelled: trapdef.ini stays as it is.
+    DefinitionEditorDlg editor(definitionSection(arrival.unknownTraps().at(arrival.unknownTraps().size() - 1)),
+                               findDataFile(QStringLiteral("trapdef.ini")), definitions, window);
+    editor.show();
+    QApplication::processEvents();
+    saved = save(editor.grab(), out.filePath(QStringLiteral("definition_editor.png"))) && saved;
+    editor.reject();
+    window->close();
+    return saved;
+}
+
 }  // namespace
 }  // namespace vexmon
 
@@ -360,6 +411,8 @@ int main(int argc, char** argv)
         saved = save(iconSheet(), out.filePath(QStringLiteral("icons.png"))) && saved;
         saved = wizardShots(frame, desktop.monitor().config(), out) && saved;
         saved = graphShots(frame, out) && saved;
+        saved = unknownTrapShots(frame, desktop.monitor().arrival(), desktop.monitor().config().TrapDefs, port, out) &&
+                saved;
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);

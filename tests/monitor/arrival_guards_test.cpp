@@ -1,0 +1,238 @@
+// The unknown-trap inbox and the storm guard on the arrival path, with a real
+// receiver on loopback UDP: undefined traps land in the inbox, a definition
+// saved for one turns the next into an event, and a burst over the storm limit
+// from one address yields the summary events while another address passes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/wait_event.h"
+#include "eventlog/alert_doc.h"
+#include "eventlog/log_test_support.h"
+#include "monitor/arrival_path.h"
+#include "monitor/definition_writer.h"
+#include "monitor/headless.h"
+#include "snmp/net_snmp_peers.h"
+
+namespace vexmon {
+namespace {
+
+namespace ber = snmp::test;
+namespace peers = snmp::test;
+
+constexpr qint64 kBoundMs = 10000;
+
+// A UDP socket bound to a loopback address of its own, so that traps come from it.
+class LoopbackSender {
+public:
+    explicit LoopbackSender(const char* address) : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &local.sin_addr);
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    }
+    LoopbackSender(const LoopbackSender&) = delete;
+    LoopbackSender& operator=(const LoopbackSender&) = delete;
+    ~LoopbackSender()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool bound() const { return m_bound; }
+    bool send(std::uint16_t port, const QByteArray& octets) const
+    {
+        const sockaddr_in to = peers::LoopbackPeer::loopback(port);
+        return ::sendto(m_fd, octets.constData(), static_cast<std::size_t>(octets.size()), 0,
+                        reinterpret_cast<const sockaddr*>(&to), sizeof to) == octets.size();
+    }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+};
+
+QByteArray undefinedTrap(std::int64_t number)
+{
+    const ber::Bytes bytes = ber::message(ber::v1TrapPdu(
+        6, 99,
+        ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
+                       ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+class ArrivalGuardsTest : public testing::LogTestBase {
+protected:
+    void SetUp() override
+    {
+        LogTestBase::SetUp();
+        m_port = peers::freePort();
+        peers::useLoopbackPorts(peers::freePort(), m_port);
+        m_out = std::tmpfile();
+        ASSERT_NE(m_out, nullptr);
+        m_view = std::make_unique<HeadlessView>(m_config, m_out);
+        m_wait = std::make_unique<CWaitEvent>();
+        m_receiver = std::make_unique<CTrapMsg>(m_config);
+        m_arrival = std::make_unique<ArrivalPath>(*m_receiver, *m_wait);
+        // Any address of the machine: the traps come from two loopback addresses.
+        m_target = receiverTarget(*openSettingsStore(), 0, QStringLiteral("0.0.0.0"), m_arrival.get());
+        ASSERT_EQ(m_receiver->open(&m_target), 0);
+        m_document = std::make_unique<CAlertDoc>(m_config, *m_wait);
+        ASSERT_TRUE(m_document->OnNewDocument());
+        m_document->setView(m_view.get());
+        m_arrival->setDocument(m_document.get());
+        QObject::connect(m_arrival.get(), &ArrivalPath::eventShown,
+                         [this](const CTrap& event) { m_shown.push_back(event.description); });
+    }
+    void TearDown() override
+    {
+        m_arrival->setDocument(nullptr);
+        m_receiver->close();
+        m_document.reset();
+        m_arrival.reset();
+        m_receiver.reset();
+        if (m_out != nullptr) std::fclose(m_out);
+        LogTestBase::TearDown();
+    }
+
+    template <typename Done>
+    bool runUntil(Done done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > kBoundMs) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+
+    bool receive(std::uint64_t total)
+    {
+        return runUntil([&] { return m_arrival->counters().received >= total; });
+    }
+
+    std::uint16_t m_port = 0;
+    std::FILE* m_out = nullptr;
+    std::unique_ptr<HeadlessView> m_view;
+    std::unique_ptr<CWaitEvent> m_wait;
+    std::unique_ptr<CTrapMsg> m_receiver;
+    std::unique_ptr<ArrivalPath> m_arrival;
+    snmp::SnmpTarget m_target;
+    std::unique_ptr<CAlertDoc> m_document;
+    std::vector<QString> m_shown;
+};
+
+TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTheNextAnEvent)
+{
+    LoopbackSender sender("127.0.0.1");
+    ASSERT_TRUE(sender.bound());
+    std::vector<std::string> printed;
+    QObject::connect(&m_arrival->unknownTraps(), &UnknownTrapInbox::recorded, [&printed](const UnknownTrap& trap) {
+        std::FILE* line = std::tmpfile();
+        printUnknownTrapLine(trap, line);
+        std::rewind(line);
+        char text[1024] = {};
+        if (std::fgets(text, sizeof text, line) != nullptr) printed.emplace_back(text);
+        std::fclose(line);
+    });
+    ASSERT_TRUE(sender.send(m_port, undefinedTrap(1)));
+    ASSERT_TRUE(sender.send(m_port, testing::paperOutTrap(3)));
+    ASSERT_TRUE(receive(2));
+
+    const UnknownTrapInbox& inbox = m_arrival->unknownTraps();
+    ASSERT_EQ(inbox.size(), 1);
+    const UnknownTrap& trap = inbox.at(0);
+    EXPECT_EQ(trap.address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(trap.community, QStringLiteral("public"));
+    EXPECT_EQ(trap.trapOid, QStringLiteral("1.3.6.1.4.1.32473.0.99"));
+    ASSERT_EQ(trap.bindings.size(), 2U);
+    EXPECT_EQ(trap.bindings[1].oid, QStringLiteral("1.3.6.1.4.1.32473.7.2"));
+    EXPECT_EQ(trap.bindings[1].value, QStringLiteral("Bin 4"));
+    ASSERT_EQ(printed.size(), 1U);
+    EXPECT_EQ(printed[0], "vexmon: " + unknownTrapLine(trap).toStdString() + "\n");
+    EXPECT_EQ(m_arrival->counters().buildFailed, 1U);
+
+    QString error;
+    ASSERT_EQ(saveDefinition(path(QStringLiteral("trapdef.ini")), definitionSection(trap), m_config.TrapDefs, error),
+              DefinitionSave::Saved)
+        << error.toStdString();
+    ASSERT_TRUE(sender.send(m_port, undefinedTrap(2)));
+    ASSERT_TRUE(receive(3));
+    m_arrival->deliverPending();
+    EXPECT_EQ(inbox.size(), 1);
+    EXPECT_EQ(m_shown, (std::vector<QString>{QStringLiteral("Port 3 is Tray 2: ? (?)"),
+                                             QStringLiteral("Trap 1.3.6.1.4.1.32473.0.99: 2, Bin 4")}));
+}
+
+TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPasses)
+{
+    // The storm definition as the sample trapdef.ini has it, added to the fixture's.
+    const QByteArray sample = testing::readFile(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"));
+    const qsizetype storm = sample.indexOf("[Trap Storm]");
+    ASSERT_GE(storm, 0);
+    const QString trapDef = path(QStringLiteral("trapdef.ini"));
+    testing::writeFile(trapDef, testing::readFile(trapDef) + '\n' + sample.mid(storm));
+    ASSERT_TRUE(m_config.TrapDefs.load(trapDef, m_config.TrapEnums));
+
+    LoopbackSender stormy("127.0.0.1");
+    LoopbackSender quiet("127.0.0.2");
+    ASSERT_TRUE(stormy.bound());
+    ASSERT_TRUE(quiet.bound());
+    constexpr int kLimit = 10;
+    constexpr int kBurst = 50;
+    m_arrival->setStormLimit(kLimit);
+    // The clock stands still: every trap falls into the same second.
+    for (int n = 1; n <= kBurst; ++n) {
+        ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(n)));
+        if (n % 10 == 0) ASSERT_TRUE(quiet.send(m_port, testing::paperOutTrap(100 + n)));
+    }
+    ASSERT_TRUE(receive(kBurst + 5));
+    EXPECT_EQ(m_arrival->counters().suppressed, static_cast<std::uint64_t>(kBurst - kLimit));
+    EXPECT_TRUE(m_arrival->stormGuard().storming());
+
+    m_arrival->reportStorms();
+    m_arrival->deliverPending();
+    ASSERT_EQ(m_shown.size(), static_cast<std::size_t>(kLimit + 5 + 1));
+    EXPECT_EQ(m_shown.back(), QStringLiteral("Storm from 127.0.0.1: 40 traps suppressed"));
+    int fromQuiet = 0;
+    const QRegularExpression quietPort(QStringLiteral("^Port 1[1-5]0 "));
+    for (const QString& shown : m_shown) fromQuiet += quietPort.match(shown).hasMatch() ? 1 : 0;
+    EXPECT_EQ(fromQuiet, 5);
+
+    // Two more held back; a second later with nothing held the storm ends with their report.
+    ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(1)));
+    ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(2)));
+    ASSERT_TRUE(receive(kBurst + 7));
+    Clock::setFixed(Clock::now().addSecs(2));
+    m_arrival->reportStorms();
+    m_arrival->deliverPending();
+    EXPECT_EQ(m_shown.back(), QStringLiteral("Storm from 127.0.0.1: 2 traps suppressed"));
+    EXPECT_FALSE(m_arrival->stormGuard().storming());
+    m_arrival->reportStorms();
+    EXPECT_EQ(m_arrival->pendingCount(), 0U);
+
+    // The summaries are logged as events the log reads back like any other.
+    ASSERT_EQ(m_document->log().Flush(), 0);
+    CTrapLog log;
+    ASSERT_EQ(log.Open(m_document->log().GetFilePath(), true), 0);
+    const testing::LogWalk walked = walk(log);
+    std::vector<QString> storms;
+    for (const CTrap& event : walked.events) {
+        if (event.description.startsWith(QStringLiteral("Storm"))) storms.push_back(event.description);
+    }
+    EXPECT_EQ(storms, (std::vector<QString>{QStringLiteral("Storm from 127.0.0.1: 40 traps suppressed"),
+                                            QStringLiteral("Storm from 127.0.0.1: 2 traps suppressed")}));
+}
+
+}  // namespace
+}  // namespace vexmon
