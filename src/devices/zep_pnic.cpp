@@ -31,6 +31,13 @@ QString fieldText(std::span<const char> field)
     return QString::fromLatin1(field.data(), static_cast<qsizetype>(end - field.begin()));
 }
 
+std::span<const std::uint8_t> receivedField(std::span<const std::uint8_t> reply, int offset, int size)
+{
+    const auto start = static_cast<std::size_t>(offset);
+    if (start >= reply.size()) return {};
+    return reply.subspan(start, std::min(static_cast<std::size_t>(size), reply.size() - start));
+}
+
 CZepPNIC::CZepPNIC()
 {
     m_slots[kSlotHardwareAddress] = HardwareAddress.data();

@@ -52,6 +52,8 @@ void copyText(std::span<char> field, std::span<const std::uint8_t> source);
 void copyText(std::span<char> field, const QString& text);
 // The field's text up to its terminator, as Latin-1.
 QString fieldText(std::span<const char> field);
+// The part of a field that arrived: a reply is read only as far as it reaches.
+std::span<const std::uint8_t> receivedField(std::span<const std::uint8_t> reply, int offset, int size);
 
 class CZepPNIC {
 public:
