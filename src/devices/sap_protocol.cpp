@@ -22,16 +22,11 @@ std::uint16_t bigEndian16(std::span<const std::uint8_t> octets)
     return static_cast<std::uint16_t>((octets[0] << 8) | octets[1]);
 }
 
-// Up to digits hexadecimal digits into value; false for anything else.
-bool parseHex(const QString& text, int digits, std::uint64_t& value)
+// A part of one to digits characters, padded with leading zeros.
+bool padPart(QString& part, int digits)
 {
-    if (text.isEmpty() || text.size() > digits) return false;
-    value = 0;
-    for (const QChar c : text) {
-        const auto digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
-        if (digit < 0) return false;
-        value = (value << 4) | static_cast<std::uint64_t>(digit);
-    }
+    if (part.isEmpty() || part.size() > digits) return false;
+    part = part.rightJustified(digits, QLatin1Char('0'));
     return true;
 }
 
@@ -42,49 +37,21 @@ bool isPrintServerType(std::uint16_t type)
 
 }  // namespace
 
-NetWareAddress makeNetWareAddress(std::uint32_t network, std::span<const std::uint8_t, 6> node, std::uint16_t socket)
+QString netWareAddressText(const snmp::IpxAddress& address)
 {
-    NetWareAddress address{};
-    for (int i = 0; i < 4; ++i) address[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(network >> (24 - 8 * i));
-    std::copy(node.begin(), node.end(), address.begin() + 4);
-    address[10] = static_cast<std::uint8_t>(socket >> 8);
-    address[11] = static_cast<std::uint8_t>(socket);
-    return address;
+    return QString::fromStdString(snmp::ipxText(address));
 }
 
-std::uint32_t networkOf(const NetWareAddress& address)
-{
-    return (std::uint32_t{address[0]} << 24) | (std::uint32_t{address[1]} << 16) | (std::uint32_t{address[2]} << 8) |
-           address[3];
-}
-
-std::uint16_t socketOf(const NetWareAddress& address)
-{
-    return static_cast<std::uint16_t>((address[10] << 8) | address[11]);
-}
-
-QString netWareAddressText(const NetWareAddress& address)
-{
-    QString text = QStringLiteral("%1-").arg(networkOf(address), kNetworkDigits, 16, QLatin1Char('0'));
-    for (std::size_t i = 4; i < 10; ++i) text += QStringLiteral("%1").arg(address[i], 2, 16, QLatin1Char('0'));
-    return text.toUpper();
-}
-
-std::optional<NetWareAddress> parseNetWareAddress(const QString& network, const QString& node, std::uint16_t socket)
-{
-    std::uint64_t networkValue = 0;
-    std::uint64_t nodeValue = 0;
-    if (!parseHex(network, kNetworkDigits, networkValue) || !parseHex(node, kNodeDigits, nodeValue)) return std::nullopt;
-    std::array<std::uint8_t, 6> nodeOctets{};
-    for (int i = 0; i < 6; ++i) nodeOctets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nodeValue >> (40 - 8 * i));
-    return makeNetWareAddress(static_cast<std::uint32_t>(networkValue), nodeOctets, socket);
-}
-
-std::optional<NetWareAddress> parseNetWareAddressText(const QString& text, std::uint16_t socket)
+std::optional<snmp::IpxAddress> parseNetWareAddressText(const QString& text, std::uint16_t socket)
 {
     const qsizetype hyphen = text.indexOf(QLatin1Char('-'));
     if (hyphen < 0) return std::nullopt;
-    return parseNetWareAddress(text.left(hyphen), text.mid(hyphen + 1), socket);
+    QString network = text.left(hyphen);
+    QString node = text.mid(hyphen + 1);
+    if (!padPart(network, kNetworkDigits) || !padPart(node, kNodeDigits)) return std::nullopt;
+    snmp::IpxAddress address;
+    if (!snmp::parseIpxText((network + QLatin1Char('-') + node).toStdString(), address, socket)) return std::nullopt;
+    return address;
 }
 
 std::array<std::uint8_t, 4> buildSapQuery(std::uint16_t queryType, std::uint16_t serviceType)
@@ -104,7 +71,7 @@ std::vector<SapEntry> parseSapAnswer(std::span<const std::uint8_t> answer)
         TextField<kSapServerNameSize + 1> name{};
         copyText(name, entry.subspan(kEntryName, kSapServerNameSize));
         parsed.name = fieldText(name);
-        std::copy_n(entry.begin() + kEntryAddress, parsed.address.size(), parsed.address.begin());
+        parsed.address = snmp::IpxAddress::fromOctets(entry.subspan<kEntryAddress, snmp::kIpxAddressSize>());
         parsed.hops = bigEndian16(entry.subspan(kEntryHops));
         entries.push_back(std::move(parsed));
     }

@@ -16,37 +16,29 @@
 #include <span>
 #include <vector>
 
+#include "snmp/ipx_address.h"
+
 namespace vexmon {
 
-inline constexpr std::uint16_t kSapSocket = 0x0452;
+inline constexpr std::uint16_t kSapSocket = snmp::kIpxSocketSap;
 inline constexpr std::uint16_t kSapGeneralQuery = 1;
 inline constexpr std::uint16_t kSapNearestQuery = 3;
 // The service (and bindery object) type of the maker's print servers, and the
 // second type SAP discovery asks for.
 inline constexpr std::uint16_t kSapPrintServerType = 0x0363;
 inline constexpr std::uint16_t kSapSecondServerType = 0x0927;
-// The remote-utility socket of a print server.
-inline constexpr std::uint16_t kRutilSocket = 0x400B;
+inline constexpr std::uint16_t kRutilSocket = snmp::kIpxSocketRutil;
 
 inline constexpr int kSapAnswerSize = 1024;
 inline constexpr int kSapEntrySize = 64;
 inline constexpr int kSapServerNameSize = 48;
 
-// Network (4), node (6) and socket (2), each in network byte order.
-using NetWareAddress = std::array<std::uint8_t, 12>;
-
-NetWareAddress makeNetWareAddress(std::uint32_t network, std::span<const std::uint8_t, 6> node, std::uint16_t socket);
-std::uint32_t networkOf(const NetWareAddress& address);
-std::uint16_t socketOf(const NetWareAddress& address);
-
-// "%08X-%02X%02X%02X%02X%02X%02X": the device address of a server on IPX.
-QString netWareAddressText(const NetWareAddress& address);
-// 8 hexadecimal digits of the network number, 12 of the node, in either
-// case; none when a part is missing, too long or not hexadecimal. Shorter
-// parts are taken as padded with leading zeros.
-std::optional<NetWareAddress> parseNetWareAddress(const QString& network, const QString& node, std::uint16_t socket);
-// The text at its first hyphen; none without one.
-std::optional<NetWareAddress> parseNetWareAddressText(const QString& text, std::uint16_t socket);
+// The device address of a server on IPX: "%08X-%02X%02X%02X%02X%02X%02X".
+QString netWareAddressText(const snmp::IpxAddress& address);
+// The network number before the first hyphen and the node after it, each of
+// one or more hexadecimal digits in either case, no longer than 8 and 12
+// digits, taken as padded with leading zeros; none for any other text.
+std::optional<snmp::IpxAddress> parseNetWareAddressText(const QString& text, std::uint16_t socket);
 
 // Query type (1 or 3) and service type, both big-endian.
 std::array<std::uint8_t, 4> buildSapQuery(std::uint16_t queryType, std::uint16_t serviceType);
@@ -54,7 +46,7 @@ std::array<std::uint8_t, 4> buildSapQuery(std::uint16_t queryType, std::uint16_t
 struct SapEntry {
     std::uint16_t serviceType = 0;
     QString name;
-    NetWareAddress address{};
+    snmp::IpxAddress address;
     std::uint16_t hops = 0;
 };
 

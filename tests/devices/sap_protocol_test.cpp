@@ -76,7 +76,7 @@ TEST(SapProtocolTest, AnswersAreReadAsFarAsWholeEntriesOfTheTwoTypesArrived)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].serviceType, 0x0363);
     EXPECT_EQ(entries[0].name, "KVR100");
-    EXPECT_EQ(socketOf(entries[0].address), kRutilSocket);
+    EXPECT_EQ(entries[0].address.socket, kRutilSocket);
     EXPECT_EQ(entries[1].name, QString(48, 'N')) << "the name field has no terminator";
     EXPECT_EQ(entries[1].hops, 2);
 }
@@ -110,7 +110,7 @@ TEST(SapProtocolTest, AddressTexts)
         }
         ASSERT_TRUE(address.has_value());
         EXPECT_EQ(netWareAddressText(*address), c.address);
-        EXPECT_EQ(socketOf(*address), kRutilSocket);
+        EXPECT_EQ(address->socket, kRutilSocket);
     }
 }
 
