@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "base/address_text.h"
 #include "devices/zep_pnic.h"
 
 namespace vexmon {
 namespace {
 
-constexpr int kNetworkDigits = 8;
-constexpr int kNodeDigits = 12;
 constexpr int kPrefixLength = 3;
 constexpr int kFirstEntry = 2;
 
@@ -20,14 +19,6 @@ constexpr int kEntryHops = 62;
 std::uint16_t bigEndian16(std::span<const std::uint8_t> octets)
 {
     return static_cast<std::uint16_t>((octets[0] << 8) | octets[1]);
-}
-
-// A part of one to digits characters, padded with leading zeros.
-bool padPart(QString& part, int digits)
-{
-    if (part.isEmpty() || part.size() > digits) return false;
-    part = part.rightJustified(digits, QLatin1Char('0'));
-    return true;
 }
 
 bool isPrintServerType(std::uint16_t type)
@@ -46,11 +37,11 @@ std::optional<snmp::IpxAddress> parseNetWareAddressText(const QString& text, std
 {
     const qsizetype hyphen = text.indexOf(QLatin1Char('-'));
     if (hyphen < 0) return std::nullopt;
-    QString network = text.left(hyphen);
-    QString node = text.mid(hyphen + 1);
-    if (!padPart(network, kNetworkDigits) || !padPart(node, kNodeDigits)) return std::nullopt;
+    const auto network = paddedHexField(text.left(hyphen), kIpxNetworkDigits);
+    const auto node = paddedHexField(text.mid(hyphen + 1), kIpxNodeDigits);
     snmp::IpxAddress address;
-    if (!snmp::parseIpxText((network + QLatin1Char('-') + node).toStdString(), address, socket)) return std::nullopt;
+    if (!network || !node || !snmp::parseIpxText(ipxDeviceAddress(*network, *node).toStdString(), address, socket))
+        return std::nullopt;
     return address;
 }
 

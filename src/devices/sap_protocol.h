@@ -36,8 +36,8 @@ inline constexpr int kSapServerNameSize = 48;
 // The device address of a server on IPX: "%08X-%02X%02X%02X%02X%02X%02X".
 QString netWareAddressText(const snmp::IpxAddress& address);
 // The network number before the first hyphen and the node after it, each of
-// one or more hexadecimal digits in either case, no longer than 8 and 12
-// digits, taken as padded with leading zeros; none for any other text.
+// hexadecimal digits in either case, no longer than 8 and 12 digits, padded
+// with leading zeros; none for any other text.
 std::optional<snmp::IpxAddress> parseNetWareAddressText(const QString& text, std::uint16_t socket);
 
 // Query type (1 or 3) and service type, both big-endian.
