@@ -33,8 +33,11 @@ struct SessionRecord {
     bool serialOpen = false;
     char serialPort[8] = {};
     int serialHandle = kNoSocket;
-    int dataSocket = kNoSocket;  // requests and their responses (UDP or IPX)
+    int dataSocket = kNoSocket;  // requests and their responses (UDP)
     int trapSocket = kNoSocket;  // the trap listener, when listening
+    // The IPX sockets' notice descriptors; the IPX transport keeps the sockets.
+    int ipxDataSocket = kNoSocket;
+    int ipxTrapSocket = kNoSocket;
     // Datagrams read from the trap listener and not yet received, with the
     // kernel's drop count; made when the session first listens.
     std::unique_ptr<DatagramBatch> trapBatch;
@@ -130,8 +133,7 @@ struct TransportOps {
     smiUINT32 (*transact)(SessionRecord& session, const EntityRecord& entity, smiUINT32 size, smiBYTE* buffer);
 };
 
-// The transports' tables. IPX comes later; until then its table fails every
-// operation with SNMPAPI_TL_NOT_SUPPORTED.
+// The transports' tables.
 const TransportOps& udpTransport();
 const TransportOps& ipxTransport();
 const TransportOps& serialTransport();

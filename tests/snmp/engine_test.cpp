@@ -498,11 +498,11 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
     struct Case {
         const char* text;
         TransportKind transport;
-        bool resolves;  // the IPX transport cannot make entities yet
+        bool resolves;
     };
     const Case cases[] = {
         {"10.0.0.5", TransportKind::Udp, true},  {"COM1", TransportKind::Serial, true},
-        {"COM12", TransportKind::Serial, false}, {"0000ABCD-00C0F0123456", TransportKind::Ipx, false},
+        {"COM12", TransportKind::Serial, false}, {"0000ABCD-00C0F0123456", TransportKind::Ipx, true},
         {"com1", TransportKind::Ipx, false},
     };
     for (const Case& c : cases) {
@@ -519,7 +519,7 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
             EXPECT_EQ(SnmpCreateVbl(session, nullptr, nullptr), 2u) << "the refused entity keeps no slot";
             continue;
         }
-        char text[16] = {};
+        char text[32] = {};
         ASSERT_EQ(SnmpEntityToStr(entity, sizeof text, text), SNMPAPI_SUCCESS);
         EXPECT_STREQ(text, c.text);
     }
