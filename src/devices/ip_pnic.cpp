@@ -150,9 +150,4 @@ int CIpPNIC::Query(std::vector<std::uint8_t>* rawReply)
     }
 }
 
-QString CIpPNIC::statusSummary() const
-{
-    return StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)), fieldText(GeneralStatus));
-}
-
 }  // namespace vexmon

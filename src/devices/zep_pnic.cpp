@@ -69,6 +69,11 @@ void CZepPNIC::SelectPort(int port)
     m_slots[kSlotPrinterDisplay] = PrinterDisplays[p].data();
 }
 
+QString CZepPNIC::statusSummary() const
+{
+    return StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)), fieldText(GeneralStatus));
+}
+
 CNWPNIC::CNWPNIC()
 {
     m_slots[kSlotName] = Name.data();

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <span>
 
+#include "devices/status_texts.h"
+
 namespace vexmon {
 
 // Slot i carries the item of column title i.
@@ -68,6 +70,8 @@ public:
     QString slotText(int slot) const;
     // Points slots 10 to 13 at port p (0 to 5); other numbers change nothing.
     void SelectPort(int port);
+    // The ports' status and the general status, as the summary of the server.
+    QString statusSummary() const;
 
     TextField<18> HardwareAddress{};
     TextField<9> SerialNumber{};
@@ -81,6 +85,9 @@ public:
     TextField<7> OemPrefix{};
     std::uint32_t HasResponded = 0;
     std::int32_t PortCount = 0;
+    // Kept for the summary: the general status and each port's status octets.
+    TextField<kGeneralStatusLength + 1> GeneralStatus{};
+    std::array<PortStatusPair, kMostPorts> PortStates{};
 
 protected:
     CZepPNIC();

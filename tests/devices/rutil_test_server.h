@@ -33,18 +33,18 @@ inline constexpr Ipv4 kHostNode{127, 42, 0, 1};
 inline constexpr Ipv4 kServerNode{127, 42, 0, 2};
 inline constexpr Ipv4 kSilentNode{127, 42, 0, 3};
 
-// A UDP port free on every node address a moment ago.
-inline std::uint16_t freeTunnelPort()
+// A UDP port free on every one of the addresses a moment ago.
+inline std::uint16_t freeTunnelPort(const std::vector<Ipv4>& addresses = {kHostNode, kServerNode, kSilentNode})
 {
     for (int tries = 0; tries < 20; ++tries) {
         snmp::Socket probe = snmp::Socket::udp();
-        if (snmp::bindSocket(probe, {kHostNode, 0}) != 0) continue;
+        if (snmp::bindSocket(probe, {addresses.front(), 0}) != 0) continue;
         const std::uint16_t port = snmp::localPort(probe.get());
         std::vector<snmp::Socket> held;
         bool freeEverywhere = true;
-        for (const Ipv4& address : {kServerNode, kSilentNode}) {
+        for (std::size_t i = 1; i < addresses.size(); ++i) {
             held.push_back(snmp::Socket::udp());
-            freeEverywhere = freeEverywhere && snmp::bindSocket(held.back(), {address, port}) == 0;
+            freeEverywhere = freeEverywhere && snmp::bindSocket(held.back(), {addresses[i], port}) == 0;
         }
         if (freeEverywhere) return port;
     }
