@@ -19,6 +19,7 @@
 
 #include "base/error_box.h"
 #include "base/string_table.h"
+#include "snmp/ipx_socket.h"
 
 namespace vexmon {
 namespace {
@@ -39,7 +40,7 @@ struct Protocol {
     int family;
     int type;
 };
-// IPX and SPX join this list when their layer over UDP exists.
+// IPX and SPX are not the system's: their layer over UDP answers for them (Detect).
 constexpr Protocol kProtocols[] = {
     {kNetUdp, AF_INET, SOCK_DGRAM},
     {kNetTcp, AF_INET, SOCK_STREAM},
@@ -108,6 +109,13 @@ std::vector<LocalInterface> systemLocalInterfaces()
     return interfaces;
 }
 
+QString localIpxTunnelAddress()
+{
+    snmp::IpxStatus status = snmp::IpxStatus::Ok;
+    const std::shared_ptr<snmp::IpxTunnel> tunnel = snmp::processIpxTunnel(status);
+    return tunnel ? QString::fromStdString(snmp::ipxText(tunnel->nodeAddress())) : QString();
+}
+
 QString ChooseLocalIpAddress(const std::vector<LocalInterface>& interfaces)
 {
     const auto chosen = std::find_if(interfaces.begin(), interfaces.end(), [](const LocalInterface& candidate) {
@@ -137,6 +145,8 @@ int NetworkEnvironment::Detect()
     if (!startSocketsLayer() || !findProtocols()) return 1;
 
     if ((m_flags & kNetUdp) != 0) m_localIpAddress = ChooseLocalIpAddress(m_platform.localInterfaces());
+    m_localIpxAddress = m_platform.localIpxAddress();
+    if (!m_localIpxAddress.isEmpty()) m_flags |= kNetIpx | kNetSpxSequenced;
     if (m_netware.Open() == kNwClientPresent) m_flags |= kNetNetWareClient;
     return startSnmpEngine() ? 0 : 1;
 }

@@ -15,8 +15,9 @@
 //
 // Detection failures are reported through ShowErrorBox and end detection at
 // their step; the flags found so far stay. IPX and SPX are not in the Linux
-// kernel; until their own layer over UDP exists they are reported absent and
-// the local IPX address stays empty.
+// kernel: they are reported installed (IPX, and SPX as sequenced packets) when
+// the program's own layer over UDP is on and its node is open, and the local
+// IPX address is that node's.
 #pragma once
 
 #include <QString>
@@ -69,6 +70,10 @@ int probeSystemSocket(int family, int type);
 // The IPv4 addresses of the interfaces, in the system's order.
 std::vector<LocalInterface> systemLocalInterfaces();
 
+// The address of the process's IPX tunnel node as "NNNNNNNN-NNNNNNNNNNNN",
+// opening it if need be; empty when the tunnel is off or cannot open.
+QString localIpxTunnelAddress();
+
 // The first IPv4 address of an interface that is up and not the loopback, as
 // dotted text; kLoopbackAddress when there is none, so that a workstation
 // without a network still has an address to receive traps on.
@@ -80,6 +85,7 @@ struct NetworkPlatform {
     std::function<SocketsLayer()> startSockets = systemSocketsLayer;
     std::function<int(int family, int type)> probeSocket = probeSystemSocket;
     std::function<std::vector<LocalInterface>()> localInterfaces = systemLocalInterfaces;
+    std::function<QString()> localIpxAddress = localIpxTunnelAddress;
     std::function<SNMPAPI_STATUS(smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*, smiUINT32*)> snmpStartup = SnmpStartup;
     std::function<SNMPAPI_STATUS(smiUINT32)> snmpSetTranslateMode = SnmpSetTranslateMode;
     std::function<SNMPAPI_STATUS()> snmpCleanup = SnmpCleanup;

@@ -76,7 +76,26 @@ TransportOptions readTransportOptions(const QSettings& store, const TransportOve
             store.value(QStringLiteral("Access/SerialPort%1").arg(i + 1), QString::fromStdString(defaults.portPaths[i]))
                 .toString();
     }
+    options.ipx = readIpxTunnelConfig(store);
     return options;
+}
+
+snmp::IpxTunnelConfig readIpxTunnelConfig(const QSettings& store)
+{
+    snmp::IpxTunnelConfig config;
+    config.enabled = readInt(store, QStringLiteral("Access/IpxTunnel"), 0) == 1;
+    config.port = storedPort(store, "Access/IpxTunnelPort", snmp::kIpxTunnelDefaultPort);
+    const QString address = store.value(QStringLiteral("Access/IpxTunnelAddress")).toString().trimmed();
+    if (address.isEmpty()) {
+        snmp::firstNonLoopbackIpv4(config.localAddress);
+    } else {
+        snmp::parseIpv4(address.toLatin1().constData(), config.localAddress);
+    }
+    const QString network = store.value(QStringLiteral("Access/IpxNetwork")).toString().trimmed();
+    if (!network.isEmpty()) snmp::parseIpxNetwork(network.toLatin1().toStdString(), config.network);
+    snmp::parseIpxPeers(store.value(QStringLiteral("Access/IpxPeers")).toString().toLatin1().toStdString(),
+                        config.peers);
+    return config;
 }
 
 Monitor::Monitor(TransportOverrides overrides, QObject* parent)
@@ -123,6 +142,7 @@ void Monitor::startNetwork()
         serial.portPaths[i] = m_transport.serialPorts[i].toStdString();
     }
     SnmpSetSerialSettings(serial);
+    snmp::setIpxTunnelConfig(m_transport.ipx);
     m_network.Detect();
 }
 

@@ -34,6 +34,7 @@
 #include "eventlog/alert_doc.h"
 #include "events/trap_msg.h"
 #include "monitor/arrival_path.h"
+#include "snmp/ipx_socket.h"
 
 class QSettings;
 
@@ -76,6 +77,8 @@ struct TransportOptions {
     QString listenAddress = QString::fromLatin1(kAnyAddress);
     // The devices "COM1" to "COM9" stand for ("Access"/"SerialPort1" to "SerialPort9").
     std::array<QString, 9> serialPorts;
+    // The IPX tunnel (readIpxTunnelConfig).
+    snmp::IpxTunnelConfig ipx;
 };
 
 struct TransportOverrides {
@@ -84,6 +87,16 @@ struct TransportOverrides {
 };
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides);
+
+// The IPX tunnel of the settings ("Access"): "IpxTunnel" 1 turns it on;
+// "IpxTunnelPort" (213); "IpxTunnelAddress", the IPv4 address it binds and its
+// node number (default the first address of an interface that is not the
+// loopback); "IpxNetwork", up to 8 hexadecimal digits (00000000); "IpxPeers",
+// IPv4 addresses with optional ":port", comma-separated (none). A value that
+// does not read falls back to nothing: an address text that is no address
+// leaves the tunnel unbound (IPX absent), a network number reads as 00000000,
+// a peer list names no one.
+snmp::IpxTunnelConfig readIpxTunnelConfig(const QSettings& store);
 
 // The windows of a start: the one the progress indication stands over (none
 // when headless) and the active log's view, which gets the document's notes.

@@ -23,6 +23,7 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "devices/network_environment.h"
+#include "snmp/ipx_socket.h"
 #include "snmp/poll_notification_target.h"
 
 namespace vexmon {
@@ -129,6 +130,32 @@ TEST_F(NetworkTest, TheNetWareFlagFollowsTheClientsStart)
         EXPECT_EQ(network.GetFlags() & ~kNetNetWareClient, kNetDetecting | kNetUdp | kNetTcp);
     }
     EXPECT_TRUE(boxTexts().empty());
+}
+
+// IPX and SPX are the program's own layer: installed when its node is open.
+TEST_F(NetworkTest, IpxAndSpxAreReportedWhenTheTunnelIsOn)
+{
+    for (const char* address : {"", "0000ABCD-00007F290003"}) {
+        SCOPED_TRACE(address);
+        NetworkPlatform platform;
+        platform.localIpxAddress = [address] { return QString::fromLatin1(address); };
+        NetworkEnvironment network(m_noNetWare, platform);
+        EXPECT_EQ(network.Detect(), 0);
+        const bool on = *address != 0;
+        EXPECT_EQ(network.GetFlags() & (kNetIpx | kNetSpxSequenced), on ? kNetIpx | kNetSpxSequenced : 0u);
+        EXPECT_EQ(network.GetLocalIpxAddress().toStdString(), address);
+    }
+
+    snmp::IpxTunnelConfig config;
+    config.localAddress = {127, 41, 1, 2};
+    config.port = 0;  // any free port: only the node's address matters here
+    config.network = {0x00, 0x00, 0xAB, 0xCD};
+    snmp::setIpxTunnelConfig(config);
+    EXPECT_TRUE(localIpxTunnelAddress().isEmpty()) << "the tunnel is off";
+    config.enabled = true;
+    snmp::setIpxTunnelConfig(config);
+    EXPECT_EQ(localIpxTunnelAddress().toStdString(), "0000ABCD-00007F290102");
+    snmp::setIpxTunnelConfig({});
 }
 
 TEST(LocalAddressTest, TheFirstUpInterfaceThatIsNotTheLoopback)

@@ -131,6 +131,62 @@ TEST_F(MonitorSettingsTest, SerialPortNamesStandForTheStoredDevices)
     EXPECT_EQ(stored.serialPorts[1], QStringLiteral("/dev/ttyUSB0"));
 }
 
+TEST_F(MonitorSettingsTest, TheIpxTunnelIsReadFromAccess)
+{
+    struct Case {
+        const char* name;
+        std::vector<Value> values;
+        bool enabled;
+        std::uint16_t port;
+        std::array<std::uint8_t, 4> address;  // {} when not read from the values
+        snmp::IpxNetwork network;
+        std::vector<snmp::IpxPeer> peers;
+    };
+    const std::vector<Case> cases{
+        {"stored",
+         {{"Access/IpxTunnel", "1"},
+          {"Access/IpxTunnelPort", "40213"},
+          {"Access/IpxTunnelAddress", "127.0.0.5"},
+          {"Access/IpxNetwork", "0000abcd"},
+          {"Access/IpxPeers", "127.0.0.6, 127.0.0.7:40214"}},
+         true,
+         40213,
+         {127, 0, 0, 5},
+         {0x00, 0x00, 0xAB, 0xCD},
+         {{{127, 0, 0, 6}, 0}, {{127, 0, 0, 7}, 40214}}},
+        {"only 1 turns it on", {{"Access/IpxTunnel", "2"}, {"Access/IpxTunnelAddress", "127.0.0.5"}}, false, 213,
+         {127, 0, 0, 5}, {}, {}},
+        {"unreadable values fall back to nothing",
+         {{"Access/IpxTunnel", "1"},
+          {"Access/IpxTunnelPort", "0"},
+          {"Access/IpxTunnelAddress", "printserver"},
+          {"Access/IpxNetwork", "123456789"},
+          {"Access/IpxPeers", "127.0.0.6, broadcast"}},
+         true,
+         213,
+         {0, 0, 0, 0},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const snmp::IpxTunnelConfig config = readTransportOptions(*store(c.values), {}).ipx;
+        EXPECT_EQ(config.enabled, c.enabled);
+        EXPECT_EQ(config.port, c.port);
+        EXPECT_EQ(config.localAddress, c.address);
+        EXPECT_EQ(config.network, c.network);
+        EXPECT_EQ(config.peers, c.peers);
+    }
+    // Without an address the node is this machine's first address off the loopback.
+    const snmp::IpxTunnelConfig defaults = readIpxTunnelConfig(*store({}));
+    EXPECT_FALSE(defaults.enabled);
+    EXPECT_TRUE(defaults.peers.empty()) << "a broadcast reaches no one until peers are named";
+    std::array<std::uint8_t, 4> first{};
+    if (snmp::firstNonLoopbackIpv4(first)) {
+        EXPECT_EQ(defaults.localAddress, first);
+    }
+}
+
 // The whole start on a loopback port, a trap waiting for timer 2002 at the
 // close, and the log read back: the waiting event is logged before the note.
 TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
