@@ -47,7 +47,7 @@ QString usageText(const QCommandLineParser& parser)
     return QStringLiteral("Usage: vexmon [options]\n"
                           "       vexmon dump [options] FILE...\n"
                           "       vexmon report [options] NAME PATH...\n"
-                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n\n"
+                          "       vexmon discover [--target ADDRESS] [--multicast] [--ipx] [--bindery] [options]\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
                           "dump prints every record of event log files, one tab-separated line each.\n"
                           "report computes the report NAME of rptdef.ini over event log files and folders (each\n"
@@ -56,7 +56,8 @@ QString usageText(const QCommandLineParser& parser)
                           "discover searches the network for print servers as the settings say and prints one\n"
                           "tab-separated line for each: address, name, product number, type, version, MAC\n"
                           "address, serial number, port count, status. Status 0, also when none answered;\n"
-                          "1 when the search could not run.\n\n") +
+                          "1 when the search could not run. --ipx asks by SAP over the IPX tunnel of the\n"
+                          "settings, --bindery reads the NetWare bindery.\n\n") +
            parser.helpText().section(u'\n', 2);
 }
 
@@ -89,10 +90,13 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
     const QCommandLineOption format("format", "report: print the tab (default) or comma form.", "tab|comma");
     const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
-    const QCommandLineOption target("target", "discover: ask only the print server at this IPv4 address.", "ADDRESS");
+    const QCommandLineOption target(
+        "target", "discover: ask only the print server at this IPv4 address (with --ipx: NETWORK-NODE).", "ADDRESS");
     const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
-    parser.addOptions(
-        {help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target, multicast});
+    const QCommandLineOption ipx("ipx", "discover: search by SAP over IPX, whatever the settings say.");
+    const QCommandLineOption bindery("bindery", "discover: search the NetWare bindery, whatever the settings say.");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
+                       multicast, ipx, bindery});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -131,9 +135,19 @@ CommandLine parseCommandLine(int argc, char* argv[])
     }
     if (!line.dump && !line.report && !line.files.isEmpty())
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
-    if (!line.discover && (parser.isSet(target) || parser.isSet(multicast)))
-        fail(QStringLiteral("--target and --multicast belong to discover (see --help)"));
-    if (parser.isSet(target)) {
+    const bool discoverOption =
+        parser.isSet(target) || parser.isSet(multicast) || parser.isSet(ipx) || parser.isSet(bindery);
+    if (!line.discover && discoverOption)
+        fail(QStringLiteral("--target, --multicast, --ipx and --bindery belong to discover (see --help)"));
+    if (parser.isSet(multicast) + parser.isSet(ipx) + parser.isSet(bindery) > 1)
+        fail(QStringLiteral("--multicast, --ipx and --bindery each choose the search: give one"));
+    line.discoverRequest.ipx = parser.isSet(ipx);
+    line.discoverRequest.bindery = parser.isSet(bindery);
+    if (parser.isSet(target) && (line.discoverRequest.ipx || line.discoverRequest.bindery)) {
+        if (!vexmon::isIpxTargetText(parser.value(target)))
+            fail(QStringLiteral("--target with --ipx needs NETWORK-NODE such as 0000ABCD-00C0F0123456"));
+        line.discoverRequest.target = parser.value(target);
+    } else if (parser.isSet(target)) {
         in_addr parsed{};
         if (::inet_pton(AF_INET, parser.value(target).toLatin1().constData(), &parsed) != 1)
             fail(QStringLiteral("--target needs a dotted IPv4 address such as 192.0.2.7"));

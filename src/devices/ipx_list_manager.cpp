@@ -74,6 +74,7 @@ int readRecords(CNWPNIC& record, CRutilConnection& connection)
 {
     CRutilGenInfo info;
     if (const int result = info.Read(connection); result != kRutilOk) return result;
+    record.InfoFormat = info.format();
     copyField(record.ProductNumber, info.ProductNumber);
     copyField(record.ProductType, info.ProductType);
     copyField(record.DateCode, info.DateCode);

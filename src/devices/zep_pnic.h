@@ -104,6 +104,8 @@ public:
     TextField<10> NetworkNumber{};
     TextField<96> ConfigName{};
     TextField<10> Mode{};
+    // The format the server's general information came in: 0, 1 or 2; -1 before.
+    std::int32_t InfoFormat = -1;
 };
 
 // The device address of a record: the IP address, or for an IPX record its

@@ -39,7 +39,8 @@ constexpr std::array<std::uint8_t, 12> kSecond{0x12, 0x34, 0x56, 0x78, 0x00, 0xC
 
 TEST(SapProtocolTest, Queries)
 {
-    EXPECT_EQ(buildSapQuery(kSapGeneralQuery, kSapPrintServerType), (std::array<std::uint8_t, 4>{0x00, 0x01, 0x03, 0x63}));
+    EXPECT_EQ(buildSapQuery(kSapGeneralQuery, kSapPrintServerType),
+              (std::array<std::uint8_t, 4>{0x00, 0x01, 0x03, 0x63}));
     EXPECT_EQ(buildSapQuery(kSapNearestQuery, kSapSecondServerType),
               (std::array<std::uint8_t, 4>{0x00, 0x03, 0x09, 0x27}));
 }

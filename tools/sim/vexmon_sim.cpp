@@ -667,8 +667,9 @@ private:
     void tell(snmp::IpxStatus status, std::size_t size, const snmp::IpxAddress& to) const
     {
         if (!m_options->verbose) return;
+        const bool sent = status == snmp::IpxStatus::Ok;
         std::fprintf(stderr, "vexmon-sim: %zu octets to %s%s%s\n", size, snmp::ipxTextWithSocket(to).c_str(),
-                     status == snmp::IpxStatus::Ok ? "" : ": ", status == snmp::IpxStatus::Ok ? "" : snmp::ipxStatusName(status));
+                     sent ? "" : ": ", sent ? "" : snmp::ipxStatusName(status));
     }
 
     const Options* m_options = nullptr;
