@@ -33,23 +33,40 @@ IpxSocket* socketOf(int fd)
 }
 
 // Opens a socket for a session and has its target told of arrivals; the
-// notice descriptor, or kNoSocket on failure.
+// notice descriptor, or kNoSocket on failure. The session's target watches the
+// descriptor itself (not through the socket), so a socket left open at exit
+// never calls a target that is gone.
 int openSessionSocket(const SessionRecord& session, std::uint16_t socketNumber)
 {
     IpxSocket socket;
     if (socket.open(socketNumber) != IpxStatus::Ok) return kNoSocket;
-    // A session without a target polls Receive itself.
-    if (session.window != nullptr && !socket.watch(*session.window, session.message)) return kNoSocket;
     const int fd = socket.noticeFd();
+    // A session without a target polls Receive itself.
+    if (session.window != nullptr && !session.window->watchSocket(fd, session.message)) return kNoSocket;
     openSockets().insert_or_assign(fd, std::move(socket));
     return fd;
 }
 
-void closeSessionSocket(int& fd)
+// Stops notifications first: a descriptor number reused later must not inherit
+// this socket's watch.
+void closeSessionSocket(const SessionRecord& session, int& fd)
 {
     if (fd == kNoSocket) return;
+    if (session.window != nullptr) session.window->unwatchSocket(fd);
     openSockets().erase(fd);
     fd = kNoSocket;
+}
+
+// Reads one packet of a session's socket, then lets its target announce the
+// socket again, as an asynchronous select does after a read.
+IpxStatus readSessionSocket(const SessionRecord& session, int fd, std::span<smiBYTE> room,
+                            IpxSocket::Received& got)
+{
+    IpxSocket* socket = socketOf(fd);
+    if (socket == nullptr) return IpxStatus::NothingWaiting;
+    const IpxStatus status = socket->receive(room, got);
+    if (session.window != nullptr) session.window->socketRead(fd);
+    return status;
 }
 
 void setIpx(EntityRecord& entity, const IpxAddress& address)
@@ -81,8 +98,8 @@ smiUINT32 openSession(SessionRecord& session)
 
 smiUINT32 closeSession(SessionRecord& session)
 {
-    closeSessionSocket(session.ipxDataSocket);
-    closeSessionSocket(session.ipxTrapSocket);
+    closeSessionSocket(session, session.ipxDataSocket);
+    closeSessionSocket(session, session.ipxTrapSocket);
     session.ipxOpen = false;
     return SNMPAPI_SUCCESS;
 }
@@ -97,7 +114,7 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
     // A late answer to an earlier request must not pass for the answer to this one.
     smiBYTE stale[kStaleDatagramLimit];
     IpxSocket::Received discarded;
-    socket->receive(stale, discarded);
+    readSessionSocket(session, session.ipxDataSocket, stale, discarded);
 
     const IpxAddress to = IpxAddress::fromOctets(std::span<const std::uint8_t, kIpxAddressSize>(destination.ipx));
     const IpxStatus sent = socket->send(to, std::span(message.ptr, message.len));
@@ -110,9 +127,7 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
     IpxSocket::Received got;
     IpxStatus status = IpxStatus::NothingWaiting;
     for (const int fd : {session.ipxDataSocket, session.ipxTrapSocket}) {
-        IpxSocket* socket = socketOf(fd);
-        if (socket == nullptr) continue;
-        status = socket->receive(room, got);
+        status = readSessionSocket(session, fd, room, got);
         if (status != IpxStatus::NothingWaiting) break;
     }
     // Too large for the buffer: read all the same, and refused.
@@ -135,7 +150,7 @@ smiUINT32 listenForTraps(SessionRecord& session, smiUINT32 state)
         session.ipxTrapSocket = openSessionSocket(session, kIpxSocketSnmpTrap);
         if (session.ipxTrapSocket == kNoSocket) return SNMPAPI_TL_NOT_AVAILABLE;
     }
-    if (state == 0) closeSessionSocket(session.ipxTrapSocket);
+    if (state == 0) closeSessionSocket(session, session.ipxTrapSocket);
     return SNMPAPI_SUCCESS;
 }
 

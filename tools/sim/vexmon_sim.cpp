@@ -3,8 +3,10 @@
 // single server), and sends the print-server traps of the sample trapdef.ini
 // to a monitor. Options make servers answer late, twice, cut short, garbled or
 // in spite of the silence list, so tests reach the cases real networks rarely
-// show. With an IPX tunnel port each server is also an IPX node that answers
-// SAP queries and the remote utility over SPX. Standard C++ and POSIX only.
+// show. With --ipx each server is also a node of the IPX tunnel (the engine's
+// IPX layer): it answers SNMP GET on IPX socket 0x900F, SAP queries on 0x0452
+// and the remote utility over SPX on 0x400B, and can send its traps to a
+// monitor's node. Standard C++ and POSIX only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,8 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,10 +75,14 @@ const char kUsage[] =
     "  --trap-to A:P          send traps to the monitor at this address and port\n"
     "  --trap-rate R          traps per second, from all servers in turn (default 2)\n"
     "  --trap-count N         stop after N traps (default: no end)\n"
-    "  --ipx-port P           IPX tunnel port: each server is also an IPX node at its address and port P\n"
-    "                         that answers SAP queries for print servers (0x0363) on IPX socket 0x0452\n"
-    "                         and remote-utility connections over SPX on socket 0x400B\n"
-    "  --ipx-network N        the servers' IPX network number, 1 to 8 hexadecimal digits (default 00000000)\n"
+    "  --ipx                  each server is also an IPX node on the tunnel: it answers SNMP GET\n"
+    "                         (community public) on IPX socket 0x900F, SAP queries for print servers\n"
+    "                         (0x0363) on IPX socket 0x0452 and remote-utility connections over SPX\n"
+    "                         on socket 0x400B\n"
+    "  --ipx-port P           the IPX tunnel's UDP port, where every node binds (default 213; implies --ipx)\n"
+    "  --ipx-network N        the IPX network number, up to 8 hex digits (default 00000000)\n"
+    "  --ipx-trap-to NET-NODE send the traps over IPX to socket 0x9010 of this node instead, e.g.\n"
+    "                         00000000-00007F000001 for the monitor's tunnel at 127.0.0.1 (implies --ipx)\n"
     "  --rutil-formats LIST   general-information formats 0, 1 or 2, given to the servers in turn\n"
     "                         (default 0,1,2); format 0 servers also answer the NetWare, TCP/IP and\n"
     "                         status records\n"
@@ -84,7 +93,8 @@ const char kUsage[] =
     "SERVERS is a comma-separated list of server numbers (from 1) or \"all\".\n"
     "Once its sockets are bound it prints one line on standard output:\n"
     "  vexmon-sim: N print servers at FIRST-LAST, discovery port P\n"
-    "and with --ipx-port, \", IPX tunnel port T\" before the line end.\n"
+    "With --ipx a second line follows (every socket is bound before the first):\n"
+    "  vexmon-sim: IPX nodes NET-NODE to NET-NODE, tunnel port P\n"
     "It runs until SIGINT or SIGTERM.\n";
 
 [[noreturn]] void usageError(const std::string& message)
@@ -132,6 +142,14 @@ std::string dotted(in_addr a)
     return text;
 }
 
+// The IPX side of the servers (--ipx, --ipx-port, --ipx-network, --ipx-trap-to).
+struct IpxOptions {
+    bool on = false;
+    std::uint16_t port = snmp::kIpxTunnelDefaultPort;
+    snmp::IpxNetwork network{};
+    std::optional<snmp::IpxAddress> trapTo;
+};
+
 struct Options {
     int servers = 3;
     in_addr first = address("", "127.0.0.2");
@@ -149,11 +167,30 @@ struct Options {
     double trapRate = 2;
     long trapCount = -1;
     bool verbose = false;
-    std::optional<std::uint16_t> ipxPort;
-    snmp::IpxNetwork ipxNetwork{};
+    IpxOptions ipx;
     std::vector<int> rutilFormats = {0, 1, 2};
     std::string rutilError;
 };
+
+// One IPX option of the command line; false when the option is none of them.
+bool parseIpxOption(const std::string& option, const std::string& value, IpxOptions& ipx)
+{
+    if (option == "--ipx-port") {
+        ipx.port = static_cast<std::uint16_t>(number(option, value, 1, 65535));
+    } else if (option == "--ipx-network") {
+        if (!snmp::parseIpxNetwork(value, ipx.network)) usageError("--ipx-network needs up to 8 hexadecimal digits");
+    } else if (option == "--ipx-trap-to") {
+        snmp::IpxAddress to;
+        if (!snmp::parseIpxText(value, to, snmp::kIpxSocketSnmpTrap)) usageError("--ipx-trap-to needs NET-NODE");
+        const auto ipv4 = snmp::ipv4OfIpxNode(to.node);
+        if (!ipv4 || (*ipv4)[0] != 127) usageError("--ipx-trap-to must name a node on a loopback address");
+        ipx.trapTo = to;
+    } else {
+        return false;
+    }
+    ipx.on = true;
+    return true;
+}
 
 // Which of the servers a SERVERS option names.
 std::set<int> chosen(const std::string& option, const std::string& text, int servers)
@@ -177,6 +214,10 @@ Options parse(int argc, char* argv[])
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (argument == "--ipx") {
+            options.ipx.on = true;
+            continue;
         }
         if (argument == "--verbose") {
             options.verbose = true;
@@ -236,19 +277,14 @@ Options parse(int argc, char* argv[])
             if (!(options.trapRate > 0 && options.trapRate <= 100000)) usageError("--trap-rate needs a rate above 0");
         } else if (option == "--trap-count")
             options.trapCount = number(option, value, 0, 1L << 40);
-        else if (option == "--ipx-port")
-            options.ipxPort = static_cast<std::uint16_t>(number(option, value, 1, 65535));
-        else if (option == "--ipx-network") {
-            if (!snmp::parseIpxNetwork(value, options.ipxNetwork))
-                usageError("--ipx-network needs 1 to 8 hexadecimal digits");
-        } else if (option == "--rutil-formats") {
+        else if (option == "--rutil-formats") {
             options.rutilFormats.clear();
             for (const std::string& f : split(value))
                 options.rutilFormats.push_back(static_cast<int>(number(option, f, 0, 2)));
             if (options.rutilFormats.empty()) usageError("--rutil-formats needs at least one format");
         } else if (option == "--rutil-error")
             options.rutilError = value;
-        else
+        else if (!parseIpxOption(option, value, options.ipx))
             usageError("unknown option '" + option + "'");
     }
     if (!isLoopback(options.first) || (ntohl(options.first.s_addr) & 0xFF) + options.servers > 255)
@@ -420,6 +456,177 @@ Bytes buildTrap(const Server& server, long sequence, std::uint32_t uptime)
     return tlv(0x30, concat({integer(0x02, 0), tlv(0x04, Bytes(community.begin(), community.end())), pdu}));
 }
 
+// ---- IPX: SNMP GET on socket 0x900F, traps to a monitor's node --------------------------------
+
+struct Tlv {
+    std::uint8_t tag = 0;
+    std::span<const std::uint8_t> content;
+};
+
+// One TLV from the front of `in`, which moves past it; false when its length
+// reaches past what arrived (nothing beyond it is read).
+bool readTlv(std::span<const std::uint8_t>& in, Tlv& out)
+{
+    if (in.size() < 2) return false;
+    std::size_t length = in[1];
+    std::size_t at = 2;
+    if ((length & 0x80) != 0) {
+        const std::size_t octets = length & 0x7F;
+        if (octets == 0 || octets > 2 || in.size() < 2 + octets) return false;
+        length = 0;
+        for (std::size_t i = 0; i < octets; ++i) length = length << 8 | in[2 + i];
+        at += octets;
+    }
+    if (in.size() - at < length) return false;
+    out = {in[0], in.subspan(at, length)};
+    in = in.subspan(at + length);
+    return true;
+}
+
+bool readInteger(std::span<const std::uint8_t>& in, std::int64_t& value)
+{
+    Tlv field;
+    if (!readTlv(in, field) || field.tag != 0x02 || field.content.empty() || field.content.size() > 8) return false;
+    std::uint64_t bits = (field.content[0] & 0x80) != 0 ? ~std::uint64_t{0} : 0;
+    for (const std::uint8_t octet : field.content) bits = bits << 8 | octet;
+    value = static_cast<std::int64_t>(bits);
+    return true;
+}
+
+struct GetRequest {
+    std::int64_t requestId = 0;
+    std::string community;
+    std::vector<Bytes> names;  // the contents of the names' OBJECT IDENTIFIERs
+};
+
+constexpr std::size_t kMostGetNames = 32;
+
+// An SNMPv1 GetRequest, read only as far as the datagram reaches; nullopt for
+// anything else.
+std::optional<GetRequest> parseGetRequest(std::span<const std::uint8_t> datagram)
+{
+    Tlv message;
+    Tlv community;
+    Tlv pdu;
+    Tlv list;
+    std::int64_t version = -1;
+    std::int64_t ignored = 0;
+    GetRequest request;
+    if (!readTlv(datagram, message) || message.tag != 0x30) return std::nullopt;
+    std::span body = message.content;
+    if (!readInteger(body, version) || version != 0 || !readTlv(body, community) || community.tag != 0x04 ||
+        !readTlv(body, pdu) || pdu.tag != 0xA0)
+        return std::nullopt;
+    std::span fields = pdu.content;
+    if (!readInteger(fields, request.requestId) || !readInteger(fields, ignored) || !readInteger(fields, ignored) ||
+        !readTlv(fields, list) || list.tag != 0x30)
+        return std::nullopt;
+    request.community.assign(community.content.begin(), community.content.end());
+    std::span bindings = list.content;
+    while (!bindings.empty()) {
+        Tlv binding;
+        Tlv name;
+        if (request.names.size() == kMostGetNames || !readTlv(bindings, binding) || binding.tag != 0x30)
+            return std::nullopt;
+        std::span parts = binding.content;
+        if (!readTlv(parts, name) || name.tag != 0x06) return std::nullopt;
+        request.names.emplace_back(name.content.begin(), name.content.end());
+    }
+    return request;
+}
+
+// What a server's agent answers: the system group's description, object
+// identifier, up time and name.
+std::optional<Bytes> agentValue(const Server& server, const Options& options, const Bytes& name,
+                                std::uint32_t uptime)
+{
+    const auto is = [&name](std::uint32_t item) {
+        const Bytes full = oid({1, 3, 6, 1, 2, 1, 1, item, 0});
+        return Bytes(full.begin() + 2, full.end()) == name;
+    };
+    const auto text = [](const std::string& value) { return tlv(0x04, Bytes(value.begin(), value.end())); };
+    if (is(1)) return text("Vexmon-sim print server, vendor " + server.vendor);
+    if (is(2)) return oid({1, 3, 6, 1, 4, 1, 32473});
+    if (is(3)) return integer(0x43, uptime);
+    if (is(5)) return text(options.name + "-" + std::to_string(server.number));
+    return std::nullopt;
+}
+
+// The GetResponse: every value, or noSuchName (2) at the first name the agent
+// does not know, with the bindings as they were asked.
+Bytes buildGetResponse(const Server& server, const Options& options, const GetRequest& request, std::uint32_t uptime)
+{
+    Bytes answered;
+    Bytes asked;
+    int status = 0;
+    int index = 0;
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        const Bytes name = tlv(0x06, request.names[i]);
+        const std::optional<Bytes> value = agentValue(server, options, request.names[i], uptime);
+        if (!value && status == 0) {
+            status = 2;
+            index = static_cast<int>(i + 1);
+        }
+        answered = concat({answered, tlv(0x30, concat({name, value ? *value : tlv(0x05, {})}))});
+        asked = concat({asked, tlv(0x30, concat({name, tlv(0x05, {})}))});
+    }
+    const Bytes pdu = tlv(0xA2, concat({integer(0x02, request.requestId), integer(0x02, status),
+                                        integer(0x02, index), tlv(0x30, status == 0 ? answered : asked)}));
+    return tlv(0x30, concat({integer(0x02, 0), tlv(0x04, Bytes(request.community.begin(), request.community.end())),
+                             pdu}));
+}
+
+// A server as a node of the IPX tunnel.
+struct IpxNode {
+    std::shared_ptr<snmp::IpxTunnel> tunnel;
+    snmp::IpxSocket agent;  // SNMP, socket 0x900F
+    snmp::IpxSocket traps;  // where the traps come from
+};
+
+bool openIpxNode(const Server& server, const IpxOptions& ipx, IpxNode& node, std::string& error)
+{
+    snmp::IpxTunnelConfig config;
+    config.enabled = true;
+    config.port = ipx.port;
+    std::memcpy(config.localAddress.data(), &server.address.s_addr, config.localAddress.size());
+    config.network = ipx.network;
+    snmp::IpxStatus status = snmp::IpxTunnel::open(config, node.tunnel);
+    if (status == snmp::IpxStatus::Ok) status = node.agent.open(snmp::kIpxSocketSnmp, node.tunnel);
+    if (status == snmp::IpxStatus::Ok) status = node.traps.open(0, node.tunnel);
+    if (status == snmp::IpxStatus::Ok) return true;
+    error = "IPX node at " + dotted(server.address) + ":" + std::to_string(ipx.port) + ": " +
+            snmp::ipxStatusName(status);
+    return false;
+}
+
+// Answers the GET requests waiting at a server's socket 0x900F; anything else,
+// or another community than "public", goes unanswered as at a real agent.
+void answerIpxGets(const Server& server, IpxNode& node, const Options& options, std::uint32_t uptime)
+{
+    std::array<std::uint8_t, snmp::kIpxMaxData> buffer{};
+    snmp::IpxSocket::Received got;
+    for (;;) {
+        const snmp::IpxStatus status = node.agent.receive(buffer, got);
+        if (status == snmp::IpxStatus::NothingWaiting) return;
+        if (status != snmp::IpxStatus::Ok) continue;
+        const std::optional<GetRequest> request = parseGetRequest(std::span(buffer).first(got.length));
+        const bool answered = request && request->community == "public";
+        if (answered) node.agent.send(got.sender, buildGetResponse(server, options, *request, uptime));
+        if (options.verbose)
+            std::fprintf(stderr, "vexmon-sim: IPX GET from %s to server %d%s\n",
+                         snmp::ipxTextWithSocket(got.sender).c_str(), server.number,
+                         answered ? "" : ": not a GET of community public, unanswered");
+    }
+}
+
+void sendIpxTrap(IpxNode& node, const snmp::IpxAddress& to, const Bytes& trap, bool verbose)
+{
+    const snmp::IpxStatus status = node.traps.send(to, trap);
+    if (verbose)
+        std::fprintf(stderr, "vexmon-sim: %zu octets over IPX to %s: %s\n", trap.size(),
+                     snmp::ipxTextWithSocket(to).c_str(), snmp::ipxStatusName(status));
+}
+
 // ---- The IPX side: SAP and the remote utility over SPX ----------------------------------------
 
 constexpr std::uint16_t kSapPrintServerType = 0x0363;
@@ -556,27 +763,22 @@ Bytes rutilReply(const Server& server, const Options& options, std::uint8_t requ
     }
 }
 
-// Each server's node: the tunnel bound to its address, SAP on 0x0452 and the
-// remote utility listening on 0x400B, with the connections it accepted.
+// On each server's node: SAP on 0x0452 and the remote utility listening on
+// 0x400B, with the connections it accepted.
 class IpxSide {
 public:
-    bool open(const std::vector<Server>& servers, const Options& options, std::string& error)
+    // On each server's node, in the order of the servers.
+    bool open(const std::vector<Server>& servers, const std::vector<IpxNode>& nodes, const Options& options,
+              std::string& error)
     {
         m_options = &options;
-        for (const Server& server : servers) {
+        for (std::size_t i = 0; i < servers.size(); ++i) {
             Node node;
-            node.server = &server;
-            snmp::IpxTunnelConfig config;
-            config.enabled = true;
-            config.port = *options.ipxPort;
-            std::memcpy(config.localAddress.data(), &server.address.s_addr, 4);
-            config.network = options.ipxNetwork;
-            snmp::IpxStatus status = snmp::IpxTunnel::open(config, node.tunnel);
-            if (status == snmp::IpxStatus::Ok) status = node.sap.open(snmp::kIpxSocketSap, node.tunnel);
-            if (status == snmp::IpxStatus::Ok) status = node.rutil.listen(snmp::kIpxSocketRutil, node.tunnel);
+            node.server = &servers[i];
+            snmp::IpxStatus status = node.sap.open(snmp::kIpxSocketSap, nodes[i].tunnel);
+            if (status == snmp::IpxStatus::Ok) status = node.rutil.listen(snmp::kIpxSocketRutil, nodes[i].tunnel);
             if (status != snmp::IpxStatus::Ok) {
-                error = "IPX node " + dotted(server.address) + ":" + std::to_string(config.port) + ": " +
-                        snmp::ipxStatusName(status);
+                error = "IPX node " + dotted(servers[i].address) + ": " + snmp::ipxStatusName(status);
                 return false;
             }
             m_nodes.push_back(std::move(node));
@@ -611,7 +813,6 @@ public:
 private:
     struct Node {
         const Server* server = nullptr;
-        std::shared_ptr<snmp::IpxTunnel> tunnel;
         snmp::IpxSocket sap;
         snmp::SpxListener rutil;
         std::vector<snmp::SpxConnection> connections;
@@ -638,7 +839,7 @@ private:
             answer[2] = kSapPrintServerType >> 8;
             answer[3] = kSapPrintServerType & 0xFF;
             put(answer, 4, server.vendor + std::to_string(rutilSerial(server)), 47);
-            const snmp::IpxAddress rutil{m_options->ipxNetwork, ipxNode(server), snmp::kIpxSocketRutil};
+            const snmp::IpxAddress rutil{m_options->ipx.network, ipxNode(server), snmp::kIpxSocketRutil};
             const auto octets = rutil.octets();
             std::copy(octets.begin(), octets.end(), answer.begin() + 2 + 50);
             answer[2 + 63] = 1;  // hops
@@ -766,10 +967,16 @@ public:
             if (server.socket < 0) return false;
             m_servers.push_back(server);
         }
-        if (m_options.ipxPort && !m_ipx.open(m_servers, m_options, error)) return false;
-        std::printf("vexmon-sim: %d print servers at %s-%s, discovery port %d%s\n", m_options.servers,
-                    dotted(m_servers.front().address).c_str(), dotted(m_servers.back().address).c_str(), port,
-                    m_options.ipxPort ? (", IPX tunnel port " + std::to_string(*m_options.ipxPort)).c_str() : "");
+        // Every socket is bound before the ready line.
+        if (m_options.ipx.on && (!openIpxNodes(error) || !m_ipx.open(m_servers, m_ipxNodes, m_options, error)))
+            return false;
+        std::printf("vexmon-sim: %d print servers at %s-%s, discovery port %d\n", m_options.servers,
+                    dotted(m_servers.front().address).c_str(), dotted(m_servers.back().address).c_str(), port);
+        if (m_options.ipx.on) {
+            std::printf("vexmon-sim: IPX nodes %s to %s, tunnel port %d\n",
+                        snmp::ipxText(m_ipxNodes.front().tunnel->nodeAddress()).c_str(),
+                        snmp::ipxText(m_ipxNodes.back().tunnel->nodeAddress()).c_str(), m_options.ipx.port);
+        }
         std::fflush(stdout);
         return true;
     }
@@ -787,12 +994,19 @@ public:
                 send(m_pending.begin()->second);
                 m_pending.erase(m_pending.begin());
             }
-            const bool trapping = m_options.trapTo && (m_options.trapCount < 0 || trapsSent < m_options.trapCount);
+            const bool trapping = (m_options.trapTo || m_options.ipx.trapTo) &&
+                                  (m_options.trapCount < 0 || trapsSent < m_options.trapCount);
+            const auto uptime = static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count() / 10);
             if (trapping && nextTrap <= now) {
-                const Server& from = m_servers[static_cast<std::size_t>(trapsSent) % m_servers.size()];
-                const auto uptime = static_cast<std::uint32_t>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count() / 10);
-                send({from.socket, *m_options.trapTo, buildTrap(from, trapsSent, uptime)});
+                const std::size_t index = static_cast<std::size_t>(trapsSent) % m_servers.size();
+                const Server& from = m_servers[index];
+                const Bytes trap = buildTrap(from, trapsSent, uptime);
+                if (m_options.ipx.trapTo) {
+                    sendIpxTrap(m_ipxNodes[index], *m_options.ipx.trapTo, trap, m_options.verbose);
+                } else {
+                    send({from.socket, *m_options.trapTo, trap});
+                }
                 ++trapsSent;
                 nextTrap += trapInterval;
                 continue;
@@ -803,6 +1017,7 @@ public:
             const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
             std::vector<pollfd> fds{{m_segment, POLLIN, 0}};
             for (const Server& server : m_servers) fds.push_back({server.socket, POLLIN, 0});
+            for (const IpxNode& node : m_ipxNodes) fds.push_back({node.agent.noticeFd(), POLLIN, 0});
             m_ipx.addPollFds(fds);
             if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(waitMs, 0))) <= 0) continue;
             m_ipx.service();
@@ -810,10 +1025,24 @@ public:
             for (std::size_t i = 0; i < m_servers.size(); ++i) {
                 if ((fds[i + 1].revents & POLLIN) != 0) receive(m_servers[i].socket, &m_servers[i]);
             }
+            for (std::size_t i = 0; i < m_ipxNodes.size(); ++i) {
+                if ((fds[1 + m_servers.size() + i].revents & POLLIN) != 0)
+                    answerIpxGets(m_servers[i], m_ipxNodes[i], m_options, uptime);
+            }
         }
     }
 
 private:
+    // Every server becomes a node of the tunnel at its own address.
+    bool openIpxNodes(std::string& error)
+    {
+        m_ipxNodes.resize(m_servers.size());
+        for (std::size_t i = 0; i < m_servers.size(); ++i) {
+            if (!openIpxNode(m_servers[i], m_options.ipx, m_ipxNodes[i], error)) return false;
+        }
+        return true;
+    }
+
     // A request at the segment reaches every server; one at a server's own
     // address only that server.
     void receive(int fd, const Server* only)
@@ -861,6 +1090,7 @@ private:
     Options m_options;
     int m_segment = -1;
     std::vector<Server> m_servers;
+    std::vector<IpxNode> m_ipxNodes;  // with --ipx, one per server in the same order
     std::multimap<Clock::time_point, Pending> m_pending;
     IpxSide m_ipx;
 };
