@@ -121,11 +121,14 @@ QByteArray CRutilConnection::getOctetString(const char* oid, const QByteArray& c
     if (!m_session.isOpen() || m_target == nullptr) return {};
     snmp::SnmpVarBind binding;
     if (!binding.setName(oid)) return {};
-    m_session.setCommunity(community.toStdString());
+    // A request takes its community from the target: the server's own, for this request only.
+    const std::string read = m_target->readCommunity;
+    const std::string write = m_target->writeCommunity;
+    m_target->setCommunities(community.toStdString(), write);
     int errorStatus = 0;
     int errorIndex = 0;
     const int result = m_session.get(std::span(&binding, 1), errorStatus, errorIndex);
-    m_session.setCommunity(m_target->readCommunity);
+    m_target->setCommunities(read, write);
     if (result != snmp::kSnmpOk || binding.syntax() != SNMP_SYNTAX_OCTETS) return {};
     std::array<smiBYTE, kLongestSnmpText> text{};
     smiOCTETS octets{static_cast<smiUINT32>(text.size()), text.data()};

@@ -230,6 +230,19 @@ TEST_F(IpxDiscoveryTest, AServerIsAddedByItsAddressHoweverItIsTyped)
     EXPECT_EQ(manager.GetSize(), 1);
 }
 
+// A server in "RPrinter" mode is asked over SNMP for its printer, with its first access text as community.
+TEST_F(IpxDiscoveryTest, AnRPrintersNameGainsItsPrinter)
+{
+    ASSERT_TRUE(startServers(2, {"--rutil-formats", "1,2", "--rprinter", "2"})) << m_sim->failure();
+    CIpxListManager manager(m_wait, m_options);
+    ASSERT_EQ(manager.FindOrQuery(serverAddress(1)), 0);
+    ASSERT_EQ(manager.FindOrQuery(serverAddress(2)), 1);
+    EXPECT_EQ(fieldText(manager.record(0).Mode), "PServer");
+    EXPECT_EQ(fieldText(manager.record(0).Name), "Sim-1");
+    EXPECT_EQ(fieldText(manager.record(1).Mode), "RPrinter");
+    EXPECT_EQ(fieldText(manager.record(1).Name), "Sim-2-Printer-2");
+}
+
 TEST_F(IpxDiscoveryTest, BinderyScanQueriesServersOfKnownVendors)
 {
     ASSERT_TRUE(startServers(2, {"--rutil-formats", "0,1"})) << m_sim->failure();

@@ -88,6 +88,8 @@ const char kUsage[] =
     "                         status records\n"
     "  --rutil-error SERVERS  these answer every remote-utility record but the general information\n"
     "                         with status octet 2\n"
+    "  --rprinter SERVERS     these report \"RPrinter\" mode in formats 1 and 2, and their agents\n"
+    "                         name their printer (Printer-N) to community public\n"
     "  --verbose              tell each request and answer on standard error\n"
     "  --help                 show this help\n\n"
     "SERVERS is a comma-separated list of server numbers (from 1) or \"all\".\n"
@@ -170,6 +172,7 @@ struct Options {
     IpxOptions ipx;
     std::vector<int> rutilFormats = {0, 1, 2};
     std::string rutilError;
+    std::string rprinter;
 };
 
 // One IPX option of the command line; false when the option is none of them.
@@ -284,6 +287,8 @@ Options parse(int argc, char* argv[])
             if (options.rutilFormats.empty()) usageError("--rutil-formats needs at least one format");
         } else if (option == "--rutil-error")
             options.rutilError = value;
+        else if (option == "--rprinter")
+            options.rprinter = value;
         else if (!parseIpxOption(option, value, options.ipx))
             usageError("unknown option '" + option + "'");
     }
@@ -304,6 +309,7 @@ struct Server {
     bool late = false, twice = false, cut = false, garbled = false, ignoreSilence = false;
     int rutilFormat = 1;
     bool rutilError = false;
+    bool rprinter = false;
 };
 
 void put(Bytes& reply, std::size_t offset, const std::string& text, std::size_t size)
@@ -549,6 +555,9 @@ std::optional<Bytes> agentValue(const Server& server, const Options& options, co
     if (is(2)) return oid({1, 3, 6, 1, 4, 1, 32473});
     if (is(3)) return integer(0x43, uptime);
     if (is(5)) return text(options.name + "-" + std::to_string(server.number));
+    // The printer a server in "RPrinter" mode serves.
+    const Bytes printer = oid({1, 3, 6, 1, 4, 1, 32473, 6, 1, 3, 0});
+    if (Bytes(printer.begin() + 2, printer.end()) == name) return text("Printer-" + std::to_string(server.number));
     return std::nullopt;
 }
 
@@ -700,7 +709,7 @@ Bytes genInfoReply(const Server& server, const Options& options)
     put(reply, b + 29, "251215", 21);
     std::copy(node.begin(), node.end(), reply.begin() + b + 51);
     put(reply, b + 57, "SIM" + std::to_string(10000 + server.number), 8);
-    reply[b + 66] = 1;  // PServer
+    reply[b + 66] = server.rprinter ? 2 : 1;  // RPrinter or PServer
     put(reply, b + 67, "Config-" + std::to_string(server.number), 47);
     put(reply, b + 115, options.name + "-" + std::to_string(server.number), 51);
     putScrambled(reply, b + 167, "public", node[5]);
@@ -945,7 +954,8 @@ public:
         const auto late = in("--late", m_options.late), twice = in("--twice", m_options.twice),
                    cut = in("--short", m_options.cut), garbled = in("--garbled", m_options.garbled),
                    ignore = in("--ignore-silence", m_options.ignoreSilence),
-                   rutilError = in("--rutil-error", m_options.rutilError);
+                   rutilError = in("--rutil-error", m_options.rutilError),
+                   rprinter = in("--rprinter", m_options.rprinter);
         for (int n = 1; n <= m_options.servers; ++n) {
             Server server;
             server.number = n;
@@ -963,6 +973,7 @@ public:
             server.rutilFormat =
                 m_options.rutilFormats[static_cast<std::size_t>(n - 1) % m_options.rutilFormats.size()];
             server.rutilError = rutilError.count(n) != 0;
+            server.rprinter = rprinter.count(n) != 0;
             server.socket = udpSocket(server.address, port, error);
             if (server.socket < 0) return false;
             m_servers.push_back(server);
