@@ -135,10 +135,10 @@ CommandLine parseCommandLine(int argc, char* argv[])
     }
     if (!line.dump && !line.report && !line.files.isEmpty())
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
-    const bool discoverOption =
-        parser.isSet(target) || parser.isSet(multicast) || parser.isSet(ipx) || parser.isSet(bindery);
-    if (!line.discover && discoverOption)
-        fail(QStringLiteral("--target, --multicast, --ipx and --bindery belong to discover (see --help)"));
+    if (!line.discover && (parser.isSet(target) || parser.isSet(multicast)))
+        fail(QStringLiteral("--target and --multicast belong to discover (see --help)"));
+    if (!line.discover && (parser.isSet(ipx) || parser.isSet(bindery)))
+        fail(QStringLiteral("--ipx and --bindery belong to discover (see --help)"));
     if (parser.isSet(multicast) + parser.isSet(ipx) + parser.isSet(bindery) > 1)
         fail(QStringLiteral("--multicast, --ipx and --bindery each choose the search: give one"));
     line.discoverRequest.ipx = parser.isSet(ipx);
