@@ -51,7 +51,7 @@ QString usageText(const QCommandLineParser& parser)
     return QStringLiteral("Usage: vexmon [options]\n"
                           "       vexmon dump [options] FILE...\n"
                           "       vexmon report [options] NAME PATH...\n"
-                          "       vexmon discover [--target ADDRESS] [--multicast] [options]\n"
+                          "       vexmon discover [--target ADDRESS] [--multicast] [--ipx] [--bindery] [options]\n"
                           "       vexmon graph [--kind N] [--columns A,B,...] [--rows I,J,...] IN OUT\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
                           "dump prints every record of event log files, one tab-separated line each.\n"
@@ -61,7 +61,8 @@ QString usageText(const QCommandLineParser& parser)
                           "discover searches the network for print servers as the settings say and prints one\n"
                           "tab-separated line for each: address, name, product number, type, version, MAC\n"
                           "address, serial number, port count, status. Status 0, also when none answered;\n"
-                          "1 when the search could not run.\n"
+                          "1 when the search could not run. --ipx asks by SAP over the IPX tunnel of the\n"
+                          "settings, --bindery reads the NetWare bindery.\n"
                           "graph draws a saved report or a .gph file as a .png or .svg picture, or saves it as\n"
                           "a .gph file (see vexmon graph --help); status 0 when written, 1 when IN cannot be\n"
                           "read or OUT written, 2 for a bad kind, column or row.\n\n") +
@@ -97,12 +98,14 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
     const QCommandLineOption format("format", "report: print the tab (default) or comma form.", "tab|comma");
     const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
-    const QCommandLineOption target("target", "discover: ask only the print server at this IPv4 address.", "ADDRESS");
+    const QCommandLineOption target(
+        "target", "discover: ask only the print server at this IPv4 address (with --ipx: NETWORK-NODE).", "ADDRESS");
     const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
-    const QCommandLineOption printUnknown("print-unknown",
-                                          "Headless: print each trap without a definition to standard error.");
-    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
-                       multicast, printUnknown});
+                          "1 when the search could not run. --ipx asks by SAP over the IPX tunnel of the\n"
+                          "settings, --bindery reads the NetWare bindery.\n"
+                          "graph draws a saved report or a .gph file as a .png or .svg picture, or saves it as\n"
+                          "a .gph file (see vexmon graph --help); status 0 when written, 1 when IN cannot be\n"
+                          "read or OUT written, 2 for a bad kind, column or row.\n\n") +
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -144,7 +147,17 @@ CommandLine parseCommandLine(int argc, char* argv[])
         fail(QStringLiteral("unexpected argument '%1' (see --help)").arg(line.files.first()));
     if (!line.discover && (parser.isSet(target) || parser.isSet(multicast)))
         fail(QStringLiteral("--target and --multicast belong to discover (see --help)"));
-    if (parser.isSet(target)) {
+    if (!line.discover && (parser.isSet(ipx) || parser.isSet(bindery)))
+        fail(QStringLiteral("--ipx and --bindery belong to discover (see --help)"));
+    if (parser.isSet(multicast) + parser.isSet(ipx) + parser.isSet(bindery) > 1)
+        fail(QStringLiteral("--multicast, --ipx and --bindery each choose the search: give one"));
+    line.discoverRequest.ipx = parser.isSet(ipx);
+    line.discoverRequest.bindery = parser.isSet(bindery);
+    if (parser.isSet(target) && (line.discoverRequest.ipx || line.discoverRequest.bindery)) {
+        if (!vexmon::isIpxTargetText(parser.value(target)))
+            fail(QStringLiteral("--target with --ipx needs NETWORK-NODE such as 0000ABCD-00C0F0123456"));
+        line.discoverRequest.target = parser.value(target);
+    } else if (parser.isSet(target)) {
         in_addr parsed{};
         if (::inet_pton(AF_INET, parser.value(target).toLatin1().constData(), &parsed) != 1)
             fail(QStringLiteral("--target needs a dotted IPv4 address such as 192.0.2.7"));

@@ -14,10 +14,13 @@ struct DiscoveryOptions {
     static constexpr std::uint16_t kDefaultPort = 4201;
     static constexpr int kDefaultTimeoutMs = 1000;
     static constexpr int kDefaultMulticastHops = 8;
+    static constexpr int kDefaultSapTimeoutMs = 5000;
 
     std::uint16_t port = kDefaultPort;
     int timeoutMs = kDefaultTimeoutMs;
     int multicastHops = kDefaultMulticastHops;
+    // How long SAP discovery waits for each answer.
+    int sapTimeoutMs = kDefaultSapTimeoutMs;
     // The targets of broadcast and multicast discovery.
     QString broadcastAddress = QStringLiteral("255.255.255.255");
     QString multicastGroup = QStringLiteral("224.0.1.55");

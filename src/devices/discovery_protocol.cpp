@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devices/zep_pnic.h"
+
 namespace vexmon {
 
 std::vector<std::uint8_t> buildDiscoveryRequest(std::span<const ServerIdentifier> answered)
@@ -45,6 +47,15 @@ void descrambleAccessText(std::span<std::uint8_t> text, std::uint8_t key)
         text[i] = static_cast<std::uint8_t>(text[i] ^ key ^ previous);
     }
     text[0] = static_cast<std::uint8_t>(text[0] ^ key);
+}
+
+void readAccessText(std::array<std::uint8_t, reply::kAccessTextSize>& text, std::span<const std::uint8_t> reply,
+                    int offset, std::uint8_t key)
+{
+    const auto octets = receivedField(reply, offset, reply::kAccessTextSize);
+    text.fill(0);
+    std::copy(octets.begin(), octets.end(), text.begin());
+    descrambleAccessText(std::span(text.data(), octets.size()), key);
 }
 
 }  // namespace vexmon

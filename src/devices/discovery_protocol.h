@@ -83,5 +83,9 @@ inline constexpr std::uint8_t kScrambleAddend = 0x17;
 // itself XOR key XOR (the octet before it, as received, plus the addend), all
 // arithmetic in 8 bits; the first becomes itself XOR key.
 void descrambleAccessText(std::span<std::uint8_t> text, std::uint8_t key);
+// The 32-octet access text at the offset of a reply, descrambled as far as it
+// arrived; the rest is zero.
+void readAccessText(std::array<std::uint8_t, reply::kAccessTextSize>& text, std::span<const std::uint8_t> reply,
+                    int offset, std::uint8_t key);
 
 }  // namespace vexmon

@@ -17,32 +17,15 @@ namespace {
 constexpr std::intptr_t kReadyToSendEvent = 2;
 constexpr int kIpAddressLength = 15;
 
-// The part of a field that arrived: a reply is read only as far as it reaches.
-std::span<const std::uint8_t> arrived(std::span<const std::uint8_t> datagram, int offset, int size)
-{
-    const auto start = static_cast<std::size_t>(offset);
-    if (start >= datagram.size()) return {};
-    return datagram.subspan(start, std::min(static_cast<std::size_t>(size), datagram.size() - start));
-}
-
 // Dotted text of a 4-octet address field; empty unless all four arrived.
 void copyAddress(std::span<char> field, std::span<const std::uint8_t> datagram, int offset)
 {
-    const auto octets = arrived(datagram, offset, 4);
+    const auto octets = receivedField(datagram, offset, 4);
     if (octets.size() < 4) {
         copyText(field, QString());
         return;
     }
     copyText(field, QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]));
-}
-
-void copyAccessText(std::array<std::uint8_t, 32>& text, std::span<const std::uint8_t> datagram, int offset,
-                    std::uint8_t key)
-{
-    const auto octets = arrived(datagram, offset, reply::kAccessTextSize);
-    text.fill(0);
-    std::copy(octets.begin(), octets.end(), text.begin());
-    descrambleAccessText(std::span(text.data(), octets.size()), key);
 }
 
 }  // namespace
@@ -64,7 +47,7 @@ void CIpPNIC::SetIpAddress(const QString& address)
 bool CIpPNIC::FillFromReply(std::span<const std::uint8_t> datagram)
 {
     HasResponded = 1;
-    const auto hardware = arrived(datagram, reply::kHardwareAddress, reply::kHardwareAddressSize);
+    const auto hardware = receivedField(datagram, reply::kHardwareAddress, reply::kHardwareAddressSize);
     if (hardware.size() == reply::kHardwareAddressSize) {
         copyText(HardwareAddress, QStringLiteral("%1:%2:%3:%4:%5:%6")
                                       .arg(hardware[0], 2, 16, QLatin1Char('0'))
@@ -94,32 +77,32 @@ void CIpPNIC::parseReply(std::span<const std::uint8_t> datagram)
     copyAddress(Gateway, datagram, layout.gateway);
 
     if (ReplyVersion == 3) {
-        copyText(SerialNumber, arrived(datagram, reply::kSerialNumber, reply::kSerialNumberSize));
-    } else if (const auto id = arrived(datagram, reply::kIdentifier, reply::kIdentifierSize); id.size() == 3) {
+        copyText(SerialNumber, receivedField(datagram, reply::kSerialNumber, reply::kSerialNumberSize));
+    } else if (const auto id = receivedField(datagram, reply::kIdentifier, reply::kIdentifierSize); id.size() == 3) {
         const std::uint32_t number = (std::uint32_t{id[0]} << 16) | (std::uint32_t{id[1]} << 8) | id[2];
         copyText(SerialNumber, QString::number(number));
     }
 
-    copyText(Name, arrived(datagram, layout.name, reply::kNameSize));
-    copyText(ProductType, arrived(datagram, reply::kProductType, reply::kProductTypeSize));
-    copyText(ProductNumber, arrived(datagram, reply::kProductNumber, reply::kProductNumberSize));
-    copyText(DateCode, arrived(datagram, reply::kDateCode, reply::kDateCodeSize));
-    copyText(GeneralStatus, arrived(datagram, layout.generalStatus, reply::kGeneralStatusSize));
+    copyText(Name, receivedField(datagram, layout.name, reply::kNameSize));
+    copyText(ProductType, receivedField(datagram, reply::kProductType, reply::kProductTypeSize));
+    copyText(ProductNumber, receivedField(datagram, reply::kProductNumber, reply::kProductNumberSize));
+    copyText(DateCode, receivedField(datagram, reply::kDateCode, reply::kDateCodeSize));
+    copyText(GeneralStatus, receivedField(datagram, layout.generalStatus, reply::kGeneralStatusSize));
 
     // The keys are the first and the last octet of the address field as received.
-    const auto address = arrived(datagram, layout.ipAddress, 4);
-    copyAccessText(AccessText1, datagram, layout.accessText1, address.empty() ? 0 : address.front());
-    copyAccessText(AccessText2, datagram, layout.accessText2, address.size() < 4 ? 0 : address.back());
+    const auto address = receivedField(datagram, layout.ipAddress, 4);
+    readAccessText(AccessText1, datagram, layout.accessText1, address.empty() ? 0 : address.front());
+    readAccessText(AccessText2, datagram, layout.accessText2, address.size() < 4 ? 0 : address.back());
 
     // Only whole port entries that arrived and fit the record count.
-    const auto count = arrived(datagram, layout.portCount, 1);
+    const auto count = receivedField(datagram, layout.portCount, 1);
     const std::size_t announced = count.empty() ? 0 : count.front();
     const std::size_t carried =
-        arrived(datagram, layout.ports, kMostPorts * reply::kPortEntrySize).size() / reply::kPortEntrySize;
+        receivedField(datagram, layout.ports, kMostPorts * reply::kPortEntrySize).size() / reply::kPortEntrySize;
     PortCount = static_cast<std::int32_t>(std::min({announced, carried, static_cast<std::size_t>(kMostPorts)}));
     for (std::size_t i = 0; i < static_cast<std::size_t>(PortCount); ++i) {
         const auto entry =
-            arrived(datagram, layout.ports + static_cast<int>(i) * reply::kPortEntrySize, reply::kPortEntrySize);
+            receivedField(datagram, layout.ports + static_cast<int>(i) * reply::kPortEntrySize, reply::kPortEntrySize);
         PortStates[i] = {entry[0], entry[1]};
         copyText(PortNames[i], entry.subspan(2, reply::kPortNameSize));
         copyText(PortStatus[i], PortStatusText(PortStates[i], PortTextForm::Ip));
@@ -165,11 +148,6 @@ int CIpPNIC::Query(std::vector<std::uint8_t>* rawReply)
         if (result == CWaitEvent::kWaitCancelled) return kQueryCancelled;
         if (result == CWaitEvent::kWaitTimedOut) return kQueryNoAnswer;
     }
-}
-
-QString CIpPNIC::statusSummary() const
-{
-    return StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)), fieldText(GeneralStatus));
 }
 
 }  // namespace vexmon

@@ -47,9 +47,6 @@ public:
     // kQuerySocketFailed.
     int Query(std::vector<std::uint8_t>* rawReply = nullptr);
 
-    // The ports' status and the general status, as the summary of the server.
-    QString statusSummary() const;
-
     TextField<16> IpAddress{};
     std::array<std::uint8_t, 32> AccessText1{};
     std::array<std::uint8_t, 32> AccessText2{};
@@ -57,9 +54,6 @@ public:
     TextField<16> SubnetMask{};
     TextField<16> Gateway{};
     std::int32_t ReplyVersion = 0;
-    // Kept for the summary: the general status and each port's status octets.
-    TextField<kGeneralStatusLength + 1> GeneralStatus{};
-    std::array<PortStatusPair, kMostPorts> PortStates{};
 
 private:
     void parseReply(std::span<const std::uint8_t> reply);

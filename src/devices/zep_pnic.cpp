@@ -31,6 +31,13 @@ QString fieldText(std::span<const char> field)
     return QString::fromLatin1(field.data(), static_cast<qsizetype>(end - field.begin()));
 }
 
+std::span<const std::uint8_t> receivedField(std::span<const std::uint8_t> reply, int offset, int size)
+{
+    const auto start = static_cast<std::size_t>(offset);
+    if (start >= reply.size()) return {};
+    return reply.subspan(start, std::min(static_cast<std::size_t>(size), reply.size() - start));
+}
+
 CZepPNIC::CZepPNIC()
 {
     m_slots[kSlotHardwareAddress] = HardwareAddress.data();
@@ -60,6 +67,11 @@ void CZepPNIC::SelectPort(int port)
     m_slots[kSlotPortStatus] = PortStatus[p].data();
     m_slots[kSlotPrinterId] = PrinterIds[p].data();
     m_slots[kSlotPrinterDisplay] = PrinterDisplays[p].data();
+}
+
+QString CZepPNIC::statusSummary() const
+{
+    return StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)), fieldText(GeneralStatus));
 }
 
 CNWPNIC::CNWPNIC()

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <span>
 
+#include "devices/status_texts.h"
+
 namespace vexmon {
 
 // Slot i carries the item of column title i.
@@ -52,6 +54,8 @@ void copyText(std::span<char> field, std::span<const std::uint8_t> source);
 void copyText(std::span<char> field, const QString& text);
 // The field's text up to its terminator, as Latin-1.
 QString fieldText(std::span<const char> field);
+// The part of a field that arrived: a reply is read only as far as it reaches.
+std::span<const std::uint8_t> receivedField(std::span<const std::uint8_t> reply, int offset, int size);
 
 class CZepPNIC {
 public:
@@ -66,6 +70,8 @@ public:
     QString slotText(int slot) const;
     // Points slots 10 to 13 at port p (0 to 5); other numbers change nothing.
     void SelectPort(int port);
+    // The ports' status and the general status, as the summary of the server.
+    QString statusSummary() const;
 
     TextField<18> HardwareAddress{};
     TextField<9> SerialNumber{};
@@ -79,6 +85,9 @@ public:
     TextField<7> OemPrefix{};
     std::uint32_t HasResponded = 0;
     std::int32_t PortCount = 0;
+    // Kept for the summary: the general status and each port's status octets.
+    TextField<kGeneralStatusLength + 1> GeneralStatus{};
+    std::array<PortStatusPair, kMostPorts> PortStates{};
 
 protected:
     CZepPNIC();
@@ -95,6 +104,8 @@ public:
     TextField<10> NetworkNumber{};
     TextField<96> ConfigName{};
     TextField<10> Mode{};
+    // The format the server's general information came in: 0, 1 or 2; -1 before.
+    std::int32_t InfoFormat = -1;
 };
 
 // The device address of a record: the IP address, or for an IPX record its

@@ -56,6 +56,8 @@ DiscoveryOptions readDiscoveryOptions(const ProcessSettings& process, const QSet
     options.broadcastAddress =
         store.value(QStringLiteral("Access/BroadcastAddress"), options.broadcastAddress).toString();
     options.multicastGroup = store.value(QStringLiteral("Access/MulticastGroup"), options.multicastGroup).toString();
+    options.sapTimeoutMs =
+        readInt(store, QStringLiteral("Timeouts/SapTimeout"), DiscoveryOptions::kDefaultSapTimeoutMs);
     return options;
 }
 

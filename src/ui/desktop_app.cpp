@@ -15,6 +15,7 @@
 
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/ipx_list_manager.h"
 #include "devices/zep_list_manager.h"
 #include "monitor/termination_signals.h"
 #include "ui/alert_view.h"
@@ -48,13 +49,42 @@ std::vector<FoundServer> foundServers(const CZepListManager& manager)
     return servers;
 }
 
-// The device page's Refresh List and Add/Update Device ask the print servers over IP,
-// each with a list manager of its own. Refresh List follows the preferences' method and
-// stays off when the settings turn discovery off; IPX discovery has no source yet.
-DeviceSources ipDeviceSources(Monitor& monitor)
+// Over IPX: SAP or the bindery, as the preferences' method says.
+DeviceSources ipxDeviceSources(Monitor& monitor)
 {
     DeviceSources sources;
-    if (monitor.config().Protocol == kProtocolIpx) return sources;
+    const int mode = monitor.config().DiscoveryMode;
+    if (mode == kDiscoveryBroadcast) {
+        sources.refresh = [&monitor] {
+            CIpxListManager manager(monitor.wait(), monitor.discoveryOptions());
+            manager.DiscoverSap(kStrSearchSap, QStringLiteral("00000000"));
+            manager.RemoveDuplicates();
+            return foundServers(manager);
+        };
+    } else if (mode == kDiscoveryMulticast) {
+        sources.refresh = [&monitor] {
+            CNWListManager manager(monitor.wait(), monitor.discoveryOptions());
+            manager.DiscoverBindery(kStrSearchBindery);
+            manager.RemoveDuplicates();
+            return foundServers(manager);
+        };
+    }
+    // The dialog's "network-node" text finds the server at that address.
+    sources.findOrQuery = [&monitor](const QString& address) -> std::optional<std::vector<FoundServer>> {
+        CIpxListManager manager(monitor.wait(), monitor.discoveryOptions());
+        if (manager.FindOrQuery(address) < 0) return std::nullopt;
+        return foundServers(manager);
+    };
+    return sources;
+}
+
+// The device page's Refresh List and Add/Update Device ask the print servers over the
+// preferences' protocol, each with a list manager of its own. Refresh List follows the
+// preferences' method and stays off when the settings turn discovery off.
+DeviceSources deviceSources(Monitor& monitor)
+{
+    if (monitor.config().Protocol == kProtocolIpx) return ipxDeviceSources(monitor);
+    DeviceSources sources;
     const int mode = monitor.config().DiscoveryMode;
     if (mode == kDiscoveryBroadcast || mode == kDiscoveryMulticast) {
         sources.refresh = [&monitor, mode] {
@@ -251,7 +281,7 @@ void DesktopApp::OnLogSettings()
     CConfig& config = m_monitor.config();
     config.Modified = false;
     CLogSheet sheet(config, m_monitor.activeDocument(), m_frame.get());
-    sheet.devicePage().setDeviceSources(ipDeviceSources(m_monitor));
+    sheet.devicePage().setDeviceSources(deviceSources(m_monitor));
     sheet.exec();
     if (!config.Modified) return;
     m_monitor.saveSettings();
@@ -265,7 +295,7 @@ void DesktopApp::OnFilterSettings()
     CConfig& config = m_monitor.config();
     config.Modified = false;
     CViewSheet sheet(config, m_frame.get());
-    sheet.devicePage().setDeviceSources(ipDeviceSources(m_monitor));
+    sheet.devicePage().setDeviceSources(deviceSources(m_monitor));
     sheet.exec();
     if (!config.Modified) return;
     m_monitor.saveSettings();

@@ -180,6 +180,9 @@ TEST_F(DiscoverCommandTest, BadOptionsAreUsageErrors)
         {{"discover", "--target", "printer.example"}, "--target needs a dotted IPv4 address"},
         {{"--multicast"}, "--target and --multicast belong to discover"},
         {{"discover", "extra"}, "unexpected argument 'extra'"},
+        {{"--bindery"}, "--ipx and --bindery belong to discover"},
+        {{"discover", "--ipx", "--bindery"}, "give one"},
+        {{"discover", "--ipx", "--target", "192.0.2.7"}, "--target with --ipx needs NETWORK-NODE"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;

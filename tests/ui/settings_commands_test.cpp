@@ -107,14 +107,18 @@ TEST_F(SettingsCommandsTest, ViewSheetOkRefillsEveryEventWindowAndSaves)
     EXPECT_EQ(m_second->rowCount(), 0);
 }
 
+// Over IP and over IPX alike (broadcast or SAP, multicast or the bindery).
 TEST_F(SettingsCommandsTest, DevicePageAsksThePrintServersUnlessDiscoveryIsOff)
 {
     struct Case {
+        int protocol;
         int discoveryMode;
         bool refresh;
     };
-    for (const Case& row : {Case{2, false}, Case{0, true}, Case{1, true}}) {
-        SCOPED_TRACE(row.discoveryMode);
+    for (const Case& row : {Case{0, 2, false}, Case{0, 0, true}, Case{0, 1, true}, Case{kProtocolIpx, 2, false},
+                            Case{kProtocolIpx, 0, true}, Case{kProtocolIpx, 1, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.protocol << "/" << row.discoveryMode);
+        m_app->monitor().config().Protocol = row.protocol;
         m_app->monitor().config().DiscoveryMode = row.discoveryMode;
         bool checked = false;
         onViewSheet([&](CViewSheet& sheet) {
@@ -128,6 +132,7 @@ TEST_F(SettingsCommandsTest, DevicePageAsksThePrintServersUnlessDiscoveryIsOff)
         m_app->frame()->onCommand(kCmdFilterSettings);
         EXPECT_TRUE(checked);
     }
+    m_app->monitor().config().Protocol = 0;
 }
 
 TEST_F(SettingsCommandsTest, ViewSheetCancelChangesNothing)

@@ -4,8 +4,9 @@
 // to a monitor. Options make servers answer late, twice, cut short, garbled or
 // in spite of the silence list, so tests reach the cases real networks rarely
 // show. With --ipx each server is also a node of the IPX tunnel (the engine's
-// IPX layer): it answers SNMP GET on IPX socket 0x900F and can send its traps
-// to a monitor's node. Standard C++ and POSIX only.
+// IPX layer): it answers SNMP GET on IPX socket 0x900F, SAP queries on 0x0452
+// and the remote utility over SPX on 0x400B, and can send its traps to a
+// monitor's node. Standard C++ and POSIX only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "snmp/ipx_socket.h"
+#include "snmp/spx_connection.h"
 
 namespace {
 
@@ -74,11 +76,20 @@ const char kUsage[] =
     "  --trap-rate R          traps per second, from all servers in turn (default 2)\n"
     "  --trap-count N         stop after N traps (default: no end)\n"
     "  --ipx                  each server is also an IPX node on the tunnel: it answers SNMP GET\n"
-    "                         (community public) on IPX socket 0x900F\n"
+    "                         (community public) on IPX socket 0x900F, SAP queries for print servers\n"
+    "                         (0x0363) on IPX socket 0x0452 and remote-utility connections over SPX\n"
+    "                         on socket 0x400B\n"
     "  --ipx-port P           the IPX tunnel's UDP port, where every node binds (default 213; implies --ipx)\n"
     "  --ipx-network N        the IPX network number, up to 8 hex digits (default 00000000)\n"
     "  --ipx-trap-to NET-NODE send the traps over IPX to socket 0x9010 of this node instead, e.g.\n"
     "                         00000000-00007F000001 for the monitor's tunnel at 127.0.0.1 (implies --ipx)\n"
+    "  --rutil-formats LIST   general-information formats 0, 1 or 2, given to the servers in turn\n"
+    "                         (default 0,1,2); format 0 servers also answer the NetWare, TCP/IP and\n"
+    "                         status records\n"
+    "  --rutil-error SERVERS  these answer every remote-utility record but the general information\n"
+    "                         with status octet 2\n"
+    "  --rprinter SERVERS     these report \"RPrinter\" mode in formats 1 and 2, and their agents\n"
+    "                         name their printer (Printer-N) to community public\n"
     "  --verbose              tell each request and answer on standard error\n"
     "  --help                 show this help\n\n"
     "SERVERS is a comma-separated list of server numbers (from 1) or \"all\".\n"
@@ -159,6 +170,9 @@ struct Options {
     long trapCount = -1;
     bool verbose = false;
     IpxOptions ipx;
+    std::vector<int> rutilFormats = {0, 1, 2};
+    std::string rutilError;
+    std::string rprinter;
 };
 
 // One IPX option of the command line; false when the option is none of them.
@@ -266,6 +280,15 @@ Options parse(int argc, char* argv[])
             if (!(options.trapRate > 0 && options.trapRate <= 100000)) usageError("--trap-rate needs a rate above 0");
         } else if (option == "--trap-count")
             options.trapCount = number(option, value, 0, 1L << 40);
+        else if (option == "--rutil-formats") {
+            options.rutilFormats.clear();
+            for (const std::string& f : split(value))
+                options.rutilFormats.push_back(static_cast<int>(number(option, f, 0, 2)));
+            if (options.rutilFormats.empty()) usageError("--rutil-formats needs at least one format");
+        } else if (option == "--rutil-error")
+            options.rutilError = value;
+        else if (option == "--rprinter")
+            options.rprinter = value;
         else if (!parseIpxOption(option, value, options.ipx))
             usageError("unknown option '" + option + "'");
     }
@@ -284,6 +307,9 @@ struct Server {
     int version = 1;
     std::string vendor;
     bool late = false, twice = false, cut = false, garbled = false, ignoreSilence = false;
+    int rutilFormat = 1;
+    bool rutilError = false;
+    bool rprinter = false;
 };
 
 void put(Bytes& reply, std::size_t offset, const std::string& text, std::size_t size)
@@ -529,6 +555,9 @@ std::optional<Bytes> agentValue(const Server& server, const Options& options, co
     if (is(2)) return oid({1, 3, 6, 1, 4, 1, 32473});
     if (is(3)) return integer(0x43, uptime);
     if (is(5)) return text(options.name + "-" + std::to_string(server.number));
+    // The printer a server in "RPrinter" mode serves.
+    const Bytes printer = oid({1, 3, 6, 1, 4, 1, 32473, 6, 1, 3, 0});
+    if (Bytes(printer.begin() + 2, printer.end()) == name) return text("Printer-" + std::to_string(server.number));
     return std::nullopt;
 }
 
@@ -607,6 +636,256 @@ void sendIpxTrap(IpxNode& node, const snmp::IpxAddress& to, const Bytes& trap, b
                      snmp::ipxTextWithSocket(to).c_str(), snmp::ipxStatusName(status));
 }
 
+// ---- The IPX side: SAP and the remote utility over SPX ----------------------------------------
+
+constexpr std::uint16_t kSapPrintServerType = 0x0363;
+constexpr std::uint16_t kSapGeneralQuery = 1;
+constexpr std::uint16_t kSapNearestQuery = 3;
+constexpr std::uint8_t kRutilGeneralInformation = 0x41;
+constexpr std::uint8_t kRutilNetWareConfiguration = 0x43;
+constexpr std::uint8_t kRutilTcpIpConfiguration = 0x5F;
+constexpr std::uint8_t kRutilStatus = 0x50;
+constexpr std::uint8_t kRutilRefused = 2;
+
+// The models format-0 servers take in turn, with the layout of their status
+// record: A and B carry one port, C one octet per port.
+struct SimModel {
+    std::uint16_t code;
+    char letter;
+    char layout;
+    int ports;
+};
+constexpr SimModel kSimModels[] = {{1500, 'A', 'C', 4}, {1100, 'A', 'A', 1}, {1200, 'B', 'B', 1}, {1150, 'B', 'C', 2}};
+
+const SimModel& simModel(const Server& server)
+{
+    return kSimModels[static_cast<std::size_t>(server.number - 1) % std::size(kSimModels)];
+}
+
+// A port state octet of the status record, going round the states a printer shows.
+std::uint8_t rutilPortState(int server, int port)
+{
+    static constexpr std::uint8_t kStates[] = {0, 1, 2, 4};
+    return kStates[static_cast<std::size_t>(server + port) % std::size(kStates)];
+}
+
+snmp::IpxNode ipxNode(const Server& server)
+{
+    std::array<std::uint8_t, 4> ip{};
+    std::memcpy(ip.data(), &server.address.s_addr, 4);
+    return snmp::ipxNodeOfIpv4(ip);
+}
+
+std::uint32_t rutilSerial(const Server& server)
+{
+    return 100000 + static_cast<std::uint32_t>(server.number);
+}
+
+// The general information in the server's format: 0 (numbers and node only),
+// or 1 and 2 (texts, access texts and the ports).
+Bytes genInfoReply(const Server& server, const Options& options)
+{
+    Bytes reply(512, 0);
+    reply[0] = static_cast<std::uint8_t>(server.rutilFormat);
+    const snmp::IpxNode node = ipxNode(server);
+    const std::size_t b = 2;
+    if (server.rutilFormat == 0) {
+        const SimModel& model = simModel(server);
+        reply[b] = static_cast<std::uint8_t>(model.code & 0xFF);
+        reply[b + 1] = static_cast<std::uint8_t>(model.code >> 8);
+        put(reply, b + 2, std::string("Vexmon-sim ") + model.letter, 19);
+        const std::uint32_t serial = rutilSerial(server);
+        reply[b + 22] = static_cast<std::uint8_t>(serial >> 16);
+        reply[b + 23] = static_cast<std::uint8_t>(serial >> 8);
+        reply[b + 24] = static_cast<std::uint8_t>(serial);
+        std::copy(node.begin(), node.end(), reply.begin() + b + 25);
+        // Every other server is new enough to be asked for its TCP/IP configuration.
+        put(reply, b + 51, server.number % 2 == 0 ? "9612" : "9401", 6);
+        reply.resize(b + 58);
+        return reply;
+    }
+    put(reply, b + 1, "SIM" + std::to_string(100 + server.number % 900), 7);
+    put(reply, b + 9, "Vexmon-sim server", 19);
+    put(reply, b + 29, "251215", 21);
+    std::copy(node.begin(), node.end(), reply.begin() + b + 51);
+    put(reply, b + 57, "SIM" + std::to_string(10000 + server.number), 8);
+    reply[b + 66] = server.rprinter ? 2 : 1;  // RPrinter or PServer
+    put(reply, b + 67, "Config-" + std::to_string(server.number), 47);
+    put(reply, b + 115, options.name + "-" + std::to_string(server.number), 51);
+    putScrambled(reply, b + 167, "public", node[5]);
+    putScrambled(reply, b + 199, "private", node[4]);
+    put(reply, b + 231, "Ready", 80);
+    const int ports = std::min(options.ports, 6);
+    reply[b + 311] = static_cast<std::uint8_t>(ports);
+    std::size_t at = b + 312;
+    for (int p = 1; p <= ports; ++p, at += 18) {
+        const auto [stateClass, condition] = portState(server.number, p);
+        reply[at] = stateClass;
+        reply[at + 1] = condition;
+        put(reply, at + 2, "PORT" + std::to_string(p), 15);
+    }
+    reply.resize(at);
+    return reply;
+}
+
+// The reply to one remote-utility request: status octet, a zero, then the record.
+Bytes rutilReply(const Server& server, const Options& options, std::uint8_t request)
+{
+    if (request == kRutilGeneralInformation) return genInfoReply(server, options);
+    if (server.rutilError) return {kRutilRefused, 0};
+    const std::string name = options.name + "-" + std::to_string(server.number);
+    Bytes reply(2, 0);
+    switch (request) {
+    case kRutilNetWareConfiguration:
+        reply.resize(2 + 50 + 48, 0);
+        reply[2] = 1;
+        reply[3] = 1;  // PServer
+        put(reply, 4, "Config-" + std::to_string(server.number), 47);
+        put(reply, 52, name, 47);
+        return reply;
+    case kRutilTcpIpConfiguration:
+        reply.resize(2 + 92 + 16, 0);
+        put(reply, 62, dotted(server.address), 31);
+        put(reply, 94, "255.0.0.0", 15);
+        return reply;
+    case kRutilStatus: {
+        const SimModel& model = simModel(server);
+        const std::size_t s = 2;
+        std::size_t text = s + 4;
+        reply.resize(s + 4, 0);
+        if (model.layout == 'A') {
+            reply[s] = 1;  // selected as printer input
+            reply[s + 1] = rutilPortState(server.number, 1);
+            text = s + 2;
+        } else if (model.layout == 'B') {
+            reply[s] = rutilPortState(server.number, 1);
+            text = s + 1;
+        } else {
+            for (int p = 0; p < model.ports; ++p)
+                reply[s + static_cast<std::size_t>(p)] = rutilPortState(server.number, p + 1);
+        }
+        reply.resize(text + 6, 0);
+        put(reply, text, "Ready", 5);
+        return reply;
+    }
+    default: return {0xFF, 0};
+    }
+}
+
+// On each server's node: SAP on 0x0452 and the remote utility listening on
+// 0x400B, with the connections it accepted.
+class IpxSide {
+public:
+    // On each server's node, in the order of the servers.
+    bool open(const std::vector<Server>& servers, const std::vector<IpxNode>& nodes, const Options& options,
+              std::string& error)
+    {
+        m_options = &options;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            Node node;
+            node.server = &servers[i];
+            snmp::IpxStatus status = node.sap.open(snmp::kIpxSocketSap, nodes[i].tunnel);
+            if (status == snmp::IpxStatus::Ok) status = node.rutil.listen(snmp::kIpxSocketRutil, nodes[i].tunnel);
+            if (status != snmp::IpxStatus::Ok) {
+                error = "IPX node " + dotted(servers[i].address) + ": " + snmp::ipxStatusName(status);
+                return false;
+            }
+            m_nodes.push_back(std::move(node));
+        }
+        return true;
+    }
+
+    // The descriptors that wake the loop when something waits.
+    void addPollFds(std::vector<pollfd>& fds) const
+    {
+        for (const Node& node : m_nodes) {
+            fds.push_back({node.sap.noticeFd(), POLLIN, 0});
+            fds.push_back({node.rutil.noticeFd(), POLLIN, 0});
+            for (const snmp::SpxConnection& connection : node.connections)
+                fds.push_back({connection.noticeFd(), POLLIN, 0});
+        }
+    }
+
+    // Answers whatever waits, without waiting.
+    void service()
+    {
+        for (Node& node : m_nodes) {
+            answerSap(node);
+            snmp::SpxConnection accepted;
+            while (node.rutil.accept(accepted) == snmp::IpxStatus::Ok) node.connections.push_back(std::move(accepted));
+            for (auto it = node.connections.begin(); it != node.connections.end();) {
+                it = answerRutil(node, *it) ? std::next(it) : node.connections.erase(it);
+            }
+        }
+    }
+
+private:
+    struct Node {
+        const Server* server = nullptr;
+        snmp::IpxSocket sap;
+        snmp::SpxListener rutil;
+        std::vector<snmp::SpxConnection> connections;
+    };
+
+    // General and nearest service queries for the print servers' type get an
+    // answer of one entry: this server.
+    void answerSap(Node& node)
+    {
+        std::array<std::uint8_t, 64> query{};
+        snmp::IpxSocket::Received got;
+        while (node.sap.receive(query, got) == snmp::IpxStatus::Ok) {
+            if (got.length < 4) continue;
+            const auto queryType = static_cast<std::uint16_t>((query[0] << 8) | query[1]);
+            const auto serviceType = static_cast<std::uint16_t>((query[2] << 8) | query[3]);
+            if (m_options->verbose)
+                std::fprintf(stderr, "vexmon-sim: SAP query %u for %04X from %s\n", queryType, serviceType,
+                             snmp::ipxTextWithSocket(got.sender).c_str());
+            if ((queryType != kSapGeneralQuery && queryType != kSapNearestQuery) || serviceType != kSapPrintServerType)
+                continue;
+            const Server& server = *node.server;
+            Bytes answer(2 + 64, 0);
+            answer[1] = queryType == kSapGeneralQuery ? 2 : 4;
+            answer[2] = kSapPrintServerType >> 8;
+            answer[3] = kSapPrintServerType & 0xFF;
+            put(answer, 4, server.vendor + std::to_string(rutilSerial(server)), 47);
+            const snmp::IpxAddress rutil{m_options->ipx.network, ipxNode(server), snmp::kIpxSocketRutil};
+            const auto octets = rutil.octets();
+            std::copy(octets.begin(), octets.end(), answer.begin() + 2 + 50);
+            answer[2 + 63] = 1;  // hops
+            tell(node.sap.send(got.sender, answer), answer.size(), got.sender);
+        }
+    }
+
+    // False once the connection has ended.
+    bool answerRutil(Node& node, snmp::SpxConnection& connection)
+    {
+        std::array<std::uint8_t, 64> request{};
+        std::size_t length = 0;
+        for (;;) {
+            const snmp::IpxStatus status = connection.receive(request, length);
+            if (status == snmp::IpxStatus::NothingWaiting) return true;
+            if (status != snmp::IpxStatus::Ok && status != snmp::IpxStatus::TooLarge) return false;
+            if (status != snmp::IpxStatus::Ok || length == 0) continue;
+            if (m_options->verbose)
+                std::fprintf(stderr, "vexmon-sim: remote-utility request %02X from %s\n", request[0],
+                             snmp::ipxTextWithSocket(connection.remoteAddress()).c_str());
+            const Bytes reply = rutilReply(*node.server, *m_options, request[0]);
+            tell(connection.send(reply), reply.size(), connection.remoteAddress());
+        }
+    }
+
+    void tell(snmp::IpxStatus status, std::size_t size, const snmp::IpxAddress& to) const
+    {
+        if (!m_options->verbose) return;
+        const bool sent = status == snmp::IpxStatus::Ok;
+        std::fprintf(stderr, "vexmon-sim: %zu octets to %s%s%s\n", size, snmp::ipxTextWithSocket(to).c_str(),
+                     sent ? "" : ": ", sent ? "" : snmp::ipxStatusName(status));
+    }
+
+    const Options* m_options = nullptr;
+    std::vector<Node> m_nodes;
+};
+
 // ---- Sockets and the loop ---------------------------------------------------------------------
 
 int udpSocket(in_addr local, int port, std::string& error)
@@ -674,7 +953,9 @@ public:
         };
         const auto late = in("--late", m_options.late), twice = in("--twice", m_options.twice),
                    cut = in("--short", m_options.cut), garbled = in("--garbled", m_options.garbled),
-                   ignore = in("--ignore-silence", m_options.ignoreSilence);
+                   ignore = in("--ignore-silence", m_options.ignoreSilence),
+                   rutilError = in("--rutil-error", m_options.rutilError),
+                   rprinter = in("--rprinter", m_options.rprinter);
         for (int n = 1; n <= m_options.servers; ++n) {
             Server server;
             server.number = n;
@@ -689,12 +970,17 @@ public:
             server.cut = cut.count(n) != 0;
             server.garbled = garbled.count(n) != 0;
             server.ignoreSilence = ignore.count(n) != 0;
+            server.rutilFormat =
+                m_options.rutilFormats[static_cast<std::size_t>(n - 1) % m_options.rutilFormats.size()];
+            server.rutilError = rutilError.count(n) != 0;
+            server.rprinter = rprinter.count(n) != 0;
             server.socket = udpSocket(server.address, port, error);
             if (server.socket < 0) return false;
             m_servers.push_back(server);
         }
         // Every socket is bound before the ready line.
-        if (m_options.ipx.on && !openIpxNodes(error)) return false;
+        if (m_options.ipx.on && (!openIpxNodes(error) || !m_ipx.open(m_servers, m_ipxNodes, m_options, error)))
+            return false;
         std::printf("vexmon-sim: %d print servers at %s-%s, discovery port %d\n", m_options.servers,
                     dotted(m_servers.front().address).c_str(), dotted(m_servers.back().address).c_str(), port);
         if (m_options.ipx.on) {
@@ -743,7 +1029,9 @@ public:
             std::vector<pollfd> fds{{m_segment, POLLIN, 0}};
             for (const Server& server : m_servers) fds.push_back({server.socket, POLLIN, 0});
             for (const IpxNode& node : m_ipxNodes) fds.push_back({node.agent.noticeFd(), POLLIN, 0});
+            m_ipx.addPollFds(fds);
             if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(waitMs, 0))) <= 0) continue;
+            m_ipx.service();
             if ((fds[0].revents & POLLIN) != 0) receive(m_segment, nullptr);
             for (std::size_t i = 0; i < m_servers.size(); ++i) {
                 if ((fds[i + 1].revents & POLLIN) != 0) receive(m_servers[i].socket, &m_servers[i]);
@@ -815,6 +1103,7 @@ private:
     std::vector<Server> m_servers;
     std::vector<IpxNode> m_ipxNodes;  // with --ipx, one per server in the same order
     std::multimap<Clock::time_point, Pending> m_pending;
+    IpxSide m_ipx;
 };
 
 }  // namespace
