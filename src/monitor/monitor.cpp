@@ -93,8 +93,11 @@ snmp::IpxTunnelConfig readIpxTunnelConfig(const QSettings& store)
     }
     const QString network = store.value(QStringLiteral("Access/IpxNetwork")).toString().trimmed();
     if (!network.isEmpty()) snmp::parseIpxNetwork(network.toLatin1().toStdString(), config.network);
-    snmp::parseIpxPeers(store.value(QStringLiteral("Access/IpxPeers")).toString().toLatin1().toStdString(),
-                        config.peers);
+    // Written by hand without quotes, the comma-separated peers read back as a list.
+    const QVariant peers = store.value(QStringLiteral("Access/IpxPeers"));
+    const QString peerText = peers.typeId() == QMetaType::QStringList ? peers.toStringList().join(u',')
+                                                                       : peers.toString();
+    snmp::parseIpxPeers(peerText.toLatin1().toStdString(), config.peers);
     return config;
 }
 

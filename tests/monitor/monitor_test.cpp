@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -177,6 +178,16 @@ TEST_F(MonitorSettingsTest, TheIpxTunnelIsReadFromAccess)
         EXPECT_EQ(config.network, c.network);
         EXPECT_EQ(config.peers, c.peers);
     }
+    // A settings file edited by hand: the peers without quotes are still every peer.
+    const QString handWritten = m_dir.filePath(QStringLiteral("hand.ini"));
+    {
+        QFile file(handWritten);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Access]\nIpxTunnel=1\nIpxTunnelAddress=127.0.0.5\nIpxPeers=127.0.0.6, 127.0.0.7:40214\n");
+    }
+    const QSettings edited(handWritten, QSettings::IniFormat);
+    EXPECT_EQ(readTransportOptions(edited, {}).ipx.peers,
+              (std::vector<snmp::IpxPeer>{{{127, 0, 0, 6}, 0}, {{127, 0, 0, 7}, 40214}}));
     // Without an address the node is this machine's first address off the loopback.
     const snmp::IpxTunnelConfig defaults = readIpxTunnelConfig(*store({}));
     EXPECT_FALSE(defaults.enabled);
