@@ -7,11 +7,11 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <string>
 #include <system_error>
@@ -229,9 +229,9 @@ int CTrapMsg::receiveTrap()
         return result;
     }
     m_bindingCount = static_cast<int>(received);
-    if (const int result = completeNotification(); result != 0) {
+    if (const int completed = completeNotification(); completed != 0) {
         ++m_counters.unusable;
-        return result;
+        return completed;
     }
     return 0;
 }

@@ -109,7 +109,7 @@ SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length);
 struct SnmpUdpSettings {
     std::uint16_t requestPort = 161;          // agents' port for Get, GetNext and Set
     std::uint16_t trapPort = 162;             // where the trap listener binds
-    std::string listenAddress = "0.0.0.0";    // local IPv4 address the trap listener binds to
+    std::string listenAddress = "0.0.0.0";    // local IPv4 or IPv6 address the trap listener binds to ("::": both)
     int trapReceiveBuffer = 8 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);

@@ -89,6 +89,9 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     discoveryLayout->addWidget(m_broadcast);
     discoveryLayout->addWidget(m_second);
 
+    m_acceptV2c = new QCheckBox(tr("Accept SNMP&v2c traps and informs"), this);
+    m_acceptV2c->setChecked(config.AcceptV2c != 0);
+
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setText(loadString(kStrHelpButton));
@@ -107,7 +110,10 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
                       4, 1);
     layout->addWidget(protocolBox, 5, 0);
     layout->addWidget(discoveryBox, 5, 1);
-    layout->addWidget(buttons, 6, 0, 1, 2);
+    layout->addWidget(group(tr("Traps"), noted(m_acceptV2c, tr("(Informs are acknowledged to their sender)"), this),
+                            this),
+                      6, 0, 1, 2);
+    layout->addWidget(buttons, 7, 0, 1, 2);
 
     const bool ipx = config.Protocol == kProtocolIpx && network.ipx;
     m_ip->setEnabled(network.ip);
@@ -141,6 +147,7 @@ void CConfigPrefsDlg::accept()
     m_config.SystemTray = m_tray->isChecked() ? 1 : 0;
     m_config.LoadEventLog = m_loadLog->isChecked() ? 1 : 0;
     m_config.Protocol = m_ipx->isChecked() ? kProtocolIpx : 0;
+    m_config.AcceptV2c = m_acceptV2c->isChecked() ? 1 : 0;
     if (m_broadcast->isChecked() || m_second->isChecked()) m_config.DiscoveryMode = m_second->isChecked() ? 1 : 0;
     QDialog::accept();
 }

@@ -1,6 +1,7 @@
 // Preferences (command 111): the alert thresholds, monitor mode on exit, loading
-// the active log at start-up, the network protocol and the discovery method. The
-// protocol and discovery controls follow what the network offers.
+// the active log at start-up, the network protocol, the discovery method and
+// whether SNMPv2c traps and informs are received. The protocol and discovery
+// controls follow what the network offers.
 //
 //   CConfigPrefsDlg dialog(config, {ip, ipx, netwareClient}, frame);
 //   if (dialog.exec() == QDialog::Accepted) ...tray icon, save, receiver...
@@ -28,7 +29,7 @@ class CConfigPrefsDlg final : public QDialog {
 public:
     CConfigPrefsDlg(CConfig& config, NetworkAvailability network, QWidget* parent = nullptr);
 
-    // Stores the seven values and marks the settings modified.
+    // Stores the eight values and marks the settings modified.
     void accept() override;
 
     QComboBox* soundList() const { return m_sound; }
@@ -39,6 +40,7 @@ public:
     QRadioButton* ipxButton() const { return m_ipx; }
     QRadioButton* broadcastButton() const { return m_broadcast; }
     QRadioButton* secondDiscoveryButton() const { return m_second; }
+    QCheckBox* acceptV2cBox() const { return m_acceptV2c; }
 
 private:
     void showProtocol(bool ipx);
@@ -53,6 +55,7 @@ private:
     QRadioButton* m_ipx = nullptr;
     QRadioButton* m_broadcast = nullptr;
     QRadioButton* m_second = nullptr;
+    QCheckBox* m_acceptV2c = nullptr;
 };
 
 }  // namespace vexmon

@@ -160,13 +160,14 @@ inline void useLoopbackPorts(std::uint16_t requestPort, std::uint16_t trapPort)
 }
 
 // An snmpd answering "public" read-only and "private" read-write from
-// 127.0.0.1, on udp:127.0.0.1 at a port that was free. sysLocation is left
-// out of its configuration so that it stays writable. Stopped by its process id.
+// 127.0.0.1, on udp:127.0.0.1 at a port that was free (with ipv6, from ::1 on
+// udp6:[::1]). sysLocation is left out of its configuration so that it stays
+// writable. Stopped by its process id.
 class NetSnmpAgent {
 public:
     static constexpr const char* kMissing = "Net-SNMP's snmpd is not installed (Debian package snmpd)";
 
-    explicit NetSnmpAgent(const std::string& description) : m_port(freePort())
+    explicit NetSnmpAgent(const std::string& description, bool ipv6 = false) : m_port(freePort())
     {
         const std::string snmpd = findTool("snmpd");
         if (snmpd.empty() || m_dir.path().empty()) return;
@@ -176,14 +177,16 @@ public:
         fs::create_directory(configFolder);
         fs::create_directory(persistent);
         const fs::path config = configFolder / "agent.conf";
-        std::ofstream(config) << "rocommunity public 127.0.0.1\n"
-                              << "rwcommunity private 127.0.0.1\n"
-                              << "sysDescr " << description << "\n"
+        const std::string source = ipv6 ? "6 public ::1\n" : " public 127.0.0.1\n";
+        const std::string writer = ipv6 ? "6 private ::1\n" : " private 127.0.0.1\n";
+        std::ofstream(config) << "rocommunity" << source << "rwcommunity" << writer << "sysDescr " << description
+                              << "\n"
                               << "master no\n";
+        const std::string endpoint = (ipv6 ? "udp6:[::1]:" : "udp:127.0.0.1:") + std::to_string(m_port);
         m_child = std::make_unique<Child>(std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(),
                                                                    "-p", (m_dir.path() / "snmpd.pid").string(),
                                                                    "--persistentDir=" + persistent.string(),
-                                                                   "udp:127.0.0.1:" + std::to_string(m_port)},
+                                                                   endpoint},
                                           log());
     }
 

@@ -225,7 +225,9 @@ TEST(UdpSocketIpv6Test, DualStackSocketTellsEachSenderInItsFamily)
                 ASSERT_TRUE(awaitReadable(dual));
                 ASSERT_TRUE(batch.fill(dual.get()));
             }
-            if (!batched) ASSERT_TRUE(awaitReadable(dual));
+            if (!batched) {
+                ASSERT_TRUE(awaitReadable(dual));
+            }
             const ReadDatagram read = batched ? batch.take(buffer) : readDatagram(dual.get(), buffer);
             ASSERT_EQ(read.result, ReadResult::Received);
             senders.push_back(addressText(read.sender) + " " + std::to_string(read.sender.port) + " " +
