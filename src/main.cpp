@@ -22,6 +22,7 @@
 #include "monitor/log_dump.h"
 #include "monitor/report_command.h"
 #include "single_instance.h"
+#include "snmp/udp_socket.h"
 #include "ui/desktop_app.h"
 #include "ui/display_mode.h"
 
@@ -95,7 +96,8 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption settings("settings", "Keep the settings in this INI file.", "FILE");
     const QCommandLineOption dataDir("data-dir", "Folder of trapdef.ini and rptdef.ini.", "DIR");
     const QCommandLineOption trapPort("trap-port", "UDP port the trap listener binds to (default 162).", "N");
-    const QCommandLineOption listen("listen", "Local IPv4 address to listen on (default 0.0.0.0).", "ADDRESS");
+    const QCommandLineOption listen(
+        "listen", "Local IPv4 or IPv6 address to listen on (default 0.0.0.0; :: takes both families).", "ADDRESS");
     const QCommandLineOption format("format", "report: print the tab (default) or comma form.", "tab|comma");
     const QCommandLineOption allEvents("all-events", "report: count every event but notes, not the report filter's.");
     const QCommandLineOption target(
@@ -177,9 +179,9 @@ CommandLine parseCommandLine(int argc, char* argv[])
         line.overrides.trapPort = static_cast<std::uint16_t>(port);
     }
     if (parser.isSet(listen)) {
-        in_addr parsed{};
-        if (::inet_pton(AF_INET, parser.value(listen).toLatin1().constData(), &parsed) != 1)
-            fail(QStringLiteral("--listen needs a dotted IPv4 address such as 127.0.0.1"));
+        snmp::IpEndpoint parsed;
+        if (!snmp::parseIpAddress(parser.value(listen).toLatin1().constData(), parsed))
+            fail(QStringLiteral("--listen needs an IPv4 or IPv6 address such as 127.0.0.1, :: or ::1"));
         line.overrides.listenAddress = parser.value(listen);
     }
     return line;

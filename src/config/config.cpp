@@ -186,6 +186,7 @@ void CConfig::loadSettings(const QSettings& store)
     readField(store, "Preferences", "DiscoveryMode", DiscoveryMode, 0);
     readField(store, "Preferences", "ResolveFQDN", ResolveFQDN, 0);
     readField(store, "Preferences", "Protocol", Protocol, 0);
+    readField(store, "Access", "AcceptV2c", AcceptV2c, 0);
 
     readField(store, "Logging", "LogMode", LogMode, 1);
     readField(store, "Logging", "OverwriteSize", OverwriteSize, 128);
@@ -237,6 +238,7 @@ void CConfig::save(QSettings& store) const
     writeField(store, "Preferences", "DiscoveryMode", DiscoveryMode);
     writeField(store, "Preferences", "ResolveFQDN", ResolveFQDN);
     writeField(store, "Preferences", "Protocol", Protocol);
+    writeField(store, "Access", "AcceptV2c", AcceptV2c);
 
     writeField(store, "Logging", "LogMode", LogMode);
     writeField(store, "Logging", "OverwriteSize", OverwriteSize);

@@ -99,6 +99,10 @@ public:
     int ResolveFQDN = 0;
     int Protocol = 0;
 
+    // "Access": 1 receives SNMPv2c traps and informs (acknowledging the informs);
+    // 0 refuses them as malformed messages.
+    int AcceptV2c = 0;
+
     // "Logging"
     int LogMode = 1;
     int OverwriteSize = 128;

@@ -271,7 +271,7 @@ int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, 
     // As with an asynchronous select, the socket is announced again after a read.
     if (socket.m_window != nullptr) socket.m_window->socketRead(socket.Descriptor());
     if (read.result != snmp::ReadResult::Received) return -1;
-    sender = QString::fromStdString(snmp::dottedIpv4(read.sender.address));
+    sender = QString::fromStdString(snmp::dottedIpv4(read.sender.ipv4()));
     return static_cast<int>(read.length);
 }
 

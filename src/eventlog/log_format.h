@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "snmp/smi.h"
+
 namespace vexmon {
 
 enum class NoteKind : int;
@@ -42,7 +44,10 @@ inline constexpr int kMinEventRecord = 26;  // type, length, time, two text leng
 inline constexpr int kNoteRecordSize = 18;  // type and time
 inline constexpr int kEndMarkerSize = 2;
 inline constexpr int kMaxDeviceName = 64;
-inline constexpr int kMaxAddressText = 32;
+// The longest IPv6 text (INET6_ADDRSTRLEN less its terminator); a record with the
+// longest name, address and message still fits kMaxEventRecord.
+inline constexpr int kMaxAddressText = 45;
+static_assert(kMinEventRecord + kMaxDeviceName + kMaxAddressText + SNMP_MAX_MESSAGE <= kMaxEventRecord);
 
 // Field offsets of the file header.
 inline constexpr int kHeaderVersion = 10;

@@ -7,13 +7,16 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <span>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "config/config.h"
@@ -56,6 +59,25 @@ void reportSmallReceiveQueue(HSNMP_SESSION session)
     std::fflush(stderr);
 }
 
+constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
+constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5};
+constexpr int kTrapOidIndex = 1;
+
+// The enterprise of an SNMPv2 trap OID as RFC 3584 (3.2) gives it for the v1 form:
+// snmpTraps for a standard trap; otherwise the OID without its last arc, and
+// without the 0 before that.
+std::vector<smiUINT32> enterpriseOf(const smiOID& trapOid)
+{
+    const std::span<const smiUINT32> arcs(trapOid.ptr, trapOid.len);
+    const std::span<const smiUINT32> snmpTraps(kSnmpTraps);
+    if (arcs.size() == snmpTraps.size() + 1 && std::equal(snmpTraps.begin(), snmpTraps.end(), arcs.begin())) {
+        return {snmpTraps.begin(), snmpTraps.end()};
+    }
+    std::size_t kept = arcs.empty() ? 0 : arcs.size() - 1;
+    if (kept > 0 && arcs[kept - 1] == 0) --kept;
+    return {arcs.begin(), arcs.begin() + static_cast<std::ptrdiff_t>(kept)};
+}
+
 }  // namespace
 
 snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QString& localAddress,
@@ -76,9 +98,20 @@ snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QStr
 
 QString SystemHostNameResolver::hostName(const QString& address)
 {
-    sockaddr_in sender{};
-    sender.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, address.toLatin1().constData(), &sender.sin_addr) != 1) return {};
+    // Room for either family; the length given to the lookup is the family's own.
+    sockaddr_in6 sender{};
+    socklen_t senderLength = 0;
+    const QByteArray text = address.toLatin1();
+    auto* const ipv4 = reinterpret_cast<sockaddr_in*>(&sender);
+    if (::inet_pton(AF_INET, text.constData(), &ipv4->sin_addr) == 1) {
+        ipv4->sin_family = AF_INET;
+        senderLength = sizeof(sockaddr_in);
+    } else if (::inet_pton(AF_INET6, text.constData(), &sender.sin6_addr) == 1) {
+        sender.sin6_family = AF_INET6;
+        senderLength = sizeof sender;
+    } else {
+        return {};
+    }
 
     // Shared with the worker, which may outlive this call when the lookup is slow.
     struct Lookup {
@@ -89,9 +122,9 @@ QString SystemHostNameResolver::hostName(const QString& address)
     };
     const auto lookup = std::make_shared<Lookup>();
     try {
-        std::thread([lookup, sender] {
+        std::thread([lookup, sender, senderLength] {
             char host[NI_MAXHOST] = {};
-            const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&sender), sizeof sender, host,
+            const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&sender), senderLength, host,
                                              sizeof host, nullptr, 0, NI_NAMEREQD);
             const std::lock_guard lock(lookup->mutex);
             if (result == 0) lookup->name = host;
@@ -144,9 +177,15 @@ int CTrapMsg::open(const snmp::SnmpTarget* target)
     const snmp::SnmpEntityRef self(m_session->handle(), m_target.address);
     if (!self.made()) return snmp::SnmpSession::kRegisterFailed;
     if (m_session->registerTraps(1, self.get()) != snmp::kSnmpOk) return snmp::SnmpSession::kRegisterFailed;
+    applyAcceptV2c();
     m_sessionDrops = 0;
     reportSmallReceiveQueue(m_session->handle());
     return 0;
+}
+
+bool CTrapMsg::applyAcceptV2c()
+{
+    return m_session != nullptr && m_session->setAcceptV2c(m_config.AcceptV2c != 0);
 }
 
 void CTrapMsg::close()
@@ -190,13 +229,33 @@ int CTrapMsg::receiveTrap()
         return result;
     }
     m_bindingCount = static_cast<int>(received);
+    if (const int completed = completeNotification(); completed != 0) {
+        ++m_counters.unusable;
+        return completed;
+    }
+    return 0;
+}
+
+int CTrapMsg::completeNotification()
+{
+    const smiOID enterpriseName{static_cast<smiUINT32>(std::size(kSnmpTrapEnterprise)),
+                                const_cast<smiUINT32*>(kSnmpTrapEnterprise)};
+    if (m_bindingCount > 0 && binding(m_bindingCount - 1).name().equals(enterpriseName)) return 0;
+    // A trap OID that is no OID leaves the trap unusable, as the event's fill tells.
+    if (m_bindingCount <= kTrapOidIndex || syntax(kTrapOidIndex) != SNMP_SYNTAX_OID) return 0;
+    if (m_bindingCount >= kCapacity) return snmp::kSnmpTooManyBindings;
+    std::vector<smiUINT32> enterprise = enterpriseOf(binding(kTrapOidIndex).value().value.oid);
+    snmp::SnmpVarBind& added = binding(m_bindingCount);
+    if (!added.name().equals(enterpriseName)) added.setName(snmp::SnmpOid(enterpriseName));
+    added.setOid(smiOID{static_cast<smiUINT32>(enterprise.size()), enterprise.data()});
+    ++m_bindingCount;
     return 0;
 }
 
 void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
 {
     switch (engineResult) {
-    case SNMPAPI_OUTPUT_TRUNCATED:  // refused by the engine: not SNMPv1, malformed
+    case SNMPAPI_OUTPUT_TRUNCATED:  // refused by the engine: malformed, a version not taken
         ++m_counters.datagrams;
         ++m_counters.refused;
         break;
@@ -258,11 +317,12 @@ int CTrapMsg::decodeStoredMessage(HSNMP_SESSION session, const QString& address,
         errorIndex = index;
         return snmp::errorStatusResult(status);
     }
-    if (type != SNMP_PDU_TRAP) return snmp::kSnmpWrongPduType;
+    if (type != SNMP_PDU_TRAP && type != SNMP_PDU_INFORM) return snmp::kSnmpWrongPduType;
     const SNMPAPI_STATUS count = SnmpCountVbl(vbl.get());
     if (count > static_cast<SNMPAPI_STATUS>(kCapacity)) return snmp::kSnmpTooManyBindings;
     m_bindingCount = static_cast<int>(count);
-    return copyBindings(vbl.get());
+    if (const int result = copyBindings(vbl.get()); result != 0) return result;
+    return completeNotification();
 }
 
 QString CTrapMsg::deviceName(const QString& address)

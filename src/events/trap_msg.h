@@ -56,7 +56,7 @@ snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QStr
 class HostNameResolver {
 public:
     virtual ~HostNameResolver() = default;
-    // The host name of a dotted IPv4 address; empty when it has none or the lookup fails.
+    // The host name of an IPv4 or IPv6 address text; empty when it has none or the lookup fails.
     virtual QString hostName(const QString& address) = 0;
 };
 
@@ -77,7 +77,7 @@ private:
 struct ReceiverCounters {
     std::uint64_t droppedBySystem = 0;  // dropped by the kernel before they could be read (its queue was full)
     std::uint64_t datagrams = 0;        // read from the socket
-    std::uint64_t refused = 0;          // refused by the engine: malformed, not SNMPv1
+    std::uint64_t refused = 0;          // refused by the engine: malformed, SNMPv2c not accepted, another version
     std::uint64_t unusable = 0;         // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
     std::uint64_t undefined = 0;        // a trap without a definition
     std::uint64_t built = 0;            // built into an event
@@ -96,13 +96,17 @@ public:
     ~CTrapMsg() override;
 
     // Forgets any previous session, then opens one on the target and registers for
-    // traps on the transport of the target's address. Returns 0, kNoTarget,
-    // kSnmpObjectError (3075), or 1 when the registration failed (the port is held).
+    // traps on the transport of the target's address, taking SNMPv2c as the
+    // settings say. Returns 0, kNoTarget, kSnmpObjectError (3075), or 1 when the
+    // registration failed (the port is held).
     int open(const snmp::SnmpTarget* target);
+    // Takes the settings' AcceptV2c anew, for an open receiver; false when closed.
+    bool applyAcceptV2c();
     void close();
     bool isOpen() const { return m_session != nullptr; }
 
-    // Reads one trap into the bindings. 0: a trap is there; kNothingReceived: nothing
+    // Reads one trap (an SNMPv1 or SNMPv2c trap, an inform, which the session
+    // acknowledges) into the bindings. 0: a trap is there; kNothingReceived: nothing
     // to read (or refused by the engine); otherwise a session code (3162 for more
     // than kCapacity bindings).
     int receiveTrap();
@@ -140,6 +144,11 @@ private:
     // Adds what the kernel dropped since the last look.
     void countSystemDrops();
     int copyBindings(HSNMP_VBL vbl);
+    // Ends an SNMPv2 notification's bindings with snmpTrapEnterprise.0 when they
+    // lack it (an SNMPv2c trap or inform), so that they have the form of a
+    // converted v1 trap, which the definitions' texts count on. 0, or
+    // kSnmpTooManyBindings when no binding is left for it.
+    int completeNotification();
 
     CConfig& m_config;
     std::unique_ptr<snmp::SnmpSession> m_session;

@@ -404,13 +404,15 @@ SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session)
 
 namespace {
 
-// A dotted text is an IPv4 address or host name; "COM..." a serial port; anything
-// else an IPX address.
+// A dotted text is an IPv4 address or host name; "COM..." a serial port (its name
+// may end in a colon); another text with colons an IPv6 address; anything else an
+// IPX address.
 TransportKind transportOfAddress(const char* address)
 {
     if (std::strchr(address, '.') != nullptr) return TransportKind::Udp;
-    if (std::strncmp(address, "COM", 3) != 0) return TransportKind::Ipx;
-    return TransportKind::Serial;
+    if (std::strncmp(address, "COM", 3) == 0) return TransportKind::Serial;
+    if (std::strchr(address, ':') != nullptr) return TransportKind::Udp;
+    return TransportKind::Ipx;
 }
 
 }  // namespace

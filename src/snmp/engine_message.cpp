@@ -1,5 +1,5 @@
-// Whole SNMPv1 messages: encoding, decoding with the v1 trap conversion, and
-// sending and receiving them through the transports.
+// Whole SNMPv1 and SNMPv2c messages: encoding, decoding with the v1 trap
+// conversion, and sending and receiving them through the transports.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@ namespace snmp::detail {
 namespace {
 
 constexpr smiUINT32 kSnmpVersion1 = 0;
+constexpr smiUINT32 kSnmpVersion2c = 1;
 constexpr smiINT32 kTrapRequestId = 1;
 constexpr smiINT kEnterpriseSpecific = 6;
 constexpr smiINT kLastGenericTrap = 5;  // egpNeighborLoss
@@ -30,6 +31,12 @@ constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5, 0};  // last arc:
 bool pduTypeValid(smiUINT32 type)
 {
     return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP;
+}
+
+// SNMPv2c has no v1 trap PDU.
+bool pduTypeValid(smiUINT32 type, smiUINT32 version)
+{
+    return pduTypeValid(type) && !(version == kSnmpVersion2c && type == SNMP_PDU_V1TRAP);
 }
 
 // A codec that stopped without a code would otherwise pass for success.
@@ -103,7 +110,7 @@ smiUINT32 findParts(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY des
     return SNMPAPI_SUCCESS;
 }
 
-// message ::= SEQUENCE { version INTEGER, community OCTET STRING, pdu }
+// message ::= SEQUENCE { version INTEGER (0 or 1, the context's), community OCTET STRING, pdu }
 // pdu     ::= [type] { request-id, error-status, error-index, vbl }
 //           | [0xA4] { enterprise, agent-addr, generic, specific, time-stamp, vbl }
 // Written back to front into `buffer`; out: the encoded octets inside it.
@@ -111,7 +118,7 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
 {
     const auto* vbl = findRecord<VblRecord>(pdu.vbl);
     if (vbl == nullptr) return SNMPAPI_ALLOC_ERROR;
-    if (!pduTypeValid(static_cast<smiUINT32>(pdu.type))) return SNMPAPI_MESSAGE_INVALID;
+    if (!pduTypeValid(static_cast<smiUINT32>(pdu.type), context.version)) return SNMPAPI_MESSAGE_INVALID;
 
     BerEncoder encoder(buffer, SNMP_MAX_MESSAGE);
     bool ok = encoder.beginElement() && encoder.beginElement() && encoder.beginElement();
@@ -134,7 +141,7 @@ smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiB
     const smiOCTETS community{context.length, const_cast<smiBYTE*>(context.community)};
     ok = ok && encoder.endElement(static_cast<smiUINT32>(pdu.type)) &&
          encoder.writeValue(octetsValue(SNMP_SYNTAX_OCTETS, community)) &&
-         encoder.writeValue(numberValue(SNMP_SYNTAX_INT, kSnmpVersion1)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+         encoder.writeValue(numberValue(SNMP_SYNTAX_INT, context.version)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
     if (!ok) return codecError(encoder.error());
     out = encoder.result();
     return SNMPAPI_SUCCESS;
@@ -207,6 +214,26 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     return SNMPAPI_SUCCESS;
 }
 
+bool isNotification(smiUINT32 type)
+{
+    return type == SNMP_PDU_TRAP || type == SNMP_PDU_INFORM;
+}
+
+template <std::size_t N>
+bool named(const VarBind& binding, const smiUINT32 (&arcs)[N])
+{
+    return binding.name.len == N && std::equal(arcs, arcs + N, binding.name.ptr);
+}
+
+// An SNMPv2 notification's bindings begin with sysUpTime.0 and snmpTrapOID.0
+// (RFC 3416, 4.2.6 and 4.2.7): what the receiver reads as the trap's time and OID.
+bool notificationValid(const VblRecord& list)
+{
+    return list.count >= kTrapLeadingBindings && named(list.entries[0], kSysUpTime) &&
+           list.entries[0].value.syntax == SNMP_SYNTAX_TIMETICKS && named(list.entries[1], kSnmpTrapOid) &&
+           list.entries[1].value.syntax == SNMP_SYNTAX_OID;
+}
+
 // Fills the context, the PDU and a new VBL of the session from one message;
 // handles it creates join `pending`, so a failure leaves nothing behind.
 // Marked hot: every received datagram comes through here, and the compiler's own
@@ -220,7 +247,8 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.readUnsignedElement(SNMP_SYNTAX_INT, &version))) {
         return codecError(decoder.error());
     }
-    if (version != kSnmpVersion1) return SNMPAPI_MESSAGE_INVALID;
+    if (version != kSnmpVersion1 && version != kSnmpVersion2c) return SNMPAPI_MESSAGE_INVALID;
+    context.version = version;
 
     // Read straight into the record; only a community too long for it reaches the heap, to be refused.
     smiOCTETS community{};
@@ -233,7 +261,7 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
 
     smiUINT32 type = 0;
     if (!decoder.openElement(&type)) return codecError(decoder.error());
-    if (!pduTypeValid(type)) return SNMPAPI_MESSAGE_INVALID;
+    if (!pduTypeValid(type, version)) return SNMPAPI_MESSAGE_INVALID;
     pdu.type = static_cast<smiINT>(type);
     bool ok = true;
     if (type == SNMP_PDU_V1TRAP) {
@@ -273,7 +301,9 @@ smiUINT32 convertTrap(PduRecord& trap, VblRecord& list)
     if (!(decoder.closeElement() && decoder.closeElement() && decoder.closeElement())) {
         return codecError(decoder.error());
     }
-    return type == SNMP_PDU_V1TRAP ? convertTrap(pdu, vbl) : SNMPAPI_SUCCESS;
+    if (type == SNMP_PDU_V1TRAP) return convertTrap(pdu, vbl);
+    if (version == kSnmpVersion2c && isNotification(type) && !notificationValid(vbl)) return SNMPAPI_MESSAGE_INVALID;
+    return SNMPAPI_SUCCESS;
 }
 
 }  // namespace
@@ -398,6 +428,10 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     HSNMP_VBL decodedVbl = 0;
     SnmpGetPduData(newPdu, nullptr, &requestId, nullptr, nullptr, &decodedVbl);
     pending.add(decodedVbl);
+    // Refused as an undecodable message is, so that it is counted the same way.
+    if (!record->acceptV2c && findRecord<ContextRecord>(newContext)->version == kSnmpVersion2c) {
+        return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+    }
     // Request id 0 would read as a failed receive and strand the handles; no
     // request of ours carries it, so such a message is refused.
     if (requestId == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
@@ -412,6 +446,15 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     *context = newContext;
     *pdu = newPdu;
     return static_cast<SNMPAPI_STATUS>(requestId);
+}
+
+SNMPAPI_STATUS SnmpSetAcceptV2c(HSNMP_SESSION session, bool accept)
+{
+    if (currentClient() == nullptr) return SNMPAPI_FAILURE;
+    SessionRecord* record = findRecord<SessionRecord>(session);
+    if (record == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    record->acceptV2c = accept;
+    return SNMPAPI_SUCCESS;
 }
 
 SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length)

@@ -38,10 +38,13 @@ struct SessionRecord {
     // The IPX sockets' notice descriptors; the IPX transport keeps the sockets.
     int ipxDataSocket = kNoSocket;
     int ipxTrapSocket = kNoSocket;
+    int dataFamily = AF_INET;    // of the sockets: AF_INET6 takes IPv4 peers too
+    int trapFamily = AF_INET;
     // Datagrams read from the trap listener and not yet received, with the
     // kernel's drop count; made when the session first listens.
     std::unique_ptr<DatagramBatch> trapBatch;
     int trapReceiveBuffer = 0;  // octets of queue the system granted the listener
+    bool acceptV2c = false;     // SNMPv2c messages received, not refused
 };
 
 struct EntityRecord {
@@ -50,6 +53,13 @@ struct EntityRecord {
     std::uint8_t ipv4[4] = {};  // network order
     std::uint8_t ipx[12] = {};  // network 4, node 6, socket 2
     char serialPort[5] = {};
+    // An IPv6 peer has its address here instead of in ipv4 (network order).
+    bool isIpv6 = false;
+    std::uint8_t ipv6[16] = {};
+    // A received message's sender: its port, and whether it came to the trap
+    // listener, which then sends what answers it. Port 0: the request port.
+    std::uint16_t port = 0;
+    bool viaTrapListener = false;
 };
 
 struct ContextRecord {
@@ -57,6 +67,9 @@ struct ContextRecord {
     ContextRecord() noexcept {}
 
     HSNMP_SESSION session = 0;
+    // The message version the community goes with: 0 SNMPv1 (also every context
+    // made from a text), 1 SNMPv2c (one received in such a message).
+    smiUINT32 version = 0;
     smiUINT32 length = 0;
     smiBYTE community[kMaxCommunity];
 };

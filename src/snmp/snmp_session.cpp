@@ -9,8 +9,8 @@ namespace {
 
 constexpr smiUINT32 kUntranslatedV1 = 1;
 constexpr int kMillisecondsPerTimeoutUnit = 10;
-// Room for the sender's address text.
-constexpr smiUINT32 kSenderTextRoom = 30;
+// Room for the sender's address text, IPv6 included (INET6_ADDRSTRLEN).
+constexpr smiUINT32 kSenderTextRoom = 46;
 
 // Copies what fits of text into a zero-terminated field of N characters.
 template <std::size_t N>
@@ -232,18 +232,33 @@ struct SnmpSession::ReceivedPdu {
 int SnmpSession::receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from)
 {
     SnmpPduRef pdu;
-    {
-        SnmpEntityRef source;
-        SnmpEntityRef destination;
-        SnmpContextRef context;
-        if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
-            return nothingResult;
-        }
-        if (from != nullptr) describeSender(source.get(), context.get(), *from);
+    SnmpEntityRef source;
+    SnmpEntityRef destination;
+    SnmpContextRef context;
+    if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
+        return nothingResult;
     }
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &received.type, nullptr, &received.errorStatus,
+    if (from != nullptr) describeSender(source.get(), context.get(), *from);
+    smiINT32 requestId = 0;
+    const bool read = engineOk(SnmpGetPduData(pdu.get(), &received.type, &requestId, &received.errorStatus,
                                               &received.errorIndex, received.bindings.out()));
-    return read ? kSnmpOk : kSnmpPduDataError;
+    if (!read) return kSnmpPduDataError;
+    if (received.type == SNMP_PDU_INFORM) acknowledge(source.get(), context.get(), requestId, received.bindings.get());
+    return kSnmpOk;
+}
+
+void SnmpSession::acknowledge(HSNMP_ENTITY sender, HSNMP_CONTEXT context, smiINT32 requestId, HSNMP_VBL bindings)
+{
+    // The response holds the inform's bindings without owning them.
+    const EngineHandle<SnmpFreePdu> response(SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, requestId, 0, 0, bindings));
+    if (!engineOk(response.get())) return;
+    // A lost answer makes the sender send the inform again: nothing more to do here.
+    engineOk(SnmpSendMsg(m_session, 0, sender, context, response.get()));
+}
+
+bool SnmpSession::setAcceptV2c(bool accept)
+{
+    return engineOk(SnmpSetAcceptV2c(m_session, accept));
 }
 
 int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
@@ -291,7 +306,7 @@ int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_
     ReceivedPdu received;
     if (const int result = receivePdu(kNothingReceived, received, &from); result != kSnmpOk) return result;
     if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
-    if (received.type != SNMP_PDU_TRAP) return kSnmpWrongPduType;
+    if (received.type != SNMP_PDU_TRAP && received.type != SNMP_PDU_INFORM) return kSnmpWrongPduType;
     const std::size_t receivedCount = SnmpCountVbl(received.bindings.get());
     if (receivedCount > bindings.size()) return kSnmpTooManyBindings;
     count = receivedCount;

@@ -37,7 +37,7 @@ inline constexpr std::uint16_t kAddressFamilyIpx = 6;
 
 // The peer of a session; the caller fills it and keeps it alive as long as the session.
 struct SnmpTarget {
-    static constexpr std::size_t kAddressSize = 34;    // terminator included
+    static constexpr std::size_t kAddressSize = 46;    // the longest IPv6 text, terminator included
     static constexpr std::size_t kCommunitySize = 32;  // terminator included
 
     std::uint16_t addressFamily = kAddressFamilyIp;
@@ -48,7 +48,7 @@ struct SnmpTarget {
     // Receives the session's notification message and runs its waits.
     SessionWindow* window = nullptr;
 
-    // Each copies what fits (33 and 31 characters) and terminates the field.
+    // Each copies what fits (45 and 31 characters) and terminates the field.
     void setAddress(std::string_view text);
     void setCommunities(std::string_view read, std::string_view write);
 };
@@ -169,8 +169,13 @@ public:
 
     // Switches trap listening on (state 1) or off; 0 on success, kRegisterFailed otherwise.
     int registerTraps(int state, HSNMP_ENTITY source = 0);
-    // Reads one trap into the bindings (as many as the span holds, else
-    // kSnmpTooManyBindings); count is set to the number copied.
+    // Whether SNMPv2c traps and informs are received (else refused as malformed);
+    // false when the session is not open.
+    bool setAcceptV2c(bool accept);
+    // Reads one trap or inform into the bindings (as many as the span holds, else
+    // kSnmpTooManyBindings); count is set to the number copied. An inform is
+    // acknowledged (a Response-PDU with its request id and bindings, back to its
+    // sender) as soon as it is read, also when it is not a usable trap.
     int receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count, SnmpNotificationSource& from,
                             int& errorStatus, int& errorIndex);
 
@@ -185,6 +190,7 @@ private:
     // message could be received, or kSnmpPduDataError. The sender goes to from
     // when given.
     int receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from);
+    void acknowledge(HSNMP_ENTITY sender, HSNMP_CONTEXT context, smiINT32 requestId, HSNMP_VBL bindings);
     int receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
     int copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
     // Keeps the engine's code when result is a failure; returns whether it succeeded.

@@ -1,4 +1,5 @@
-// The SNMP engine's handle-based interface, after WinSNMP 1.1 level 1, SNMPv1 only.
+// The SNMP engine's handle-based interface, after WinSNMP 1.1 level 1: SNMPv1, and
+// SNMPv2c traps and informs where a session accepts them.
 //
 //   SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr);
 //   HSNMP_SESSION session = SnmpOpen(window, 0xA01);
@@ -11,7 +12,8 @@
 // Every operation returns a handle, a count or 1 on success and 0 (SNMPAPI_FAILURE)
 // on failure; the reason is then SnmpGetLastError(0) (and SnmpGetLastError(session)
 // where a session is involved). Received v1 traps come back in the SNMPv2 form:
-// sysUpTime.0, snmpTrapOID.0, the agent's bindings, snmpTrapEnterprise.0.
+// sysUpTime.0, snmpTrapOID.0, the agent's bindings, snmpTrapEnterprise.0. A
+// received context keeps the message's version, and a message sent with it has it.
 // The engine runs on one thread and is not reentrant.
 #pragma once
 
@@ -94,6 +96,10 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
                            LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu);
 SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
                             smiLPCOID notification, smiUINT32 state);
+// Whether the session's receive takes SNMPv2c messages (traps, informs) or
+// refuses them as it refuses an undecodable message (the default). Decoding
+// (SnmpDecodeMsg) takes both versions either way.
+SNMPAPI_STATUS SnmpSetAcceptV2c(HSNMP_SESSION session, bool accept);
 // Copies the octets of the last message received (at most SNMP_MAX_MESSAGE).
 SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length);
 
@@ -103,7 +109,7 @@ SNMPAPI_STATUS SnmpGetRecvBuffer(smiBYTE* buffer, smiUINT32* length);
 struct SnmpUdpSettings {
     std::uint16_t requestPort = 161;          // agents' port for Get, GetNext and Set
     std::uint16_t trapPort = 162;             // where the trap listener binds
-    std::string listenAddress = "0.0.0.0";    // local IPv4 address the trap listener binds to
+    std::string listenAddress = "0.0.0.0";    // local IPv4 or IPv6 address the trap listener binds to ("::": both)
     int trapReceiveBuffer = 8 * 1024 * 1024;  // asked of the kernel so that a burst waits, not drops
 };
 void SnmpSetUdpSettings(const SnmpUdpSettings& settings);

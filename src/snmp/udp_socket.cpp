@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace snmp {
@@ -17,12 +18,52 @@ sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint)
     return result;
 }
 
-Ipv4Endpoint fromSockaddr(const sockaddr_in& address)
+constexpr std::uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+
+// An IPv4 sender that reached an IPv6 socket reads as the IPv4 address it is.
+IpEndpoint fromSockaddr(const sockaddr_in6& storage)
 {
-    Ipv4Endpoint result;
-    std::memcpy(result.address.data(), &address.sin_addr, result.address.size());
+    IpEndpoint result;
+    if (storage.sin6_family == AF_INET6) {
+        result.port = ntohs(storage.sin6_port);
+        const auto* octets = storage.sin6_addr.s6_addr;
+        if (std::memcmp(octets, kMappedPrefix, sizeof kMappedPrefix) == 0) {
+            std::memcpy(result.address.data(), octets + sizeof kMappedPrefix, 4);
+        } else {
+            result.family = AF_INET6;
+            std::memcpy(result.address.data(), octets, result.address.size());
+        }
+        return result;
+    }
+    sockaddr_in address{};
+    std::memcpy(&address, &storage, sizeof address);
+    std::memcpy(result.address.data(), &address.sin_addr, 4);
     result.port = ntohs(address.sin_port);
     return result;
+}
+
+// The endpoint as a socket of the family takes it; the length, 0 when it cannot.
+socklen_t toSockaddr(const IpEndpoint& endpoint, int socketFamily, sockaddr_in6& storage)
+{
+    storage = {};
+    if (socketFamily == AF_INET) {
+        if (endpoint.family != AF_INET) return 0;
+        Ipv4Endpoint ipv4;
+        std::copy_n(endpoint.address.begin(), ipv4.address.size(), ipv4.address.begin());
+        ipv4.port = endpoint.port;
+        const sockaddr_in address = toSockaddr(ipv4);
+        std::memcpy(&storage, &address, sizeof address);
+        return sizeof address;
+    }
+    storage.sin6_family = AF_INET6;
+    storage.sin6_port = htons(endpoint.port);
+    if (endpoint.family == AF_INET6) {
+        std::memcpy(storage.sin6_addr.s6_addr, endpoint.address.data(), endpoint.address.size());
+    } else {
+        std::memcpy(storage.sin6_addr.s6_addr, kMappedPrefix, sizeof kMappedPrefix);
+        std::memcpy(storage.sin6_addr.s6_addr + sizeof kMappedPrefix, endpoint.address.data(), 4);
+    }
+    return sizeof storage;
 }
 
 template <typename Value>
@@ -43,6 +84,47 @@ std::string dottedIpv4(std::span<const std::uint8_t, 4> address)
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, address.data(), text, sizeof text);
     return text;
+}
+
+bool parseIpAddress(const char* text, IpEndpoint& endpoint)
+{
+    if (text == nullptr) return false;
+    std::array<std::uint8_t, 16> octets{};
+    if (::inet_pton(AF_INET, text, octets.data()) == 1) {
+        endpoint.family = AF_INET;
+    } else if (::inet_pton(AF_INET6, text, octets.data()) == 1) {
+        endpoint.family = AF_INET6;
+        if (std::memcmp(octets.data(), kMappedPrefix, sizeof kMappedPrefix) == 0) {
+            endpoint.family = AF_INET;
+            std::memmove(octets.data(), octets.data() + sizeof kMappedPrefix, 4);
+            std::fill(octets.begin() + 4, octets.end(), 0);
+        }
+    } else {
+        return false;
+    }
+    endpoint.address = octets;
+    return true;
+}
+
+std::string addressText(const IpEndpoint& endpoint)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(endpoint.family, endpoint.address.data(), text, sizeof text);
+    return text;
+}
+
+int bindSocket(const Socket& socket, const IpEndpoint& local)
+{
+    if (local.family == AF_INET6) {
+        // "::" takes both families; any other address only its own. Set either
+        // way, as the system's default (net.ipv6.bindv6only) may be either.
+        constexpr std::array<std::uint8_t, 16> kAny{};
+        const int v6Only = local.address == kAny ? 0 : 1;
+        if (const int error = setOption(socket, IPPROTO_IPV6, IPV6_V6ONLY, v6Only); error != 0) return error;
+    }
+    sockaddr_in6 storage{};
+    const socklen_t length = toSockaddr(local, local.family, storage);
+    return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0 ? 0 : errno;
 }
 
 int bindSocket(const Socket& socket, const Ipv4Endpoint& local)
@@ -79,10 +161,19 @@ int requestReceiveBuffer(const Socket& socket, int size)
 
 int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> octets)
 {
-    const sockaddr_in endpoint = toSockaddr(to);
+    IpEndpoint endpoint;
+    std::copy(to.address.begin(), to.address.end(), endpoint.address.begin());
+    endpoint.port = to.port;
+    return sendDatagram(fd, AF_INET, endpoint, octets);
+}
+
+int sendDatagram(int fd, int socketFamily, const IpEndpoint& to, std::span<const std::uint8_t> octets)
+{
+    sockaddr_in6 storage{};
+    const socklen_t length = toSockaddr(to, socketFamily, storage);
+    if (length == 0) return EAFNOSUPPORT;
     const ssize_t sent = retryOnEintr([&] {
-        return ::sendto(fd, octets.data(), octets.size(), 0, reinterpret_cast<const sockaddr*>(&endpoint),
-                        sizeof endpoint);
+        return ::sendto(fd, octets.data(), octets.size(), 0, reinterpret_cast<const sockaddr*>(&storage), length);
     });
     if (sent < 0) return errno;
     return static_cast<std::size_t>(sent) == octets.size() ? 0 : EMSGSIZE;
@@ -90,15 +181,15 @@ int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> o
 
 std::uint16_t localPort(int fd)
 {
-    sockaddr_in local{};
+    sockaddr_in6 local{};
     socklen_t length = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-    return ntohs(local.sin_port);
+    return fromSockaddr(local).port;
 }
 
 ReadDatagram readDatagram(int fd, std::span<std::uint8_t> buffer)
 {
-    sockaddr_in sender{};
+    sockaddr_in6 sender{};
     socklen_t senderLength = sizeof sender;
     // MSG_TRUNC makes the kernel report the datagram's full length, so one that
     // did not fit is seen; the rest of it is discarded with the read.

@@ -1,6 +1,8 @@
-// UDP/IPv4 sockets as the engine's transport and the discovery sockets use them:
+// UDP sockets as the engine's transport and the discovery sockets use them:
 // one owner per descriptor, bound to an address and port, non-blocking reads
 // that tell the sender and refuse what does not fit, sends to an address.
+// Discovery speaks IPv4 only; the engine's sockets take IPv6 too, an IPv6
+// socket bound to "::" also receiving IPv4 (its senders read as plain IPv4).
 //
 //   snmp::Socket socket = snmp::Socket::udp();
 //   if (!socket.valid()) return errno;
@@ -59,7 +61,10 @@ public:
     }
 
     // Non-blocking: every reader here polls or is told of data first.
-    static Socket udp() { return Socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
+    static Socket udp(int family = AF_INET)
+    {
+        return Socket(::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    }
 
     bool valid() const { return m_fd != kNone; }
     int get() const { return m_fd; }
@@ -78,6 +83,22 @@ struct Ipv4Endpoint {
 
 inline constexpr std::array<std::uint8_t, 4> kAnyAddress{};
 
+// An IPv4 or IPv6 address (network order) and a port (host order).
+struct IpEndpoint {
+    int family = AF_INET;
+    std::array<std::uint8_t, 16> address{};  // IPv4: the first four octets
+    std::uint16_t port = 0;
+
+    std::span<const std::uint8_t, 4> ipv4() const { return std::span(address).first<4>(); }
+};
+
+// The address of a text in either family ("192.0.2.7", "2001:db8::7"); an
+// IPv4-mapped IPv6 text ("::ffff:192.0.2.7") gives the IPv4 address. False
+// when the text is neither. The port is left as it is.
+bool parseIpAddress(const char* text, IpEndpoint& endpoint);
+// The standard text of the address: dotted IPv4, or IPv6 as RFC 5952 writes it.
+std::string addressText(const IpEndpoint& endpoint);
+
 // The address of dotted text ("192.0.2.7"); false when the text is not one.
 bool parseIpv4(const char* text, std::span<std::uint8_t, 4> address);
 // The dotted text of an address.
@@ -85,6 +106,9 @@ std::string dottedIpv4(std::span<const std::uint8_t, 4> address);
 
 // Each returns 0 or the errno of the failed call.
 int bindSocket(const Socket& socket, const Ipv4Endpoint& local);
+// On a socket of the endpoint's family. An IPv6 socket bound to "::" takes IPv4
+// too; one bound to another address only its own family.
+int bindSocket(const Socket& socket, const IpEndpoint& local);
 int enableBroadcast(const Socket& socket);
 int setMulticastTtl(const Socket& socket, int ttl);
 // Asks the kernel to tell, with each datagram read, how many it has dropped for
@@ -96,6 +120,9 @@ int enableDropCount(const Socket& socket);
 int requestReceiveBuffer(const Socket& socket, int size);
 // One datagram, whole: a partial send counts as a failure (EMSGSIZE).
 int sendDatagram(int fd, const Ipv4Endpoint& to, std::span<const std::uint8_t> octets);
+// From a socket of the family given; an IPv6 socket reaches an IPv4 peer by its
+// mapped address, an IPv4 socket no IPv6 peer (EAFNOSUPPORT).
+int sendDatagram(int fd, int socketFamily, const IpEndpoint& to, std::span<const std::uint8_t> octets);
 
 // The bound port, in host order; 0 when the descriptor has none.
 std::uint16_t localPort(int fd);
@@ -109,7 +136,7 @@ enum class ReadResult {
 struct ReadDatagram {
     ReadResult result = ReadResult::Nothing;
     std::size_t length = 0;  // of the datagram, also when it did not fit
-    Ipv4Endpoint sender;
+    IpEndpoint sender;
 };
 
 // Reads one datagram without waiting. One larger than the buffer is consumed
@@ -154,7 +181,7 @@ private:
     std::vector<std::uint8_t> m_octets;  // kCapacity slots of m_room octets
     std::array<mmsghdr, kCapacity> m_headers{};
     std::array<iovec, kCapacity> m_vectors{};
-    std::array<sockaddr_in, kCapacity> m_senders{};
+    std::array<sockaddr_in6, kCapacity> m_senders{};  // room for either family
     std::array<ControlRoom, kCapacity> m_controls{};
     std::size_t m_count = 0;
     std::size_t m_next = 0;

@@ -1,5 +1,7 @@
-// The UDP/IPv4 transport: requests go out from a data socket bound to an
-// ephemeral port, traps arrive on a second socket bound to the trap port.
+// The UDP transport, IPv4 and IPv6: requests go out from a data socket bound to
+// an ephemeral port (IPv6 taking IPv4 too, where the system has IPv6), traps
+// arrive on a second socket bound to the trap port and the listening address,
+// whose family it takes. An inform's answer goes back from the trap socket.
 // Both sockets are non-blocking; arrival is announced through the session's
 // notification target, and the owner reads one datagram per message. The trap
 // socket is read a batch at a time, and each datagram held back is announced
@@ -35,12 +37,30 @@ SnmpUdpSettings& udpSettings()
     return settings;
 }
 
-Ipv4Endpoint endpointOf(const std::uint8_t (&address)[4], std::uint16_t port)
+IpEndpoint endpointOf(const EntityRecord& entity)
 {
-    Ipv4Endpoint endpoint;
-    std::memcpy(endpoint.address.data(), address, sizeof address);
-    endpoint.port = port;
+    IpEndpoint endpoint;
+    if (entity.isIpv6) {
+        endpoint.family = AF_INET6;
+        std::memcpy(endpoint.address.data(), entity.ipv6, sizeof entity.ipv6);
+    } else {
+        std::memcpy(endpoint.address.data(), entity.ipv4, sizeof entity.ipv4);
+    }
+    endpoint.port = entity.port != 0 ? entity.port : udpSettings().requestPort;
     return endpoint;
+}
+
+void setAddress(EntityRecord& entity, const IpEndpoint& endpoint)
+{
+    entity.transport = TransportKind::Udp;
+    entity.isIpv6 = endpoint.family == AF_INET6;
+    std::memset(entity.ipv4, 0, sizeof entity.ipv4);
+    std::memset(entity.ipv6, 0, sizeof entity.ipv6);
+    if (entity.isIpv6) {
+        std::memcpy(entity.ipv6, endpoint.address.data(), sizeof entity.ipv6);
+    } else {
+        std::memcpy(entity.ipv4, endpoint.address.data(), sizeof entity.ipv4);
+    }
 }
 
 // A session without a target polls Receive itself; one with a target must get
@@ -95,12 +115,6 @@ ReadDatagram readTrapListener(const SessionRecord& session, std::span<smiBYTE> b
     return read;
 }
 
-void setIpv4(EntityRecord& entity, const void* address)
-{
-    entity.transport = TransportKind::Udp;
-    std::memcpy(entity.ipv4, address, sizeof entity.ipv4);
-}
-
 smiUINT32 startup()
 {
     return SNMPAPI_SUCCESS;
@@ -116,10 +130,17 @@ smiUINT32 openSession(SessionRecord& session)
     const smiUINT32 ready = startup();
     if (ready != SNMPAPI_SUCCESS) return ready;
 
-    Socket socket = Socket::udp();
-    if (!socket.valid() || bindSocket(socket, {kAnyAddress, 0}) != 0 || !notifyOnRead(session, socket)) {
-        return SNMPAPI_TL_NOT_INITIALIZED;
+    // IPv6 on "::" reaches peers of both families; a system without IPv6 gets an IPv4 socket.
+    IpEndpoint local;
+    local.family = AF_INET6;
+    Socket socket = Socket::udp(AF_INET6);
+    if (!socket.valid() || bindSocket(socket, local) != 0) {
+        local.family = AF_INET;
+        socket = Socket::udp(AF_INET);
+        if (!socket.valid() || bindSocket(socket, local) != 0) return SNMPAPI_TL_NOT_INITIALIZED;
     }
+    if (!notifyOnRead(session, socket)) return SNMPAPI_TL_NOT_INITIALIZED;
+    session.dataFamily = local.family;
     session.dataSocket = socket.release();
     session.trapSocket = kNoSocket;
     session.udpOpen = true;
@@ -139,12 +160,18 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
     const smiUINT32 opened = openSession(session);
     if (opened != SNMPAPI_SUCCESS) return opened;
 
+    const std::span octets(message.ptr, message.len);
+    // An answer to a notification goes back from where the notification came.
+    if (destination.viaTrapListener && session.trapSocket != kNoSocket) {
+        return sendDatagram(session.trapSocket, session.trapFamily, endpointOf(destination), octets) == 0
+                   ? SNMPAPI_SUCCESS
+                   : SNMPAPI_NOOP;
+    }
     // A late answer to an earlier request must not pass for the answer to this one.
     smiBYTE stale[kStaleDatagramLimit];
     readSessionSocket(session, session.dataSocket, stale);
 
-    const int error = sendDatagram(session.dataSocket, endpointOf(destination.ipv4, udpSettings().requestPort),
-                                   std::span(message.ptr, message.len));
+    const int error = sendDatagram(session.dataSocket, session.dataFamily, endpointOf(destination), octets);
     return error == 0 ? SNMPAPI_SUCCESS : SNMPAPI_NOOP;
 }
 
@@ -153,6 +180,7 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
     const std::span room(buffer.ptr, buffer.len);
     const bool trapsHeld = session.trapSocket != kNoSocket && !session.trapBatch->empty();
     ReadDatagram read;
+    bool fromTrapListener = trapsHeld;
     // Traps already read go first: the data socket is asked once per batch, not once per trap.
     if (trapsHeld) {
         read = readTrapListener(session, room);
@@ -164,24 +192,27 @@ smiUINT32 receiveMessage(SessionRecord& session, EntityRecord& source, EntityRec
     // refuses an oversized payload.
     if (read.result == ReadResult::Nothing && !trapsHeld && session.trapSocket != kNoSocket) {
         read = readTrapListener(session, room);
+        fromTrapListener = true;
     }
     if (read.result == ReadResult::Oversize) return SNMPAPI_TL_PDU_TOO_BIG;
     if (read.result == ReadResult::Nothing) return SNMPAPI_NOOP;
 
     buffer.len = static_cast<smiUINT32>(read.length);
-    setIpv4(source, read.sender.address.data());
-    constexpr std::uint8_t kNoAddress[4] = {};
-    setIpv4(destination, kNoAddress);
+    setAddress(source, read.sender);
+    source.port = read.sender.port;
+    source.viaTrapListener = fromTrapListener;
+    setAddress(destination, IpEndpoint{});
     return SNMPAPI_SUCCESS;
 }
 
 smiUINT32 openTrapSocket(SessionRecord& session)
 {
     const SnmpUdpSettings& settings = udpSettings();
-    Ipv4Endpoint local{{}, settings.trapPort};
-    if (!parseIpv4(settings.listenAddress.c_str(), local.address)) return SNMPAPI_TL_NOT_AVAILABLE;
+    IpEndpoint local;
+    if (!parseIpAddress(settings.listenAddress.c_str(), local)) return SNMPAPI_TL_NOT_AVAILABLE;
+    local.port = settings.trapPort;
 
-    Socket socket = Socket::udp();
+    Socket socket = Socket::udp(local.family);
     if (!socket.valid()) return SNMPAPI_TL_NOT_AVAILABLE;
     // A large queue lets a burst wait instead of being dropped; less than asked
     // is no reason to fail, and the owner can tell (SnmpGetTrapListenerStatus).
@@ -194,6 +225,7 @@ smiUINT32 openTrapSocket(SessionRecord& session)
     if (!session.trapBatch) session.trapBatch = std::make_unique<DatagramBatch>(SNMP_MAX_MESSAGE);
     session.trapBatch->reset();
     session.trapReceiveBuffer = granted;
+    session.trapFamily = local.family;
     session.trapSocket = socket.release();
     return SNMPAPI_SUCCESS;
 }
@@ -214,27 +246,29 @@ smiUINT32 strToAddr(const char* text, EntityRecord& entity)
     entity.transport = TransportKind::Udp;
     if (text == nullptr) return SNMPAPI_ENTITY_UNKNOWN;
 
-    std::array<std::uint8_t, 4> address{};
-    if (parseIpv4(text, address)) {
-        setIpv4(entity, address.data());
+    IpEndpoint address;
+    if (parseIpAddress(text, address)) {
+        setAddress(entity, address);
         return SNMPAPI_SUCCESS;
     }
+    // A host name by its IPv4 address, as names always were.
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     if (::getaddrinfo(text, nullptr, &hints, &found) != 0 || found == nullptr) return SNMPAPI_ENTITY_UNKNOWN;
-    setIpv4(entity, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr);
+    std::memcpy(address.address.data(), &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, 4);
     ::freeaddrinfo(found);
+    setAddress(entity, address);
     return SNMPAPI_SUCCESS;
 }
 
 smiUINT32 addrToStr(const EntityRecord& entity, smiUINT32 size, char* buffer)
 {
-    constexpr std::uint8_t kNoAddress[4] = {};
-    if (std::memcmp(entity.ipv4, kNoAddress, sizeof kNoAddress) == 0) return SNMPAPI_ENTITY_UNKNOWN;
+    const IpEndpoint endpoint = endpointOf(entity);
+    if (endpoint.address == IpEndpoint{}.address) return SNMPAPI_ENTITY_UNKNOWN;
 
-    const std::string text = dottedIpv4(entity.ipv4);
+    const std::string text = addressText(endpoint);
     if (buffer == nullptr || text.size() + 1 > size) return SNMPAPI_OUTPUT_TRUNCATED;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return SNMPAPI_SUCCESS;

@@ -112,6 +112,9 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     arrivalsLayout->addWidget(stormLabel, 0, 0);
     arrivalsLayout->addWidget(m_stormLimit, 0, 1);
     arrivalsLayout->addWidget(m_printUnknown, 1, 0, 1, 2);
+    m_acceptV2c = new QCheckBox(tr("Accept SNMP&v2c traps and informs"), this);
+    m_acceptV2c->setChecked(config.AcceptV2c != 0);
+    arrivalsLayout->addWidget(noted(m_acceptV2c, tr("(Informs are acknowledged to their sender)"), this), 2, 0, 1, 2);
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -166,6 +169,7 @@ void CConfigPrefsDlg::accept()
     m_config.SystemTray = m_tray->isChecked() ? 1 : 0;
     m_config.LoadEventLog = m_loadLog->isChecked() ? 1 : 0;
     m_config.Protocol = m_ipx->isChecked() ? kProtocolIpx : 0;
+    m_config.AcceptV2c = m_acceptV2c->isChecked() ? 1 : 0;
     if (m_broadcast->isChecked() || m_second->isChecked()) m_config.DiscoveryMode = m_second->isChecked() ? 1 : 0;
     const auto store = openSettingsStore();
     store->setValue(QString::fromLatin1(kStormLimitKey), m_stormLimit->value());

@@ -1,8 +1,9 @@
 // Preferences (command 111): the alert thresholds, monitor mode on exit, loading
-// the active log at start-up, the network protocol and the discovery method. The
-// protocol and discovery controls follow what the network offers. Also the storm
-// limit and whether the headless monitor prints unknown traps, which are kept in
-// the settings store directly.
+// the active log at start-up, the network protocol, the discovery method and
+// whether SNMPv2c traps and informs are received. The protocol and discovery
+// controls follow what the network offers. Also the storm limit and whether the
+// headless monitor prints unknown traps, which are kept in the settings store
+// directly.
 //
 //   CConfigPrefsDlg dialog(config, {ip, ipx, netwareClient}, frame);
 //   if (dialog.exec() == QDialog::Accepted) ...tray icon, save, receiver...
@@ -31,7 +32,7 @@ class CConfigPrefsDlg final : public QDialog {
 public:
     CConfigPrefsDlg(CConfig& config, NetworkAvailability network, QWidget* parent = nullptr);
 
-    // Stores the seven values and marks the settings modified; writes the storm
+    // Stores the eight values and marks the settings modified; writes the storm
     // limit and the unknown-trap printing to the settings store.
     void accept() override;
 
@@ -45,6 +46,7 @@ public:
     QRadioButton* secondDiscoveryButton() const { return m_second; }
     QSpinBox* stormLimitBox() const { return m_stormLimit; }
     QCheckBox* printUnknownBox() const { return m_printUnknown; }
+    QCheckBox* acceptV2cBox() const { return m_acceptV2c; }
 
 private:
     void showProtocol(bool ipx);
@@ -61,6 +63,7 @@ private:
     QRadioButton* m_second = nullptr;
     QSpinBox* m_stormLimit = nullptr;
     QCheckBox* m_printUnknown = nullptr;
+    QCheckBox* m_acceptV2c = nullptr;
 };
 
 }  // namespace vexmon

@@ -317,6 +317,7 @@ void DesktopApp::OnPreferences()
     applyTrayPreference(*m_frame, config.SystemTray != 0);
     if (config.Modified) m_monitor.saveSettings();
     if (config.Protocol != protocol) m_monitor.reopenReceiver();
+    m_monitor.receiver().applyAcceptV2c();
 }
 
 void applyTrayPreference(CMainFrame& frame, bool shown)

@@ -106,6 +106,7 @@ const IntField kIntFields[] = {
     {"Preferences/DiscoveryMode", &CConfig::DiscoveryMode, 0},
     {"Preferences/ResolveFQDN", &CConfig::ResolveFQDN, 0},
     {"Preferences/Protocol", &CConfig::Protocol, 0},
+    {"Access/AcceptV2c", &CConfig::AcceptV2c, 0},
     {"Logging/LogMode", &CConfig::LogMode, 1},
     {"Logging/OverwriteSize", &CConfig::OverwriteSize, 128},
     {"Logging/OverwriteDays", &CConfig::OverwriteDays, 30},

@@ -1,7 +1,7 @@
 // The program as a user runs it: the headless monitor on a loopback high port
-// with its own settings file and log folder, traps from Net-SNMP's snmptrap,
-// the printed lines, the event log read back by `vexmon dump`, and the notes
-// and numbered logs of a second start.
+// with its own settings file and log folder, traps from Net-SNMP's snmptrap and
+// snmpinform over IPv4 and IPv6, the printed lines, the event log read back by
+// `vexmon dump`, and the notes and numbered logs of a second start.
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -112,12 +112,12 @@ protected:
         return {"TMPDIR=" + m_dir.path().string(), "QT_QPA_PLATFORM=offscreen"};
     }
 
-    std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port)
+    std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port, const std::string& listen = "127.0.0.1")
     {
         auto monitor =
             std::make_unique<VexmonProcess>(std::vector<std::string>{"--headless", "--settings", settings().string(),
                                                                      "--data-dir", VEXMON_SOURCE_DATA_DIR, "--listen",
-                                                                     "127.0.0.1", "--trap-port", std::to_string(port)},
+                                                                     listen, "--trap-port", std::to_string(port)},
                                             environment());
         EXPECT_TRUE(monitor->started());
         return monitor;
@@ -189,6 +189,59 @@ TEST_F(HeadlessTest, PrintsShownEventsAndLogsThemWithTheNotes)
     // The log keeps the times the monitor printed.
     ASSERT_EQ(logged.size(), monitor->outputLines().size() + 1);
     for (std::size_t i = 0; i < monitor->outputLines().size(); ++i) EXPECT_EQ(logged[i], monitor->outputLines()[i]);
+}
+
+// With "Access"/"AcceptV2c" set, a monitor listening on "::" takes SNMPv2c traps
+// and informs (snmpinform gets its answer) from IPv6 and IPv4 senders, shown by
+// their own address; `vexmon dump` reads the same events back from the log.
+TEST_F(HeadlessTest, DualStackMonitorTakesV2cTrapsAndInforms)
+{
+    if (!snmp::test::ipv6LoopbackAvailable()) GTEST_SKIP() << snmp::test::kNoIpv6;
+    const NetSnmpTrapSender snmpinform("snmpinform");
+    if (!snmpinform.available()) GTEST_SKIP() << NetSnmpTrapSender::kMissing;
+    writeSettings("1", "[Access]\nAcceptV2c=1\n[General]\nMultipleInstance=1\n");
+    const std::uint16_t port = snmp::test::freePort();
+    const std::string ipv6 = "udp6:[::1]:" + std::to_string(port);
+    const std::string ipv4 = "udp:127.0.0.1:" + std::to_string(port);
+    const std::vector<std::string> paperOut{"", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.6.2.1.0", "i", "2",
+                                            "1.3.6.1.4.1.32473.6.2.2.0", "s", "LPT2"};
+    const std::vector<std::string> linkDown{"", "1.3.6.1.6.3.1.1.5.3", "1.3.6.1.2.1.2.2.1.1.3", "i", "3"};
+    struct Case {
+        const char* name;
+        const NetSnmpTrapSender& tool;
+        std::string destination;
+        const char* version;
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"v2c trap over IPv6", m_snmptrap, ipv6, "2c", paperOut, "::1\tPaper out on port 2 (LPT2)\tUrgent\t::1"},
+        {"v2c inform over IPv4", snmpinform, ipv4, "2c", paperOut,
+         "127.0.0.1\tPaper out on port 2 (LPT2)\tUrgent\t127.0.0.1"},
+        {"v2c inform over IPv6", snmpinform, ipv6, "2c", linkDown,
+         "::1\tCommunication link down, interface 3\tWarning\t::1"},
+        {"v1 trap over IPv6", m_snmptrap, ipv6, "1",
+         {"1.3.6.1.4.1.32473", "127.0.0.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.3", "i", "3"},
+         "::1\tCommunication link down, interface 3\tWarning\t::1"},
+    };
+    auto monitor = startMonitor(port, "::");
+    ASSERT_TRUE(monitor->awaitError(kListening, kBound)) << monitor->error();
+    std::vector<std::string> expected{kStartLogging};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.tool.sendTo(c.destination, c.version, c.arguments), 0) << c.tool.log() << monitor->error();
+        expected.push_back(c.line);
+        ASSERT_TRUE(monitor->awaitOutputLines(expected.size(), kBound)) << monitor->output() << monitor->error();
+    }
+    EXPECT_EQ(monitor->terminate(kBound), 0) << monitor->error();
+    EXPECT_EQ(withoutTimes(monitor->outputLines()), expected);
+    EXPECT_NE(monitor->error().find("datagrams 4, refused 0, unusable 0, undefined 0, built 4"), std::string::npos)
+        << monitor->error();
+
+    std::vector<std::string> logged;
+    ASSERT_EQ(dump({logs() / "Event1.log"}, logged), 0);
+    expected.push_back(kStopLogging);
+    EXPECT_EQ(withoutTimes(logged), expected);
 }
 
 // A second start as the settings say: overwrite-by-size continues the same

@@ -189,9 +189,14 @@ TEST_F(TrapLogTest, CutsNamesAndAddressesAndRejectsOversizeRecords)
         int storedAddress;
     };
     const QString seventy(70, u'd');
+    // The longest IPv6 texts: eight full groups, and six with an IPv4 tail.
+    const QString longestGroups = QStringLiteral("1111:2222:3333:4444:5555:6666:7777:8888");
+    const QString longestText = QStringLiteral("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255");
     const std::vector<Case> cases{
-        {"70 characters of name, 40 of address", seventy, QString(40, u'9'), 64, 32},
-        {"64 and 32 are kept whole", QString(64, u'n'), QString(32, u'a'), 64, 32},
+        {"70 characters of name, 50 of address", seventy, QString(50, u'9'), 64, 45},
+        {"64 and 45 are kept whole", QString(64, u'n'), QString(45, u'a'), 64, 45},
+        {"an IPv6 address of eight full groups", QString(64, u'n'), longestGroups, 64, 39},
+        {"the longest IPv6 text", QString(64, u'n'), longestText, 64, 45},
         {"a character is not split", QString(63, u'n') + QChar(0xE9), QStringLiteral("192.0.2.7"), 63, 9},
         {"empty", QString(), QString(), 0, 0},
     };
@@ -209,7 +214,22 @@ TEST_F(TrapLogTest, CutsNamesAndAddressesAndRejectsOversizeRecords)
         ASSERT_EQ(walked.result, 0);
         ASSERT_EQ(walked.events.size(), 1u);
         EXPECT_EQ(walked.events[0].device.toUtf8(), c.device.toUtf8().left(c.storedName));
+        EXPECT_EQ(walked.events[0].address.toUtf8(), c.address.toUtf8().left(c.storedAddress));
     }
+
+    // The longest name and address beside the longest message still make a record.
+    const QString largestFile = path(QStringLiteral("largest.log"));
+    CTrapLog largestLog;
+    ASSERT_EQ(largestLog.Create(largestFile), 0);
+    CTrap largest = sizedEvent(kMinEventRecord + kMaxDeviceName + kMaxAddressText + SNMP_MAX_MESSAGE, at(8, 0, 0));
+    largest.rawMessage = largest.rawMessage.left(SNMP_MAX_MESSAGE);
+    largest.device = QString(kMaxDeviceName, u'n');
+    largest.address = longestText;
+    EXPECT_EQ(largestLog.WriteEvent(largest), 0);
+    const QByteArray largestBytes = readFile(largestFile);
+    EXPECT_EQ(le16(largestBytes, 76 + kEventLength),
+              kMinEventRecord + kMaxDeviceName + longestText.size() + static_cast<int>(SNMP_MAX_MESSAGE));
+    EXPECT_EQ(largestBytes.mid(76 + kEventName + kMaxDeviceName + 2, longestText.size()), longestText.toLatin1());
 
     const QString file = path(QStringLiteral("oversize.log"));
     CTrapLog log;
@@ -445,8 +465,8 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
         {"name length 65",
          [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 3) + kEventNameLength, 65); }, 0,
          kLogDecodeError, 3, 0},
-        {"address length 33",
-         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 3) + kEventName + 14, 33); }, 0,
+        {"address length 46",
+         [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 3) + kEventName + 14, 46); }, 0,
          kLogDecodeError, 3, 0},
         {"unknown record type", [](QByteArray& b, const DamagedLogTest& t) { setLe16(b, t.record(0, 2), 5); }, 0,
          kLogDecodeError, 2, 0},

@@ -44,6 +44,20 @@ Bytes ownBinding(smiUINT32 arc, const Bytes& value)
     return ber::binding({1, 3, 6, 1, 4, 1, 32473, 1, arc}, value);
 }
 
+const std::vector<smiUINT32> kPaperOut{1, 3, 6, 1, 4, 1, 32473, 0, 12};
+const std::vector<smiUINT32> kLinkDown{1, 3, 6, 1, 6, 3, 1, 1, 5, 3};
+const std::vector<smiUINT32> kSnmpTrapEnterprise{1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
+
+// An SNMPv2c Trap-PDU (or InformRequest-PDU): sysUpTime.0, snmpTrapOID.0, then the agent's bindings.
+QByteArray v2cTrap(const std::vector<smiUINT32>& trapOid, const std::vector<Bytes>& own,
+                   smiINT type = SNMP_PDU_TRAP)
+{
+    std::vector<Bytes> list{ber::binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, ber::integer(99, SNMP_SYNTAX_TIMETICKS)),
+                            ber::binding({1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, ber::objectId(trapOid))};
+    list.insert(list.end(), own.begin(), own.end());
+    return toBytes(ber::message(ber::requestPdu(static_cast<std::uint8_t>(type), 5, ber::bindings(list)), 1));
+}
+
 // The agent's bindings 1.3.6.1.4.1.32473.1.i = INTEGER i.
 std::vector<Bytes> numbered(int count)
 {
@@ -92,6 +106,18 @@ TEST_F(StoredMessageTest, DecodesIntoEvents)
          "Interface 5 down", 2012, 0x10},
         {"coldStart without bindings names every port", v1Trap(0, 0, {}), "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?",
          2014, kPortSetNoPort},
+        {"SNMPv2c trap: its last binding is the agent's too",
+         v2cTrap(kPaperOut,
+                 {ownBinding(1, ber::integer(3)), ownBinding(2, ber::integer(2)), ownBinding(3, ber::octets("Tray 2")),
+                  ownBinding(4, ber::tlv(SNMP_SYNTAX_IPADDR, {10, 1, 2, 3}))}),
+         "Port 3 is Offline: Tray 2 (10.1.2.3)", 2013, 0x4},
+        {"SNMPv2c inform of a standard trap",
+         v2cTrap(kLinkDown, {ber::binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 5}, ber::integer(5))}, SNMP_PDU_INFORM),
+         "Interface 5 down", 2012, 0x10},
+        {"SNMPv2c trap that carries snmpTrapEnterprise.0 itself",
+         v2cTrap({1, 3, 6, 1, 6, 3, 1, 1, 5, 1},
+                 {ber::binding(kSnmpTrapEnterprise, ber::objectId({1, 3, 6, 1, 4, 1, 32473}))}),
+         "Agent restarted (1.3.6.1.6.3.1.1.5.1), ?", 2014, kPortSetNoPort},
     };
     const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9, 123));
     // One receiver for all: each message must replace what the one before left.
@@ -134,6 +160,9 @@ TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
         {"a request", request, snmp::kSnmpWrongPduType},
         {"an error status", errorResponse, snmp::kSnmpNoSuchName},
         {"18 own bindings are 21 after conversion", v1Trap(6, 12, numbered(18)), snmp::kSnmpTooManyBindings},
+        {"SNMPv2c: 18 own bindings leave no room for snmpTrapEnterprise.0", v2cTrap(kPaperOut, numbered(18)),
+         snmp::kSnmpTooManyBindings},
+        {"SNMPv2c: 19 own bindings", v2cTrap(kPaperOut, numbered(19)), snmp::kSnmpTooManyBindings},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +178,41 @@ TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
     CTrap event;
     EXPECT_EQ(event.fill(msg, Clock::now(), QStringLiteral("x"), &largest), 0);
     EXPECT_EQ(event.description.toStdString(), "Port 1 is Offline: 3 (4)");
+}
+
+// An SNMPv2c notification ends, like a converted v1 trap, with snmpTrapEnterprise.0,
+// derived from the trap OID as for the v1 form when the agent did not send it.
+TEST_F(StoredMessageTest, V2cNotificationsEndWithTheirEnterprise)
+{
+    struct Case {
+        const char* name;
+        QByteArray message;
+        int count;
+        const char* enterprise;
+    };
+    const std::vector<Case> cases{
+        {"enterprise-specific: the 0 before the last arc goes too", v2cTrap(kPaperOut, numbered(1)), 4,
+         "1.3.6.1.4.1.32473"},
+        {"enterprise-specific without the 0", v2cTrap({1, 3, 6, 1, 4, 1, 32473, 12}, {}), 3, "1.3.6.1.4.1.32473"},
+        {"a standard trap: snmpTraps", v2cTrap(kLinkDown, numbered(2), SNMP_PDU_INFORM), 5, "1.3.6.1.6.3.1.1.5"},
+        {"carried by the agent: kept, not added",
+         v2cTrap(kLinkDown, {ber::binding(kSnmpTrapEnterprise, ber::objectId({1, 3, 6, 1, 4, 1, 9}))}), 3,
+         "1.3.6.1.4.1.9"},
+        {"17 own bindings fill the receiver", v2cTrap(kPaperOut, numbered(17)), CTrapMsg::kCapacity,
+         "1.3.6.1.4.1.32473"},
+    };
+    CTrapMsg msg(m_config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("2001:db8::1"), c.message), 0);
+        ASSERT_EQ(msg.bindingCount(), c.count);
+        QString name;
+        QString value;
+        ASSERT_EQ(msg.nameText(c.count - 1, name), 0);
+        ASSERT_EQ(msg.oidText(c.count - 1, value), 0);
+        EXPECT_EQ(name, "1.3.6.1.6.3.1.1.4.3.0");
+        EXPECT_EQ(value.toStdString(), c.enterprise);
+    }
 }
 
 TEST_F(StoredMessageTest, TrapWithoutDefinitionIsNoEvent)

@@ -1,5 +1,7 @@
-// The receiver against Net-SNMP's snmptrap on loopback: live traps become events,
-// and the raw octets of a live event decode to the same event.
+// The receiver against Net-SNMP's snmptrap and snmpinform on loopback: live traps
+// (SNMPv1, and SNMPv2c traps and informs where the settings take them) become
+// events, over IPv4 and IPv6, and the raw octets of a live event decode to the
+// same event.
 #include <QSettings>
 
 #include <string>
@@ -67,7 +69,28 @@ protected:
         return m_receiver->receiveTrap();
     }
 
+    // The stored path: the live event's octets through the receiver's own session
+    // give the same event.
+    void expectStoredAlike(const CTrap& live)
+    {
+        CTrapMsg reader(m_config);
+        ASSERT_EQ(reader.decodeStoredMessage(m_receiver->sessionHandle(), live.address, live.rawMessage), 0);
+        CTrap stored;
+        ASSERT_EQ(stored.fill(reader, live.timeStamp, live.device, &live.rawMessage), 0);
+        EXPECT_EQ(eventFields(stored), eventFields(live));
+    }
+
+    // Listens again, on another address of the same port.
+    void listenOn(const char* address)
+    {
+        SnmpUdpSettings settings = SnmpGetUdpSettings();
+        settings.listenAddress = address;
+        SnmpSetUdpSettings(settings);
+        ASSERT_EQ(m_receiver->open(&m_target), 0) << address;
+    }
+
     peers::NetSnmpTrapSender m_snmptrap;
+    peers::NetSnmpTrapSender m_snmpinform{"snmpinform"};
     std::uint16_t m_port = 0;
     std::unique_ptr<CWaitEvent> m_window;
     std::unique_ptr<CTrapMsg> m_receiver;
@@ -126,16 +149,135 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
         EXPECT_EQ(live.milliseconds, 250);
         EXPECT_TRUE(live.dateTime.endsWith(QLatin1String(" 12:00:00 AM"))) << live.dateTime.toStdString();
         ASSERT_FALSE(live.rawMessage.isEmpty());
-
-        // The log path: the stored octets through the receiver's own session.
-        CTrapMsg reader(m_config);
-        ASSERT_EQ(reader.decodeStoredMessage(m_receiver->sessionHandle(), live.address, live.rawMessage), 0);
-        CTrap stored;
-        ASSERT_EQ(stored.fill(reader, live.timeStamp, live.device, &live.rawMessage), 0);
-        EXPECT_EQ(eventFields(stored), eventFields(live));
+        expectStoredAlike(live);
     }
     EXPECT_EQ(m_receiver->counters().datagrams, cases.size());
     EXPECT_EQ(m_receiver->counters().built, cases.size());
+}
+
+// "Access"/"AcceptV2c": off, SNMPv2c is refused and counted, and an inform goes
+// unanswered (snmpinform fails); on, both become events like a v1 trap, and the
+// inform is acknowledged (snmpinform succeeds).
+TEST_F(TrapReceiverInteropTest, V2cTrapsAndInformsFollowTheSetting)
+{
+    if (!m_snmpinform.available()) GTEST_SKIP() << peers::NetSnmpTrapSender::kMissing;
+    const std::vector<std::string> paperOut{"",  "1.3.6.1.4.1.32473.0.12", "1.3.6.1.4.1.32473.1.1", "i", "3",
+                                            "1.3.6.1.4.1.32473.1.2", "i", "2", "1.3.6.1.4.1.32473.1.3", "s",
+                                            "Tray 2 empty", "1.3.6.1.4.1.32473.1.4", "a", "10.1.2.3"};
+    struct Case {
+        const char* name;
+        bool inform;
+        int accept;
+        const char* community;
+    };
+    const Case cases[] = {
+        {"trap refused", false, 0, "public"},
+        {"inform refused and unanswered", true, 0, "public"},
+        {"trap taken", false, 1, "public"},
+        {"inform taken and answered", true, 1, "private"},
+    };
+    const QDateTime arrival(QDate(2024, 6, 1), QTime(9, 30, 0, 125));
+    Clock::setFixed(arrival);
+    ReceiverCounters expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.AcceptV2c = c.accept;
+        ASSERT_TRUE(m_receiver->applyAcceptV2c());
+        const peers::NetSnmpTrapSender& tool = c.inform ? m_snmpinform : m_snmptrap;
+        const std::unique_ptr<peers::Child> sender =
+            tool.start(std::string(kLoopback) + ':' + std::to_string(m_port), "2c", paperOut, c.community);
+        ASSERT_TRUE(sender->started());
+        ++expected.datagrams;
+        if (c.accept == 0) {
+            EXPECT_EQ(receive(), kNothingReceived);
+            ++expected.refused;
+            const int status = sender->wait();
+            if (c.inform) {
+                EXPECT_NE(status, 0) << "snmpinform got an answer: " << tool.log();
+            } else {
+                EXPECT_EQ(status, 0) << tool.log();
+            }
+            continue;
+        }
+        ASSERT_EQ(receive(), 0);
+        EXPECT_EQ(sender->wait(), 0) << "snmpinform waits for the answer: " << tool.log();
+        CTrap live;
+        ASSERT_EQ(m_receiver->buildArrival(live), 0);
+        ++expected.built;
+        EXPECT_EQ(live.description, "Port 3 is Offline: Tray 2 empty (10.1.2.3)");
+        EXPECT_EQ(live.severity, 2013);
+        EXPECT_EQ(live.portSet, 0x4u);
+        EXPECT_EQ(live.device, "Loopback Printer");
+        EXPECT_EQ(live.address, kLoopback);
+        EXPECT_EQ(live.community, c.community) << "what the community filters read";
+        EXPECT_EQ(live.timeStamp, arrival);
+        expectStoredAlike(live);
+    }
+    EXPECT_EQ(receive(kQuietBoundMs), kNothingReceived) << "an inform answered is not sent again";
+    const ReceiverCounters& counters = m_receiver->counters();
+    EXPECT_EQ(counters.datagrams, expected.datagrams);
+    EXPECT_EQ(counters.refused, expected.refused);
+    EXPECT_EQ(counters.built, expected.built);
+    EXPECT_EQ(counters.unusable, 0u);
+}
+
+// A listener on "::" takes IPv6 and IPv4 senders (shown as plain IPv4 text), one
+// on "::1" IPv6 only; the event's address is the sender's, in its standard text.
+TEST_F(TrapReceiverInteropTest, Ipv6ListenersTakeTheirFamilies)
+{
+    if (!peers::ipv6LoopbackAvailable()) GTEST_SKIP() << peers::kNoIpv6;
+    m_config.Devices.Add(CDevice(QStringLiteral("Loopback Six"), QStringLiteral("::1"), 0, 0, 0, 1));
+    const std::vector<std::string> linkDown{"1.3.6.1.4.1.32473", kLoopback, "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5",
+                                            "i", "5"};
+    const std::string port = std::to_string(m_port);
+    struct Case {
+        const char* listen;
+        std::string destination;
+        const char* address;  // of the event; null: nothing arrives
+        const char* device;
+    };
+    const Case cases[] = {
+        {"::", "udp6:[::1]:" + port, "::1", "Loopback Six"},
+        {"::", "udp:127.0.0.1:" + port, kLoopback, "Loopback Printer"},
+        {"::1", "udp6:[::1]:" + port, "::1", "Loopback Six"},
+        {"::1", "udp:127.0.0.1:" + port, nullptr, nullptr},
+        {"0:0:0:0:0:0:0:1", "udp6:[::1]:" + port, "::1", "Loopback Six"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.listen) + " from " + c.destination);
+        listenOn(c.listen);
+        ASSERT_EQ(m_snmptrap.sendTo(c.destination, "1", linkDown), 0) << m_snmptrap.log();
+        if (c.address == nullptr) {
+            EXPECT_EQ(receive(kQuietBoundMs), kNothingReceived);
+            continue;
+        }
+        ASSERT_EQ(receive(), 0);
+        CTrap live;
+        ASSERT_EQ(m_receiver->buildArrival(live), 0);
+        EXPECT_EQ(live.address, c.address);
+        EXPECT_EQ(live.device, c.device);
+        EXPECT_EQ(live.description, "Interface 5 down");
+        expectStoredAlike(live);
+    }
+}
+
+// An inform over IPv6 is answered over IPv6, from the dual-stack listener.
+TEST_F(TrapReceiverInteropTest, InformOverIpv6IsAnswered)
+{
+    if (!peers::ipv6LoopbackAvailable()) GTEST_SKIP() << peers::kNoIpv6;
+    if (!m_snmpinform.available()) GTEST_SKIP() << peers::NetSnmpTrapSender::kMissing;
+    listenOn("::");
+    m_config.AcceptV2c = 1;
+    ASSERT_TRUE(m_receiver->applyAcceptV2c());
+    const std::unique_ptr<peers::Child> sender = m_snmpinform.start(
+        "udp6:[::1]:" + std::to_string(m_port), "2c", {"", "1.3.6.1.6.3.1.1.5.3", "1.3.6.1.2.1.2.2.1.1.7", "i", "7"});
+    ASSERT_TRUE(sender->started());
+    ASSERT_EQ(receive(), 0);
+    EXPECT_EQ(sender->wait(), 0) << m_snmpinform.log();
+    CTrap live;
+    ASSERT_EQ(m_receiver->buildArrival(live), 0);
+    EXPECT_EQ(live.address, "::1");
+    EXPECT_EQ(live.description, "Interface 7 down");
 }
 
 TEST_F(TrapReceiverInteropTest, LossIsCounted)
@@ -148,7 +290,7 @@ TEST_F(TrapReceiverInteropTest, LossIsCounted)
     EXPECT_EQ(receive(), snmp::kSnmpTooManyBindings) << "18 own bindings are 21 after conversion";
 
     sendTrap("2c", {"", "1.3.6.1.4.1.32473.0.12", "1.3.6.1.4.1.32473.1.1", "i", "3"});
-    EXPECT_EQ(receive(), kNothingReceived) << "SNMPv2c is refused by the engine";
+    EXPECT_EQ(receive(), kNothingReceived) << "SNMPv2c is refused by default";
 
     sendTrap("1", {"1.3.6.1.4.1.32473", kLoopback, "6", "99", ""});
     ASSERT_EQ(receive(), 0);

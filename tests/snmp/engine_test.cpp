@@ -525,6 +525,44 @@ TEST_F(EngineTest, StrToEntityChoosesTheTransportByTheText)
     }
 }
 
+// IPv6 texts go to the UDP transport and come back in their standard form; an
+// IPv4-mapped one is the IPv4 address.
+TEST_F(EngineTest, IpEntitiesTakeBothFamiliesInTheirStandardText)
+{
+    struct Case {
+        const char* text;
+        const char* standard;  // null: no entity
+    };
+    const Case cases[] = {
+        {"2001:DB8:0:0:0:0:0:1", "2001:db8::1"},
+        {"::1", "::1"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"fe80::1:2:3:4", "fe80::1:2:3:4"},
+        {"1111:2222:3333:4444:5555:6666:7777:8888", "1111:2222:3333:4444:5555:6666:7777:8888"},
+        {"2001:db8::g", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, c.text);
+        if (c.standard == nullptr) {
+            EXPECT_EQ(entity, SNMPAPI_FAILURE);
+            EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_ENTITY_UNKNOWN);
+            continue;
+        }
+        ASSERT_NE(entity, SNMPAPI_FAILURE);
+        EXPECT_EQ(detail::findRecord<detail::EntityRecord>(entity)->transport, TransportKind::Udp);
+        char text[46] = {};
+        ASSERT_EQ(SnmpEntityToStr(entity, sizeof text, text), SNMPAPI_SUCCESS);
+        EXPECT_STREQ(text, c.standard);
+        SnmpFreeEntity(entity);
+    }
+    const HSNMP_ENTITY none = SnmpStrToEntity(m_session, "::");
+    ASSERT_NE(none, SNMPAPI_FAILURE);
+    char text[46] = {};
+    EXPECT_EQ(SnmpEntityToStr(none, sizeof text, text), SNMPAPI_FAILURE) << "no address, as 0.0.0.0";
+    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_ENTITY_UNKNOWN);
+}
+
 TEST_F(EngineTest, EntityToStrReportsTheTransportsCode)
 {
     const HSNMP_ENTITY entity = SnmpStrToEntity(m_session, "192.0.2.10");

@@ -326,7 +326,7 @@ TEST_F(SnmptrapInteropTest, V1TrapsReadBackInSnmpV2Form)
     }
 }
 
-TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
+TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedUnlessAcceptedAndLeavesNothingBehind)
 {
     const int freeSlots = freeHandleSlots(m_session);
     sendTrap("2c", {"", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.1.1", "i", "7"});
@@ -339,16 +339,24 @@ TEST_F(SnmptrapInteropTest, V2cTrapIsRefusedAndLeavesNothingBehind)
     EXPECT_EQ(refused.pdu.get(), 0u);
     EXPECT_EQ(freeHandleSlots(m_session), freeSlots) << "the refused receive kept a handle";
 
-    // The decoder's own verdict on the same octets: wrong version.
+    // The session refused it, not the decoder: the same octets decode (a stored
+    // SNMPv2c event is read back whatever the session takes).
     std::array<smiBYTE, SNMP_MAX_MESSAGE> octets{};
     smiUINT32 length = 0;
     ASSERT_NE(SnmpGetRecvBuffer(octets.data(), &length), SNMPAPI_FAILURE);
     ASSERT_GT(length, 0u);
     const smiOCTETS message{length, octets.data()};
-    OwnedContext context;
-    OwnedPdu pdu;
-    EXPECT_EQ(SnmpDecodeMsg(m_session, nullptr, nullptr, context.out(), pdu.out(), &message), SNMPAPI_FAILURE);
-    EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_MESSAGE_INVALID);
+    {
+        OwnedContext context;
+        OwnedPdu pdu;
+        EXPECT_EQ(SnmpDecodeMsg(m_session, nullptr, nullptr, context.out(), pdu.out(), &message), length);
+        smiINT type = 0;
+        HSNMP_VBL vbl = 0;
+        ASSERT_EQ(SnmpGetPduData(pdu.get(), &type, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+        EXPECT_EQ(type, SNMP_PDU_TRAP);
+        EXPECT_EQ(SnmpCountVbl(vbl), 3);
+        SnmpFreeVbl(vbl);
+    }
 
     EXPECT_FALSE(m_target.waitMessage(kQuietBound)) << "the refused datagram was not consumed";
 }

@@ -1,5 +1,6 @@
 // Whole messages: encoding against hand-made octets, decoding and its refusals,
-// the v1 trap conversion, and sending and receiving over loopback UDP.
+// the v1 trap conversion, SNMPv2c notifications and the answer to an inform, and
+// sending and receiving over loopback UDP.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,25 @@ namespace snmp::test {
 namespace {
 
 const std::vector<smiUINT32> kSysDescr{1, 3, 6, 1, 2, 1, 1, 1, 0};
+const std::vector<smiUINT32> kSysUpTime{1, 3, 6, 1, 2, 1, 1, 3, 0};
+const std::vector<smiUINT32> kSnmpTrapOid{1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+const std::vector<smiUINT32> kPaperOut{1, 3, 6, 1, 4, 1, 32473, 0, 12};
+
+// An SNMPv2 notification's bindings as snmptrap -v 2c sends them: sysUpTime.0,
+// snmpTrapOID.0, then the trap's own.
+Bytes notificationBindings(const std::vector<Bytes>& own = {})
+{
+    std::vector<Bytes> list{binding(kSysUpTime, integer(1234, SNMP_SYNTAX_TIMETICKS)),
+                            binding(kSnmpTrapOid, objectId(kPaperOut))};
+    list.insert(list.end(), own.begin(), own.end());
+    return bindings(list);
+}
+
+// An SNMPv2c Trap-PDU or InformRequest-PDU in its message.
+Bytes v2cNotification(smiINT type, std::int64_t requestId, const Bytes& vbl, const std::string& community = "public")
+{
+    return message(requestPdu(static_cast<std::uint8_t>(type), requestId, vbl), 1, community);
+}
 
 // The enterprise followed by 1, 2, 3... up to `count` arcs: records keep 32 arcs (or
 // 128 octets) of a leaf inside themselves and put longer ones on the heap.
@@ -395,8 +415,33 @@ TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
     const Case cases[] = {
         {"v1 response", request, 0, 1},
         {"octets after the message", trailing, 0, 1},
-        {"version 1 (SNMPv2c)", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 1), SNMPAPI_MESSAGE_INVALID,
+        {"version 1 (SNMPv2c) request", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 1), 0, 1},
+        {"version 3 (SNMPv3)", message(requestPdu(SNMP_PDU_GET, 7, numberedBindings(1)), 3), SNMPAPI_MESSAGE_INVALID,
          0},
+        {"SNMPv2c with a v1 trap PDU", message(v1TrapPdu(6, 1, numberedBindings(1)), 1), SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c trap", v2cNotification(SNMP_PDU_TRAP, 7, notificationBindings()), 0, 2},
+        {"SNMPv2c trap without bindings", v2cNotification(SNMP_PDU_TRAP, 7, bindings({})), SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c trap without snmpTrapOID.0",
+         v2cNotification(SNMP_PDU_TRAP, 7, bindings({binding(kSysUpTime, integer(1, SNMP_SYNTAX_TIMETICKS))})),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c trap with its first two bindings swapped",
+         v2cNotification(SNMP_PDU_TRAP, 7,
+                         bindings({binding(kSnmpTrapOid, objectId(kPaperOut)),
+                                   binding(kSysUpTime, integer(1, SNMP_SYNTAX_TIMETICKS))})),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c inform whose sysUpTime.0 is an INTEGER",
+         v2cNotification(SNMP_PDU_INFORM, 7,
+                         bindings({binding(kSysUpTime, integer(1)), binding(kSnmpTrapOid, objectId(kPaperOut))})),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c trap whose snmpTrapOID.0 is a string",
+         v2cNotification(SNMP_PDU_TRAP, 7,
+                         bindings({binding(kSysUpTime, integer(1, SNMP_SYNTAX_TIMETICKS)),
+                                   binding(kSnmpTrapOid, octets("1.3.6.1"))})),
+         SNMPAPI_MESSAGE_INVALID, 0},
+        {"SNMPv2c trap of 33 bindings",
+         v2cNotification(SNMP_PDU_TRAP, 7,
+                         notificationBindings(std::vector<Bytes>(31, binding(kSysDescr, integer(1))))),
+         SNMPAPI_OUTPUT_TRUNCATED, 0},
         {"PDU type 0xA8", message(requestPdu(0xA8, 7, numberedBindings(1))), SNMPAPI_MESSAGE_INVALID, 0},
         {"PDU ends before the message", extraInMessage, SNMPAPI_MESSAGE_INVALID, 0},
         {"truncated", truncated, SNMPAPI_OUTPUT_TRUNCATED, 0},
@@ -438,6 +483,55 @@ TEST_F(MessageTest, DecodeRefusesMalformedMessagesAndLeavesNothingBehind)
         }
         EXPECT_EQ(nextHandle(), 2u) << "no handle stays behind";
     }
+}
+
+// SNMPv2c traps and informs keep their PDU type, request id and bindings as they
+// came; the context keeps the version, so the answer to an inform is an SNMPv2c
+// Response-PDU with the inform's request id and bindings.
+TEST_F(MessageTest, V2cNotificationsDecodeAsTheyCameAndAnInformIsAnsweredInKind)
+{
+    const Bytes own = binding({1, 3, 6, 1, 4, 1, 32473, 1, 3}, integer(-3));
+    const std::vector<std::string> expected{"1.3.6.1.2.1.1.3.0 = 67:1234",
+                                            "1.3.6.1.6.3.1.1.4.1.0 = 6:1.3.6.1.4.1.32473.0.12",
+                                            "1.3.6.1.4.1.32473.1.3 = 2:-3"};
+    struct Case {
+        const char* what;
+        smiINT type;
+        std::int64_t requestId;
+        const char* community;
+    };
+    const Case cases[] = {
+        {"trap", SNMP_PDU_TRAP, 1801391, "public"},
+        {"inform", SNMP_PDU_INFORM, 2147483647, "quibro"},
+        {"inform with a negative request id", SNMP_PDU_INFORM, -5, "public"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = v2cNotification(c.type, c.requestId, notificationBindings({own}), c.community);
+        const Decoded d = decode(bytes);
+        ASSERT_EQ(d.result, bytes.size()) << SnmpGetLastError(0);
+        EXPECT_EQ(d.type, c.type);
+        EXPECT_EQ(d.requestId, c.requestId);
+        EXPECT_EQ(d.errorStatus, 0);
+        EXPECT_EQ(vblText(d.vbl), expected);
+        smiOCTETS community{};
+        ASSERT_EQ(SnmpContextToStr(d.context, &community), SNMPAPI_SUCCESS);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(community.ptr), community.len), c.community);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+
+        const HSNMP_PDU response = SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, d.requestId, 0, 0, d.vbl);
+        EXPECT_EQ(hexText(encode(d.context, response)),
+                  hexText(message(requestPdu(SNMP_PDU_RESPONSE, c.requestId, notificationBindings({own})), 1,
+                                  c.community)));
+        SnmpFreePdu(response);
+        SnmpFreeVbl(d.vbl);
+        SnmpFreePdu(d.pdu);
+        SnmpFreeContext(d.context);
+    }
+    // A context made from a text stays SNMPv1.
+    const HSNMP_CONTEXT v1 = makeContext();
+    const HSNMP_PDU get = SnmpCreatePdu(m_session, SNMP_PDU_GET, 2, 0, 0, SnmpCreateVbl(m_session, nullptr, nullptr));
+    EXPECT_EQ(hexText(encode(v1, get)), hexText(message(requestPdu(SNMP_PDU_GET, 2, bindings({})))));
 }
 
 TEST_F(MessageTest, DecodeNeedsItsOutputs)
@@ -631,6 +725,57 @@ TEST_F(LoopbackTest, RegisteredSessionReceivesConvertedTraps)
     EXPECT_EQ(SnmpRegister(m_session, 0, 0, 0, nullptr, 0), SNMPAPI_SUCCESS);
     ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, trap));
     EXPECT_EQ(receive().result, SNMPAPI_FAILURE);
+}
+
+TEST_F(LoopbackTest, V2cIsReceivedOnlyWhereTheSessionAcceptsIt)
+{
+    ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+    const Bytes trap = v2cNotification(SNMP_PDU_TRAP, 77, notificationBindings());
+    const LoopbackPeer sender;
+    for (const bool accept : {false, true, false}) {
+        SCOPED_TRACE(accept);
+        ASSERT_EQ(SnmpSetAcceptV2c(m_session, accept), SNMPAPI_SUCCESS);
+        ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, trap));
+        ASSERT_TRUE(waitForNotification());
+        const Received r = receive();
+        if (!accept) {
+            EXPECT_EQ(r.result, SNMPAPI_FAILURE);
+            EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_OUTPUT_TRUNCATED) << "refused as a malformed message is";
+            EXPECT_EQ(r.pdu, 0u);
+            continue;
+        }
+        ASSERT_EQ(r.result, 77u) << SnmpGetLastError(0);
+        smiINT type = 0;
+        HSNMP_VBL vbl = 0;
+        ASSERT_EQ(SnmpGetPduData(r.pdu, &type, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+        EXPECT_EQ(type, SNMP_PDU_TRAP);
+        EXPECT_EQ(SnmpCountVbl(vbl), 2);
+    }
+    EXPECT_EQ(SnmpSetAcceptV2c(m_session + 1, true), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
+}
+
+// The answer to an inform goes to the port the inform came from, from the trap
+// port it was sent to (where the sender waits for it), not from the request socket.
+TEST_F(LoopbackTest, AnswerToAnInformGoesBackFromTheTrapPort)
+{
+    ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+    ASSERT_EQ(SnmpSetAcceptV2c(m_session, true), SNMPAPI_SUCCESS);
+    const LoopbackPeer sender;
+    const Bytes inform = v2cNotification(SNMP_PDU_INFORM, 4242, notificationBindings());
+    ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, inform));
+    ASSERT_TRUE(waitForNotification());
+    const Received r = receive();
+    ASSERT_EQ(r.result, 4242u) << SnmpGetLastError(0);
+    HSNMP_VBL vbl = 0;
+    ASSERT_EQ(SnmpGetPduData(r.pdu, nullptr, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+    const HSNMP_PDU response = SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, 4242, 0, 0, vbl);
+    ASSERT_NE(SnmpSendMsg(m_session, 0, r.source, r.context, response), SNMPAPI_FAILURE) << SnmpGetLastError(0);
+
+    std::uint16_t answeredFrom = 0;
+    const Bytes answer = sender.receive<Bytes>(answeredFrom);
+    EXPECT_EQ(hexText(answer), hexText(message(requestPdu(SNMP_PDU_RESPONSE, 4242, notificationBindings()), 1)));
+    EXPECT_EQ(answeredFrom, SnmpGetUdpSettings().trapPort);
 }
 
 TEST_F(LoopbackTest, ListenerThatCannotBindFailsWithItsCode)

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,13 +160,14 @@ inline void useLoopbackPorts(std::uint16_t requestPort, std::uint16_t trapPort)
 }
 
 // An snmpd answering "public" read-only and "private" read-write from
-// 127.0.0.1, on udp:127.0.0.1 at a port that was free. sysLocation is left
-// out of its configuration so that it stays writable. Stopped by its process id.
+// 127.0.0.1, on udp:127.0.0.1 at a port that was free (with ipv6, from ::1 on
+// udp6:[::1]). sysLocation is left out of its configuration so that it stays
+// writable. Stopped by its process id.
 class NetSnmpAgent {
 public:
     static constexpr const char* kMissing = "Net-SNMP's snmpd is not installed (Debian package snmpd)";
 
-    explicit NetSnmpAgent(const std::string& description) : m_port(freePort())
+    explicit NetSnmpAgent(const std::string& description, bool ipv6 = false) : m_port(freePort())
     {
         const std::string snmpd = findTool("snmpd");
         if (snmpd.empty() || m_dir.path().empty()) return;
@@ -174,14 +177,16 @@ public:
         fs::create_directory(configFolder);
         fs::create_directory(persistent);
         const fs::path config = configFolder / "agent.conf";
-        std::ofstream(config) << "rocommunity public 127.0.0.1\n"
-                              << "rwcommunity private 127.0.0.1\n"
-                              << "sysDescr " << description << "\n"
+        const std::string source = ipv6 ? "6 public ::1\n" : " public 127.0.0.1\n";
+        const std::string writer = ipv6 ? "6 private ::1\n" : " private 127.0.0.1\n";
+        std::ofstream(config) << "rocommunity" << source << "rwcommunity" << writer << "sysDescr " << description
+                              << "\n"
                               << "master no\n";
+        const std::string endpoint = (ipv6 ? "udp6:[::1]:" : "udp:127.0.0.1:") + std::to_string(m_port);
         m_child = std::make_unique<Child>(std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(),
                                                                    "-p", (m_dir.path() / "snmpd.pid").string(),
                                                                    "--persistentDir=" + persistent.string(),
-                                                                   "udp:127.0.0.1:" + std::to_string(m_port)},
+                                                                   endpoint},
                                           log());
     }
 
@@ -209,21 +214,38 @@ private:
     std::unique_ptr<Child> m_child;  // ended before its folder goes
 };
 
-// snmptrap with community "public" to a loopback port, its output kept in a log.
+// snmptrap (or snmpinform) with a community, "public" unless told, to a loopback
+// port, its output kept in a log. snmpinform sends once and waits a second for
+// the acknowledgement; without one it fails.
 class NetSnmpTrapSender {
 public:
-    static constexpr const char* kMissing = "Net-SNMP's snmptrap is not installed (Debian package snmp)";
+    static constexpr const char* kMissing = "Net-SNMP's snmptrap or snmpinform is not installed (Debian package snmp)";
+
+    explicit NetSnmpTrapSender(const std::string& tool = "snmptrap") : m_tool(findTool(tool)) {}
 
     bool available() const { return !m_tool.empty(); }
 
-    // Runs snmptrap of the given SNMP version; its exit status, -1 when it did
+    // Runs the tool with the given SNMP version; its exit status, -1 when it did
     // not start or end normally.
     int send(std::uint16_t port, const std::string& version, const std::vector<std::string>& trapArguments) const
     {
-        std::vector<std::string> command{m_tool, "-v", version, "-c", "public", "127.0.0.1:" + std::to_string(port)};
+        return sendTo("127.0.0.1:" + std::to_string(port), version, trapArguments);
+    }
+    // To a destination in the tool's form ("udp6:[::1]:PORT").
+    int sendTo(const std::string& destination, const std::string& version,
+               const std::vector<std::string>& trapArguments, const std::string& community = "public") const
+    {
+        const std::unique_ptr<Child> child = start(destination, version, trapArguments, community);
+        return child->started() ? child->wait() : -1;
+    }
+    // Started and left running: an inform waits for its answer, which the test gives.
+    std::unique_ptr<Child> start(const std::string& destination, const std::string& version,
+                                 const std::vector<std::string>& trapArguments,
+                                 const std::string& community = "public") const
+    {
+        std::vector<std::string> command{m_tool, "-v", version, "-c", community, "-t", "1", "-r", "0", destination};
         command.insert(command.end(), trapArguments.begin(), trapArguments.end());
-        Child child(command, logPath());
-        return child.started() ? child.wait() : -1;
+        return std::make_unique<Child>(command, logPath());
     }
 
     std::string log() const { return readFile(logPath()); }
@@ -231,8 +253,22 @@ public:
 private:
     fs::path logPath() const { return m_dir.path() / "snmptrap.log"; }
 
-    std::string m_tool = findTool("snmptrap");
+    std::string m_tool;
     TempDir m_dir;
 };
+
+// Whether this system has IPv6 on loopback: a socket can be bound to ::1.
+inline bool ipv6LoopbackAvailable()
+{
+    const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    ::close(fd);
+    return bound;
+}
+inline constexpr const char* kNoIpv6 = "IPv6 is not available on this system (no ::1 to bind to)";
 
 }  // namespace snmp::test

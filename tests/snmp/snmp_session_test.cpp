@@ -298,6 +298,29 @@ protected:
     std::unique_ptr<NetSnmpAgent> m_agent;
 };
 
+// The request side takes an IPv6 address: an snmpd on udp6:[::1] answers.
+TEST_F(SessionTest, RequestsGoToAnIpv6Agent)
+{
+    if (!NetSnmpAgent::available()) GTEST_SKIP() << NetSnmpAgent::kMissing;
+    if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << test::kNoIpv6;
+    NetSnmpAgent agent(kAgentDescription, true);
+    ASSERT_TRUE(agent.started());
+    useLoopbackPorts(agent.port(), freePort());
+    m_target.setAddress("::1");
+    openSession();
+    m_session->setTimeout(kShortTimeout);
+    m_session->setRetries(0);
+    std::array<SnmpVarBind, 1> bindings;
+    ASSERT_TRUE(agent.awaitAnswer(kAgentStartBound,
+                                  [&] {
+                                      bindings[0].setName(kSysDescr);
+                                      return m_session->get(bindings, m_errorStatus, m_errorIndex) == kSnmpOk;
+                                  }))
+        << "snmpd did not answer over IPv6 within the bound:\n"
+        << readFile(agent.log());
+    EXPECT_EQ(textOf(bindings[0]), kAgentDescription);
+}
+
 TEST_F(AgentSessionTest, GetAndGetNextFillTheBindings)
 {
     std::array<SnmpVarBind, 2> bindings;

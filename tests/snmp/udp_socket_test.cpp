@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "snmp/loopback_peer.h"
+#include "snmp/net_snmp_peers.h"
 #include "snmp/udp_socket.h"
 
 namespace snmp {
@@ -51,7 +53,7 @@ TEST_F(UdpSocketTest, ReadTellsTheSenderAndRefusesWhatDoesNotFit)
     const ReadDatagram oversize = readDatagram(m_socket.get(), buffer);
     EXPECT_EQ(oversize.result, ReadResult::Oversize);
     EXPECT_EQ(oversize.length, 5u);
-    EXPECT_EQ(dottedIpv4(oversize.sender.address), "127.0.0.1");
+    EXPECT_EQ(addressText(oversize.sender), "127.0.0.1");
     EXPECT_EQ(oversize.sender.port, m_peer.port());
 
     ASSERT_TRUE(awaitReadable(m_socket));
@@ -151,6 +153,106 @@ TEST(UdpSocketAddressTest, DottedTextBothWays)
         EXPECT_FALSE(parseIpv4(bad, address)) << bad;
     }
     EXPECT_FALSE(parseIpv4(nullptr, address));
+}
+
+TEST(UdpSocketAddressTest, EitherFamilyToItsStandardText)
+{
+    struct Case {
+        const char* text;
+        int family;          // 0: not an address
+        const char* standard;
+    };
+    const Case cases[] = {
+        {"192.0.2.7", AF_INET, "192.0.2.7"},
+        {"::ffff:192.0.2.7", AF_INET, "192.0.2.7"},
+        {"::FFFF:C000:0207", AF_INET, "192.0.2.7"},
+        {"::1", AF_INET6, "::1"},
+        {"0:0:0:0:0:0:0:1", AF_INET6, "::1"},
+        {"2001:DB8:0:0:1:0:0:1", AF_INET6, "2001:db8::1:0:0:1"},
+        {"2001:db8:0:0:0:0:2:1", AF_INET6, "2001:db8::2:1"},
+        {"1111:2222:3333:4444:5555:6666:7777:8888", AF_INET6, "1111:2222:3333:4444:5555:6666:7777:8888"},
+        {"::", AF_INET6, "::"},
+        {"2001:db8::g", 0, nullptr},
+        {"2001:db8:::1", 0, nullptr},
+        {"[::1]", 0, nullptr},
+        {"host", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        IpEndpoint endpoint;
+        endpoint.port = 162;
+        ASSERT_EQ(parseIpAddress(c.text, endpoint), c.family != 0);
+        if (c.family == 0) continue;
+        EXPECT_EQ(endpoint.family, c.family);
+        EXPECT_EQ(endpoint.port, 162) << "the port is left as it was";
+        EXPECT_EQ(addressText(endpoint), c.standard);
+    }
+    IpEndpoint endpoint;
+    EXPECT_FALSE(parseIpAddress(nullptr, endpoint));
+}
+
+// A socket on "::" takes both families and tells an IPv4 sender as IPv4; one on
+// "::1" takes only IPv6. Read one at a time and in batches alike.
+TEST(UdpSocketIpv6Test, DualStackSocketTellsEachSenderInItsFamily)
+{
+    if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << test::kNoIpv6;
+    IpEndpoint any;
+    ASSERT_TRUE(parseIpAddress("::", any));
+    Socket dual = Socket::udp(AF_INET6);
+    ASSERT_EQ(bindSocket(dual, any), 0);
+    IpEndpoint to;
+    ASSERT_TRUE(parseIpAddress("::1", to));
+    to.port = localPort(dual.get());
+    IpEndpoint loopback4;
+    ASSERT_TRUE(parseIpAddress("127.0.0.1", loopback4));
+    loopback4.port = to.port;
+
+    const test::LoopbackPeer ipv4Peer;
+    Socket ipv6Peer = Socket::udp(AF_INET6);
+    ASSERT_EQ(bindSocket(ipv6Peer, IpEndpoint{AF_INET6, to.address, 0}), 0);
+    const std::uint16_t ipv6PeerPort = localPort(ipv6Peer.get());
+    const std::array<std::uint8_t, 2> octets{'h', 'i'};
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        ASSERT_TRUE(ipv4Peer.sendTo(to.port, "v4"));
+        ASSERT_EQ(sendDatagram(ipv6Peer.get(), AF_INET6, to, octets), 0);
+        ASSERT_TRUE(awaitReadable(dual));
+        std::array<std::uint8_t, 8> buffer{};
+        DatagramBatch batch(buffer.size());
+        std::vector<std::string> senders;
+        for (int i = 0; i < 2; ++i) {
+            if (batched && batch.empty()) {
+                ASSERT_TRUE(awaitReadable(dual));
+                ASSERT_TRUE(batch.fill(dual.get()));
+            }
+            if (!batched) {
+                ASSERT_TRUE(awaitReadable(dual));
+            }
+            const ReadDatagram read = batched ? batch.take(buffer) : readDatagram(dual.get(), buffer);
+            ASSERT_EQ(read.result, ReadResult::Received);
+            senders.push_back(addressText(read.sender) + " " + std::to_string(read.sender.port) + " " +
+                              (read.sender.family == AF_INET6 ? "6" : "4"));
+        }
+        std::sort(senders.begin(), senders.end());
+        EXPECT_EQ(senders, (std::vector<std::string>{"127.0.0.1 " + std::to_string(ipv4Peer.port()) + " 4",
+                                                     "::1 " + std::to_string(ipv6PeerPort) + " 6"}));
+    }
+
+    // An IPv4 peer is reached from the dual-stack socket by its mapped address.
+    ASSERT_EQ(sendDatagram(dual.get(), AF_INET6, IpEndpoint{AF_INET, loopback4.address, ipv4Peer.port()}, octets), 0);
+    std::uint16_t from = 0;
+    EXPECT_EQ(ipv4Peer.receive(from), "hi");
+    EXPECT_EQ(from, to.port);
+    // An IPv4 socket reaches no IPv6 peer.
+    EXPECT_EQ(sendDatagram(ipv4Peer.fd(), AF_INET, to, octets), EAFNOSUPPORT);
+
+    Socket only6 = Socket::udp(AF_INET6);
+    ASSERT_EQ(bindSocket(only6, IpEndpoint{AF_INET6, to.address, 0}), 0);
+    ASSERT_TRUE(ipv4Peer.sendTo(localPort(only6.get()), "v4"));
+    std::array<std::uint8_t, 8> buffer{};
+    pollfd ready{only6.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 200), 0) << "an IPv4 datagram reached a socket on ::1";
+    EXPECT_EQ(readDatagram(only6.get(), buffer).result, ReadResult::Nothing);
 }
 
 }  // namespace

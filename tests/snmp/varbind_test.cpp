@@ -237,7 +237,7 @@ TEST(SnmpTargetTest, FieldsKeepWhatFitsAndAreTerminated)
     target.setAddress(std::string(50, '1'));
     EXPECT_EQ(std::strlen(target.readCommunity), 31u);
     EXPECT_STREQ(target.writeCommunity, "private");
-    EXPECT_EQ(std::strlen(target.address), 33u);
+    EXPECT_EQ(std::strlen(target.address), 45u);
     EXPECT_EQ(target.addressFamily, kAddressFamilyIp);
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "base/settings_store.h"
 #include "eventlog/log_rolling.h"
 #include "events/trap_msg.h"
+#include "snmp/engine_test_support.h"
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
 #include "ui/config_date_time_page.h"
@@ -206,6 +208,43 @@ TEST_F(SettingsCommandsTest, LogSheetAndPreferencesSaveWhatTheyChanged)
     m_app->frame()->onCommand(kCmdPreferences);
     EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Preferences/ForegroundSeverity")).toInt(), 2);
     EXPECT_TRUE(m_app->monitor().isReceiving()) << "the protocol did not change";
+}
+
+// "Accept SNMPv2c traps and informs" is saved and takes effect on the running
+// receiver at once: the same v2c trap is refused before and built after.
+TEST_F(SettingsCommandsTest, PreferencesTurnV2cOnForTheRunningReceiver)
+{
+    namespace ber = snmp::test;
+    const ber::Bytes bindings =
+        ber::bindings({ber::binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, ber::integer(5, SNMP_SYNTAX_TIMETICKS)),
+                       ber::binding({1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, ber::objectId({1, 3, 6, 1, 6, 3, 1, 1, 5, 3})),
+                       ber::binding({1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 3}, ber::integer(3))});
+    const ber::Bytes linkDown = ber::message(ber::requestPdu(static_cast<std::uint8_t>(SNMP_PDU_TRAP), 9, bindings), 1);
+    const ReceiverCounters& counters = m_app->monitor().receiver().counters();
+    const snmp::test::LoopbackPeer sender;
+    // Sends the trap and lets the event loop run until the receiver has read it.
+    const auto sendAndAwait = [&] {
+        const std::uint64_t before = counters.datagrams;
+        ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, linkDown));
+        QDeadlineTimer deadline(5000);
+        while (counters.datagrams == before && !deadline.hasExpired()) QCoreApplication::processEvents();
+        ASSERT_EQ(counters.datagrams, before + 1) << "the trap was not read";
+    };
+    sendAndAwait();
+    EXPECT_EQ(counters.refused, 1u);
+    EXPECT_EQ(counters.built, 0u);
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CConfigPrefsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->acceptV2cBox()->click();
+        dialog->accept();
+    });
+    m_app->frame()->onCommand(kCmdPreferences);
+    EXPECT_EQ(openSettingsStore()->value(QStringLiteral("Access/AcceptV2c")).toInt(), 1);
+    sendAndAwait();
+    EXPECT_EQ(counters.refused, 1u);
+    EXPECT_EQ(counters.built, 1u);
 }
 
 // Preferences' protocol change: the receiver opens again for the new family; one

@@ -531,20 +531,31 @@ TEST_F(SettingsPagesTest, PreferencesFollowTheNetwork)
     EXPECT_TRUE(dialog.secondDiscoveryButton()->isEnabled());
     EXPECT_EQ(dialog.secondDiscoveryButton()->text(), QStringLiteral("M&ulticast discovery"));
 
+    EXPECT_FALSE(dialog.acceptV2cBox()->isChecked()) << "SNMPv2c is off by default";
     dialog.trayBox()->setChecked(false);
     dialog.soundList()->setCurrentIndex(3);
+    dialog.acceptV2cBox()->click();
     dialog.reject();
     EXPECT_EQ(m_config.SystemTray, 1) << "Cancel changes nothing";
     EXPECT_EQ(m_config.SoundSeverity, 1);
+    EXPECT_EQ(m_config.AcceptV2c, 0);
     EXPECT_FALSE(m_config.Modified);
 
     CConfigPrefsDlg accepted(m_config, {true, true, true});
     accepted.ipxButton()->click();
     accepted.soundList()->setCurrentIndex(3);
+    accepted.acceptV2cBox()->click();
     accepted.accept();
     EXPECT_EQ(m_config.Protocol, 1);
     EXPECT_EQ(m_config.SoundSeverity, 3);
+    EXPECT_EQ(m_config.AcceptV2c, 1);
     EXPECT_TRUE(m_config.Modified);
+
+    CConfigPrefsDlg again(m_config, {true, true, true});
+    EXPECT_TRUE(again.acceptV2cBox()->isChecked());
+    again.acceptV2cBox()->click();
+    again.accept();
+    EXPECT_EQ(m_config.AcceptV2c, 0);
 }
 
 TEST_F(SettingsPagesTest, PreferencesKeepDiscoveryOffUntilAMethodIsChosen)
