@@ -103,11 +103,12 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption target(
         "target", "discover: ask only the print server at this IPv4 address (with --ipx: NETWORK-NODE).", "ADDRESS");
     const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
-                          "1 when the search could not run. --ipx asks by SAP over the IPX tunnel of the\n"
-                          "settings, --bindery reads the NetWare bindery.\n"
-                          "graph draws a saved report or a .gph file as a .png or .svg picture, or saves it as\n"
-                          "a .gph file (see vexmon graph --help); status 0 when written, 1 when IN cannot be\n"
-                          "read or OUT written, 2 for a bad kind, column or row.\n\n") +
+    const QCommandLineOption ipx("ipx", "discover: search by SAP over IPX, whatever the settings say.");
+    const QCommandLineOption bindery("bindery", "discover: search the NetWare bindery, whatever the settings say.");
+    const QCommandLineOption printUnknown("print-unknown",
+                                          "Headless: print each trap without a definition to standard error.");
+    parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
+                       multicast, ipx, bindery, printUnknown});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
