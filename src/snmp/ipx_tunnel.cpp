@@ -219,8 +219,15 @@ void IpxTunnel::Impl::readDatagrams()
             ++m_dropped;
             continue;
         }
+        // The tunnel's socket is IPv4 only.
+        if (read.sender.family != AF_INET) {
+            ++m_dropped;
+            continue;
+        }
+        Ipv4Endpoint sender{{}, read.sender.port};
+        std::ranges::copy(read.sender.ipv4(), sender.address.begin());
         const std::lock_guard lock(m_mutex);
-        handleDatagram(std::span(buffer).first(read.length), read.sender);
+        handleDatagram(std::span(buffer).first(read.length), sender);
     }
 }
 
