@@ -41,7 +41,8 @@ vexmon::GraphRequest request(GraphKind kind, bool dateTime)
 void BM_BuildGraphData(benchmark::State& state)
 {
     const vexmon::ReportTable table = bigReport();
-    for (auto _ : state) benchmark::DoNotOptimize(vexmon::buildGraphData(table, request(GraphKind::VerticalBar, false)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vexmon::buildGraphData(table, request(GraphKind::VerticalBar, false)));
 }
 BENCHMARK(BM_BuildGraphData)->Unit(benchmark::kMillisecond);
 

@@ -48,8 +48,7 @@ std::optional<snmp::IpxAddress> lookUpInBindery(CNWPNIC& record, const QString& 
             continue;
         }
         copyText(record.OemPrefix, i == 0 ? QString() : prefixes[i]);
-        const auto address =
-            snmp::IpxAddress::fromOctets(std::span(segment).first<snmp::kIpxAddressSize>());
+        const auto address = snmp::IpxAddress::fromOctets(std::span(segment).first<snmp::kIpxAddressSize>());
         const QString text = netWareAddressText(address);
         const qsizetype hyphen = text.indexOf(QLatin1Char('-'));
         copyText(record.NetworkNumber, text.left(hyphen));

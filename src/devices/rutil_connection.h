@@ -49,8 +49,7 @@ public:
     int Open(const snmp::IpxAddress& address, snmp::SnmpTarget& target);
     // After a settling pause, sends the request and waits for one reply:
     // kRutilFailed when none arrived in time or the connection ended.
-    int Transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                 std::size_t& received) override;
+    int Transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply, std::size_t& received) override;
     // Ends the connection at once; the SNMP session stays until the connection goes.
     int Close();
     QByteArray getOctetString(const char* oid, const QByteArray& community) override;

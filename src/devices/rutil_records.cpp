@@ -165,8 +165,8 @@ void CRutilGenInfo::decodeFormats12(std::span<const std::uint8_t> b)
         copyText(PortNames[i], entry.subspan(2, kNameSize));
         copyText(PortStatus[i], PortStatusText(PortStates[i], PortTextForm::RemoteUtility));
     }
-    m_summary = StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)),
-                              fieldText(GeneralStatus));
+    m_summary =
+        StatusSummary(std::span(PortStates.data(), static_cast<std::size_t>(PortCount)), fieldText(GeneralStatus));
 }
 
 void CRutilGenInfo::addPrinterName()

@@ -74,7 +74,8 @@ QString readGraph(const QJsonObject& root, GraphData& graph)
             series.values.push_back(value.toDouble());
         }
         if (series.values.size() != static_cast<std::size_t>(graph.labels.size()))
-            return where + QStringLiteral(" has %1 values for %2 labels").arg(series.values.size()).arg(graph.labels.size());
+            return where +
+                   QStringLiteral(" has %1 values for %2 labels").arg(series.values.size()).arg(graph.labels.size());
         if (group.contains(kColourKey)) {
             series.colour = group.value(kColourKey).toString();
             if (!isColour(series.colour)) return where + QStringLiteral(" has a colour that is not #rrggbb");

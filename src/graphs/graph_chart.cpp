@@ -186,14 +186,14 @@ QAbstractBarSeries* addBarSeries(QChart& chart, const GraphData& graph, bool car
 void addBars(QChart& chart, const SharedGraph& shared, const TipSink& sink)
 {
     QAbstractBarSeries* series = addBarSeries(chart, *shared, false, 1.0);
-    QObject::connect(series, &QAbstractBarSeries::hovered, series, [series, shared, sink](bool on, int index,
-                                                                                         QBarSet* set) {
-        if (on) {
-            tipOf(sink, *shared, static_cast<int>(series->barSets().indexOf(set)), index);
-        } else {
-            clearTip(sink);
-        }
-    });
+    QObject::connect(series, &QAbstractBarSeries::hovered, series,
+                     [series, shared, sink](bool on, int index, QBarSet* set) {
+                         if (on) {
+                             tipOf(sink, *shared, static_cast<int>(series->barSets().indexOf(set)), index);
+                         } else {
+                             clearTip(sink);
+                         }
+                     });
 }
 
 // A pie: one slice per group, sized by its first item.
@@ -247,7 +247,8 @@ void addLines(QChart& chart, const SharedGraph& shared, const TipSink& sink)
     for (std::size_t s = 0; s < graph.series.size(); ++s) {
         auto line = std::make_unique<QLineSeries>();
         line->setName(graph.series[s].name);
-        for (qsizetype i = 0; i < graph.labels.size(); ++i) line->append(static_cast<qreal>(i), valueAt(graph.series[s], i));
+        for (qsizetype i = 0; i < graph.labels.size(); ++i)
+            line->append(static_cast<qreal>(i), valueAt(graph.series[s], i));
         line->setPen(QPen(graphSeriesColour(graph, static_cast<int>(s)), 2.5));
         line->setPointsVisible(true);
         tipOnHover(line.get(), static_cast<int>(s), graph.labels.size(), shared, sink);
@@ -287,15 +288,15 @@ void addStrata(QChart& chart, const SharedGraph& shared, const TipSink& sink)
         area->setColor(colour);
         area->setBorderColor(colour.darker(150));
         QAreaSeries* series = area.get();
-        QObject::connect(series, &QAreaSeries::hovered, series,
-                         [group = static_cast<int>(s), count = graph.labels.size(), shared, sink](const QPointF& point,
-                                                                                                    bool on) {
-                             if (on && count > 0) {
-                                 tipOf(sink, *shared, group, std::clamp<qsizetype>(std::lround(point.x()), 0, count - 1));
-                             } else {
-                                 clearTip(sink);
-                             }
-                         });
+        QObject::connect(
+            series, &QAreaSeries::hovered, series,
+            [group = static_cast<int>(s), count = graph.labels.size(), shared, sink](const QPointF& point, bool on) {
+                if (on && count > 0) {
+                    tipOf(sink, *shared, group, std::clamp<qsizetype>(std::lround(point.x()), 0, count - 1));
+                } else {
+                    clearTip(sink);
+                }
+            });
         chart.addSeries(area.release());
         series->attachAxis(categories);
         series->attachAxis(values);

@@ -34,8 +34,7 @@ std::unique_ptr<QChart> createGraphChart(const GraphData& graph,
                                          const std::function<void(const QString&)>& onValueTip = {});
 
 // The chart in a view; the value tip shows at the pointer.
-class GraphChartView : public QChartView
-{
+class GraphChartView : public QChartView {
     Q_OBJECT
 
 public:

@@ -102,7 +102,8 @@ GraphData buildGraphData(const ReportTable& table, const GraphRequest& request)
     GraphData graph;
     graph.kind = request.kind;
     graph.title = request.title;
-    if (isPieKind(request.kind) && !request.columns.isEmpty()) graph.title = pieTitle(request.title, request.columns.first());
+    if (isPieKind(request.kind) && !request.columns.isEmpty())
+        graph.title = pieTitle(request.title, request.columns.first());
 
     std::vector<int> columns;
     for (std::size_t j = 1; j < table.columns.size(); ++j) {

@@ -30,7 +30,7 @@ constexpr double kPieLabelMinSweep = 15;
 double valueOf(const GraphSeries& series, int index)
 {
     return static_cast<std::size_t>(index) < series.values.size() ? series.values[static_cast<std::size_t>(index)]
-                                                                   : 0.0;
+                                                                  : 0.0;
 }
 
 QPointF depthVector(qreal across)
@@ -213,8 +213,8 @@ void DepthPlot::layOutHorizontalBars()
             const double bottom = i - kGroupWidth / 2 + s * slot + slot * (1 - kBarShare) / 2;
             const double value = valueOf(m_graph->series[static_cast<std::size_t>(s)], i);
             const QRectF front = QRectF(map(0, bottom), map(value, bottom + slot * kBarShare)).normalized();
-            addBox(front, depthVector(std::min(front.height() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s),
-                   s, i);
+            addBox(front, depthVector(std::min(front.height() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s), s,
+                   i);
         }
     }
 }

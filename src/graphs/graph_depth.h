@@ -26,8 +26,7 @@ bool isDepthKind(GraphKind kind);
 // right of the plot, as a share of the chart's width.
 qreal depthRoomRight(GraphKind kind);
 
-class DepthPlot : public QGraphicsObject
-{
+class DepthPlot : public QGraphicsObject {
 public:
     // `carrier`: the chart's carrier series, whose axes place the items.
     DepthPlot(QChart& chart, QAbstractSeries& carrier, SharedGraph graph, GraphTipSink sink);

@@ -58,7 +58,7 @@ struct ArrivalCounters {
     std::uint64_t delivered = 0;      // handed to the active log's document
     std::uint64_t shown = 0;          // of those, shown by its list
     std::uint64_t batches = 0;
-    std::uint64_t drained = 0;  // read while a batch was handed over
+    std::uint64_t drained = 0;     // read while a batch was handed over
     std::uint64_t suppressed = 0;  // held back by the storm guard
 };
 

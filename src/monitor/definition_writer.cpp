@@ -1,14 +1,14 @@
 #include "monitor/definition_writer.h"
 
-#include <cstdio>
-#include <memory>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
 
 #include "base/profile_reader.h"
 #include "base/string_table.h"
@@ -146,7 +146,8 @@ DefinitionSave saveDefinition(const QString& trapDefPath, const QString& section
         return DefinitionSave::WouldNotLoad;
     }
     if (const CTrapDef* holder = definitions.findByTrapOid(definition->trapOid); holder != nullptr) {
-        error = QStringLiteral("The trap OID %1 already has the definition [%2].").arg(definition->trapOid, holder->name);
+        error =
+            QStringLiteral("The trap OID %1 already has the definition [%2].").arg(definition->trapOid, holder->name);
         return DefinitionSave::TrapOidTaken;
     }
 

@@ -121,8 +121,7 @@ int runIpxDiscover(const DiscoverRequest& request, bool bindery, const QSettings
         return 0;
     }
     if (tunnel.peers.empty()) {
-        std::fputs("vexmon: no IPX peers in the settings (Access/IpxPeers): a SAP query would reach no one\n",
-                   stderr);
+        std::fputs("vexmon: no IPX peers in the settings (Access/IpxPeers): a SAP query would reach no one\n", stderr);
         return kExitFailure;
     }
     CIpxListManager manager(wait, options);

@@ -51,9 +51,9 @@ QStringList chooseColumns(const ReportTable& table, GraphKind kind, const GraphC
         }
     }
     if (chosen.size() < minimumGraphColumns(kind)) {
-        say(err, QStringLiteral("%1 (%2)").arg(loadString(minimumGraphColumns(kind) == 1 ? kStrNeedOneColumn
-                                                                                             : kStrNeedTwoColumns),
-                                               graphKindName(kind)));
+        say(err, QStringLiteral("%1 (%2)").arg(
+                     loadString(minimumGraphColumns(kind) == 1 ? kStrNeedOneColumn : kStrNeedTwoColumns),
+                     graphKindName(kind)));
         return {};
     }
     return chosen;
@@ -130,7 +130,8 @@ int runGraph(const GraphCommand& command, std::FILE* err)
     std::optional<GraphKind> kind = GraphKind::VerticalBar;
     if (command.typeNumber) kind = graphKindFromTypeNumber(*command.typeNumber);
     if (!kind) {
-        say(err, QStringLiteral("there is no graph kind %1; the kinds are %2").arg(*command.typeNumber).arg(kindList()));
+        say(err,
+            QStringLiteral("there is no graph kind %1; the kinds are %2").arg(*command.typeNumber).arg(kindList()));
         return kGraphBadRequest;
     }
 
@@ -152,9 +153,9 @@ int runGraph(const GraphCommand& command, std::FILE* err)
     }
 
     QString message;
-    const bool written = out == QLatin1String("gph")
-                             ? saveGphFile(command.output, graph, message) == GphStatus::Ok
-                             : renderGraphImage(graph, command.output, command.size, message) == GraphImageStatus::Written;
+    const bool written = out == QLatin1String("gph") ? saveGphFile(command.output, graph, message) == GphStatus::Ok
+                                                     : renderGraphImage(graph, command.output, command.size, message) ==
+                                                           GraphImageStatus::Written;
     if (!written) {
         say(err, message);
         return kGraphFileFailed;
@@ -173,8 +174,8 @@ int runGraphCommand(int argc, char* argv[])
     QCommandLineParser parser;
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption kindOption("kind", "Graph type number of the Graph menu (default 3, vertical bar).", "N");
-    const QCommandLineOption columnsOption("columns", "Value columns to draw, by heading (default all; a pie the first).",
-                                           "A,B,...");
+    const QCommandLineOption columnsOption(
+        "columns", "Value columns to draw, by heading (default all; a pie the first).", "A,B,...");
     const QCommandLineOption rowsOption("rows", "Rows to draw, 1 for the first under the heading (default all).",
                                         "I,J,...");
     const QCommandLineOption sizeOption("size", "Picture size in pixels (default 1024x768).", "WxH");

@@ -25,9 +25,9 @@ inline constexpr int kDefaultGraphHeight = 768;
 struct GraphCommand {
     QString input;
     QString output;
-    std::optional<int> typeNumber;        // the Graph menu's graph type number; 3 (vertical bar) when not given
-    std::optional<QStringList> columns;   // headings; every value column (a pie: the first) when not given
-    std::optional<std::vector<int>> rows; // 1 for the first row under the heading; every row when not given
+    std::optional<int> typeNumber;         // the Graph menu's graph type number; 3 (vertical bar) when not given
+    std::optional<QStringList> columns;    // headings; every value column (a pie: the first) when not given
+    std::optional<std::vector<int>> rows;  // 1 for the first row under the heading; every row when not given
     QSize size{kDefaultGraphWidth, kDefaultGraphHeight};
 };
 

@@ -32,13 +32,12 @@ void reportStart(Monitor& monitor, std::FILE* err)
     if (monitor.config().Protocol == kProtocolIpx) {
         const QByteArray node = monitor.network().GetLocalIpxAddress().toLocal8Bit();
         if (monitor.isReceiving()) {
-            std::fprintf(err, "vexmon: listening for traps on IPX %s socket 9010 (tunnel port %u)\n",
-                         node.constData(), unsigned{transport.ipx.port});
+            std::fprintf(err, "vexmon: listening for traps on IPX %s socket 9010 (tunnel port %u)\n", node.constData(),
+                         unsigned{transport.ipx.port});
         } else {
-            std::fprintf(err,
-                         "vexmon: not receiving traps: IPX socket 9010 could not be opened. The IPX tunnel needs\n"
-                         "Access/IpxTunnel=1, a free Access/IpxTunnelPort and an Access/IpxTunnelAddress of this "
-                         "machine.\n");
+            std::fprintf(err, "vexmon: not receiving traps: IPX socket 9010 could not be opened. The IPX tunnel needs\n"
+                              "Access/IpxTunnel=1, a free Access/IpxTunnelPort and an Access/IpxTunnelAddress of this "
+                              "machine.\n");
         }
         std::fflush(err);
         return;

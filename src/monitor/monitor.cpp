@@ -95,8 +95,8 @@ snmp::IpxTunnelConfig readIpxTunnelConfig(const QSettings& store)
     if (!network.isEmpty()) snmp::parseIpxNetwork(network.toLatin1().toStdString(), config.network);
     // Written by hand without quotes, the comma-separated peers read back as a list.
     const QVariant peers = store.value(QStringLiteral("Access/IpxPeers"));
-    const QString peerText = peers.typeId() == QMetaType::QStringList ? peers.toStringList().join(u',')
-                                                                       : peers.toString();
+    const QString peerText =
+        peers.typeId() == QMetaType::QStringList ? peers.toStringList().join(u',') : peers.toString();
     snmp::parseIpxPeers(peerText.toLatin1().toStdString(), config.peers);
     return config;
 }

@@ -38,7 +38,7 @@ struct SessionRecord {
     // The IPX sockets' notice descriptors; the IPX transport keeps the sockets.
     int ipxDataSocket = kNoSocket;
     int ipxTrapSocket = kNoSocket;
-    int dataFamily = AF_INET;    // of the sockets: AF_INET6 takes IPv4 peers too
+    int dataFamily = AF_INET;  // of the sockets: AF_INET6 takes IPv4 peers too
     int trapFamily = AF_INET;
     // Datagrams read from the trap listener and not yet received, with the
     // kernel's drop count; made when the session first listens.

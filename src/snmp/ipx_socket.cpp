@@ -91,8 +91,7 @@ IpxStatus IpxSocket::send(const IpxAddress& to, std::span<const std::uint8_t> da
     return impl.sendPacket(m_endpoint->number, to, packetType, data);
 }
 
-IpxStatus IpxSocket::broadcast(std::uint16_t socketNumber, std::span<const std::uint8_t> data,
-                               std::uint8_t packetType)
+IpxStatus IpxSocket::broadcast(std::uint16_t socketNumber, std::span<const std::uint8_t> data, std::uint8_t packetType)
 {
     IpxAddress to;
     to.node = kIpxBroadcastNode;

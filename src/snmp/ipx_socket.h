@@ -47,15 +47,15 @@ enum class IpxStatus {
     TunnelUnavailable,  // its UDP socket could not be made or bound (the port is held, or privileged)
     SocketInUse,        // the IPX socket number is bound already on this node
     NoFreeSocket,
-    NotOpen,            // the IPX socket or SPX connection is not open
-    Unreachable,        // a node that is not 00 00 plus an IPv4 address
-    NoPeers,            // a broadcast with no peers configured
-    TooLarge,           // to send: more than the packet holds; received: more than the buffer (dropped)
+    NotOpen,      // the IPX socket or SPX connection is not open
+    Unreachable,  // a node that is not 00 00 plus an IPv4 address
+    NoPeers,      // a broadcast with no peers configured
+    TooLarge,     // to send: more than the packet holds; received: more than the buffer (dropped)
     SendFailed,
     NothingWaiting,
-    Refused,            // SPX: the peer refused the connection (no listener there)
-    TimedOut,           // SPX: no acknowledgement in time
-    Closed,             // SPX: the connection was closed, by either side
+    Refused,   // SPX: the peer refused the connection (no listener there)
+    TimedOut,  // SPX: no acknowledgement in time
+    Closed,    // SPX: the connection was closed, by either side
 };
 
 // A short English name of a status, for diagnostics.

@@ -59,8 +59,7 @@ void closeSessionSocket(const SessionRecord& session, int& fd)
 
 // Reads one packet of a session's socket, then lets its target announce the
 // socket again, as an asynchronous select does after a read.
-IpxStatus readSessionSocket(const SessionRecord& session, int fd, std::span<smiBYTE> room,
-                            IpxSocket::Received& got)
+IpxStatus readSessionSocket(const SessionRecord& session, int fd, std::span<smiBYTE> room, IpxSocket::Received& got)
 {
     IpxSocket* socket = socketOf(fd);
     if (socket == nullptr) return IpxStatus::NothingWaiting;

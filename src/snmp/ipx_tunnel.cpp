@@ -151,9 +151,7 @@ bool parseIpxPeers(std::string_view text, std::vector<IpxPeer>& peers)
 // ---- The node ----------------------------------------------------------------------------
 
 IpxTunnel::Impl::Impl(const IpxTunnelConfig& config, Socket udp)
-    : m_config(config),
-      m_node{config.network, ipxNodeOfIpv4(config.localAddress), 0},
-      m_udp(std::move(udp))
+    : m_config(config), m_node{config.network, ipxNodeOfIpv4(config.localAddress), 0}, m_udp(std::move(udp))
 {
 }
 

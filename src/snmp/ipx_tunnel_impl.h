@@ -64,7 +64,7 @@ public:
     const Kind kind;
     const std::uint16_t number;
     IpxNotice notice;
-    std::deque<IpxPacket> queue;                                  // Datagram
+    std::deque<IpxPacket> queue;                                 // Datagram
     std::deque<std::shared_ptr<SpxConnection::Record>> backlog;  // SpxListener
     bool bound = true;
 };
@@ -91,8 +91,8 @@ public:
     IpxClock::time_point connectDeadline;
     IpxClock::time_point nextRequest;
 
-    std::uint16_t nextSequence = 0;  // of the next message queued
-    std::uint16_t expected = 0;      // the next sequence number to deliver
+    std::uint16_t nextSequence = 0;                 // of the next message queued
+    std::uint16_t expected = 0;                     // the next sequence number to deliver
     std::deque<std::vector<std::uint8_t>> pending;  // waiting for room in the window
     std::deque<Outgoing> unacknowledged;
     std::map<std::uint16_t, std::vector<std::uint8_t>> early;  // arrived ahead of `expected`

@@ -47,8 +47,8 @@ enum class SpxState {
     Idle,        // never connected, or handed on
     Connecting,  // request sent, no acknowledgement yet
     Open,
-    Closed,      // closed by this side or the peer
-    Failed,      // refused or timed out; failure() tells which
+    Closed,  // closed by this side or the peer
+    Failed,  // refused or timed out; failure() tells which
 };
 
 class SpxConnection {

@@ -22,7 +22,8 @@ namespace {
 QString bindingsText(const UnknownTrap& trap)
 {
     QStringList parts;
-    for (const UnknownBinding& binding : trap.bindings) parts.append(binding.oid + QStringLiteral(" = ") + binding.value);
+    for (const UnknownBinding& binding : trap.bindings)
+        parts.append(binding.oid + QStringLiteral(" = ") + binding.value);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -128,8 +129,8 @@ UnknownTrapsWindow::UnknownTrapsWindow(UnknownTrapInbox& inbox, CTrapDefArray& d
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Traps without a definition, the last %1 kept:").arg(UnknownTrapInbox::kCapacity),
-                                 this));
+    layout->addWidget(
+        new QLabel(tr("Traps without a definition, the last %1 kept:").arg(UnknownTrapInbox::kCapacity), this));
     layout->addWidget(m_table, 1);
     layout->addWidget(m_count);
     layout->addLayout(buttons);

@@ -141,8 +141,7 @@ TEST_F(IpxDiscoveryTest, SapFindsEveryServerInEachFormatTwice)
         QString summary;
     };
     const std::vector<Expected> expected = {
-        {"1500A", "Vexmon-sim A", "100001", "9401", "Sim-1", "Config-1", 4,
-         summary({{2, 4}, {2, 2}, {1, 1}, {2, 1}})},
+        {"1500A", "Vexmon-sim A", "100001", "9401", "Sim-1", "Config-1", 4, summary({{2, 4}, {2, 2}, {1, 1}, {2, 1}})},
         {"1100A", "Vexmon-sim A", "100002", "9612", "Sim-2", "Config-2", 1, summary({{2, 2}})},
         {"SIM103", "Vexmon-sim server", "SIM10003", "251215", "Sim-3", "Config-3", 2, summary({{2, 4}, {1, 5}})},
         {"SIM104", "Vexmon-sim server", "SIM10004", "251215", "Sim-4", "Config-4", 2, summary({{1, 5}, {2, 1}})},

@@ -135,8 +135,8 @@ TEST_F(RutilConnectionTest, ACancelEndsEachWait)
         std::chrono::milliseconds after;  // the settling pause lasts 50 ms
         bool connectToNobody;
     };
-    for (const Case& c : {Case{"connect", 200ms, true}, Case{"settling pause", 10ms, false},
-                          Case{"reply", 300ms, false}}) {
+    for (const Case& c :
+         {Case{"connect", 200ms, true}, Case{"settling pause", 10ms, false}, Case{"reply", 300ms, false}}) {
         SCOPED_TRACE(c.what);
         RutilTestServer server(kServerNode, m_port, {std::nullopt});
         ASSERT_TRUE(server.ready());

@@ -45,7 +45,8 @@ GenInfoFixture fullReply(std::uint8_t format)
 TEST(RutilGenInfoTest, Format0)
 {
     GenInfoFixture reply(0);
-    reply.octets(0, {0xD2, 0x04})  // 1234
+    reply
+        .octets(0, {0xD2, 0x04})  // 1234
         .text(2, "Laser X")
         .octets(22, {0x01, 0xE2, 0x40})  // 123456
         .octets(25, {0x00, 0xc0, 0xf0, 0xab, 0x0c, 0xde})
@@ -258,8 +259,8 @@ TEST(RutilStatusTest, PortStateToPair)
         std::uint8_t state;
         PortStatusPair pair;
     };
-    for (const Case& c : std::vector<Case>{{0, {1, 1}}, {1, {2, 1}}, {2, {2, 4}}, {4, {2, 2}}, {3, {2, 15}},
-                                           {5, {2, 15}}, {255, {2, 15}}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, {1, 1}}, {1, {2, 1}}, {2, {2, 4}}, {4, {2, 2}}, {3, {2, 15}}, {5, {2, 15}}, {255, {2, 15}}}) {
         SCOPED_TRACE(int(c.state));
         const PortStatusPair pair = rutilPortStatus(c.state);
         EXPECT_EQ(pair.stateClass, c.pair.stateClass);
@@ -298,14 +299,24 @@ TEST(RutilStatusTest, LayoutsByModel)
     };
     const std::string long100(100, 'S');
     const std::vector<Case> cases = {
-        {"C, 4 ports", 1500, 'A', reply(withText({0, 1, 2, 4}, "Busy")), kRutilOk, "Busy",
+        {"C, 4 ports",
+         1500,
+         'A',
+         reply(withText({0, 1, 2, 4}, "Busy")),
+         kRutilOk,
+         "Busy",
          {{1, 1}, {2, 1}, {2, 4}, {2, 2}}},
         {"C, 4 ports, two arrived", 1500, 'A', reply({3, 1}), kRutilOk, "", {{2, 15}, {2, 1}}},
         {"C, 2 ports", 1400, 'A', reply(withText({1, 4, 0, 0}, "Two")), kRutilOk, "Two", {{2, 1}, {2, 2}}},
         {"C, 1 port", 1300, 'A', reply(withText({2, 9, 9, 9}, "One")), kRutilOk, "One", {{2, 4}}},
         {"A selected", 1100, 'A', reply(withText({1, 2}, "Selected")), kRutilOk, "Selected", {{2, 4}}},
-        {"A not selected", 1100, 'A', reply(withText({0, 4}, "Ignored")), kRutilOk,
-         "Not Selected As Printer Input", {{2, 2}}},
+        {"A not selected",
+         1100,
+         'A',
+         reply(withText({0, 4}, "Ignored")),
+         kRutilOk,
+         "Not Selected As Printer Input",
+         {{2, 2}}},
         {"B", 1200, 'Z', reply(withText({1}, "Bee")), kRutilOk, "Bee", {{2, 1}}},
         {"B, text unbounded", 1200, 'Z', reply(withText({0}, long100)), kRutilOk, QString(79, 'S'), {{1, 1}}},
         {"fifth character A", 1150, 'A', reply(withText({1, 0}, "Ay")), kRutilOk, "Ay", {{1, 1}}},

@@ -124,9 +124,8 @@ TEST(SapProtocolTest, BinderyNames)
         const char* serial;  // null: skipped
     };
     const std::vector<Case> cases = {
-        {"KVR123456", "123456"}, {"ZEP42", "42"},   {"ABC77", "77"},  {"KVR", ""},
-        {"kvr123456", nullptr},  {"KV", nullptr},   {"Q", nullptr},   {"Q12", nullptr},
-        {"", nullptr},           {"XYZ1", nullptr},
+        {"KVR123456", "123456"}, {"ZEP42", "42"}, {"ABC77", "77"},  {"KVR", ""},   {"kvr123456", nullptr},
+        {"KV", nullptr},         {"Q", nullptr},  {"Q12", nullptr}, {"", nullptr}, {"XYZ1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

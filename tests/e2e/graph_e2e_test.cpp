@@ -100,11 +100,12 @@ TEST_F(GraphCommandTest, CommaReportToSvgNamesSeriesAndLabels)
 
 TEST_F(GraphCommandTest, ChosenRowsAndColumns)
 {
-    const Run run =
-        graph({"--kind", "38", "--columns", "Link Down, Cover Open", "--rows", "1,3", file("traps.txt"), file("r.svg")});
+    const Run run = graph(
+        {"--kind", "38", "--columns", "Link Down, Cover Open", "--rows", "1,3", file("traps.txt"), file("r.svg")});
     ASSERT_EQ(run.status, 0) << run.error;
     const QByteArray svg = read("r.svg");
-    for (const char* text : {"printer-a", "printer-c", "Link Down", "Cover Open"}) EXPECT_TRUE(svg.contains(text)) << text;
+    for (const char* text : {"printer-a", "printer-c", "Link Down", "Cover Open"})
+        EXPECT_TRUE(svg.contains(text)) << text;
     EXPECT_FALSE(svg.contains("printer-b"));
     EXPECT_FALSE(svg.contains("Paper Out"));
 }
@@ -156,7 +157,8 @@ TEST_F(GraphCommandTest, BadRequestsAreRefused)
         {{"--rows", "4", file("traps.txt"), file("o.png")}, 2, "has no row 4; its rows are 1 to 3"},
         {{"--rows", "0", file("traps.txt"), file("o.png")}, 2, "has no row 0"},
         {{"--rows", "one", file("traps.txt"), file("o.png")}, 2, "--rows needs row numbers"},
-        {{"--kind", "4", "--columns", "Paper Out,Link Down", file("traps.txt"), file("o.png")}, 2,
+        {{"--kind", "4", "--columns", "Paper Out,Link Down", file("traps.txt"), file("o.png")},
+         2,
          "Only one data column can be selected"},
         {{"--kind", "17", file("one.txt"), file("o.png")}, 2, "At least two data columns must be selected"},
         {{file("traps.txt"), file("o.bmp")}, 2, "written as .png, .svg or .gph"},

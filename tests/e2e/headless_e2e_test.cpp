@@ -114,11 +114,10 @@ protected:
 
     std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port, const std::string& listen = "127.0.0.1")
     {
-        auto monitor =
-            std::make_unique<VexmonProcess>(std::vector<std::string>{"--headless", "--settings", settings().string(),
-                                                                     "--data-dir", VEXMON_SOURCE_DATA_DIR, "--listen",
-                                                                     listen, "--trap-port", std::to_string(port)},
-                                            environment());
+        auto monitor = std::make_unique<VexmonProcess>(
+            std::vector<std::string>{"--headless", "--settings", settings().string(), "--data-dir",
+                                     VEXMON_SOURCE_DATA_DIR, "--listen", listen, "--trap-port", std::to_string(port)},
+            environment());
         EXPECT_TRUE(monitor->started());
         return monitor;
     }
@@ -203,8 +202,8 @@ TEST_F(HeadlessTest, DualStackMonitorTakesV2cTrapsAndInforms)
     const std::uint16_t port = snmp::test::freePort();
     const std::string ipv6 = "udp6:[::1]:" + std::to_string(port);
     const std::string ipv4 = "udp:127.0.0.1:" + std::to_string(port);
-    const std::vector<std::string> paperOut{"", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.6.2.1.0", "i", "2",
-                                            "1.3.6.1.4.1.32473.6.2.2.0", "s", "LPT2"};
+    const std::vector<std::string> paperOut{
+        "", "1.3.6.1.4.1.32473.0.1", "1.3.6.1.4.1.32473.6.2.1.0", "i", "2", "1.3.6.1.4.1.32473.6.2.2.0", "s", "LPT2"};
     const std::vector<std::string> linkDown{"", "1.3.6.1.6.3.1.1.5.3", "1.3.6.1.2.1.2.2.1.1.3", "i", "3"};
     struct Case {
         const char* name;
@@ -220,7 +219,10 @@ TEST_F(HeadlessTest, DualStackMonitorTakesV2cTrapsAndInforms)
          "127.0.0.1\tPaper out on port 2 (LPT2)\tUrgent\t127.0.0.1"},
         {"v2c inform over IPv6", snmpinform, ipv6, "2c", linkDown,
          "::1\tCommunication link down, interface 3\tWarning\t::1"},
-        {"v1 trap over IPv6", m_snmptrap, ipv6, "1",
+        {"v1 trap over IPv6",
+         m_snmptrap,
+         ipv6,
+         "1",
          {"1.3.6.1.4.1.32473", "127.0.0.1", "2", "0", "", "1.3.6.1.2.1.2.2.1.1.3", "i", "3"},
          "::1\tCommunication link down, interface 3\tWarning\t::1"},
     };

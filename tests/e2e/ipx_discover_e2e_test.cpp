@@ -71,10 +71,7 @@ protected:
                                   << "\n[Timeouts]\nSapTimeout=300\n"
                                   << extra;
     }
-    static std::string allPeers()
-    {
-        return "127.44.0.2,127.44.0.3,127.44.0.4";
-    }
+    static std::string allPeers() { return "127.44.0.2,127.44.0.3,127.44.0.4"; }
 
     struct Run {
         int status;
@@ -110,8 +107,7 @@ protected:
 TEST_F(IpxDiscoverCommandTest, SapByOptionOrBySettingsPrintsEachServerOnce)
 {
     ASSERT_TRUE(startSim()) << m_sim->failure();
-    const std::set<std::string> everyServer{"00000000-00007F2C0002", "00000000-00007F2C0003",
-                                            "00000000-00007F2C0004"};
+    const std::set<std::string> everyServer{"00000000-00007F2C0002", "00000000-00007F2C0003", "00000000-00007F2C0004"};
     struct Case {
         const char* what;
         std::string extra;

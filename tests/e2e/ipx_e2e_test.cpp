@@ -110,16 +110,15 @@ protected:
                                         const std::vector<std::string>& trapOptions, const std::string& listening)
     {
         writeSettings(run, protocol);
-        VexmonProcess monitor({"--headless", "--settings", settings(run).string(), "--data-dir",
-                               VEXMON_SOURCE_DATA_DIR, "--listen", "127.0.0.1", "--trap-port",
-                               std::to_string(trapPort)},
+        VexmonProcess monitor({"--headless", "--settings", settings(run).string(), "--data-dir", VEXMON_SOURCE_DATA_DIR,
+                               "--listen", "127.0.0.1", "--trap-port", std::to_string(trapPort)},
                               environment());
         if (!monitor.awaitError(listening, kBound)) {
             ADD_FAILURE() << monitor.error();
             return {};
         }
-        std::vector<std::string> simOptions{"--servers", "2", "--first-address", kFirstServer, "--trap-rate", "20",
-                                            "--trap-count", std::to_string(kTraps)};
+        std::vector<std::string> simOptions{"--servers",   "2",  "--first-address", kFirstServer,
+                                            "--trap-rate", "20", "--trap-count",    std::to_string(kTraps)};
         simOptions.insert(simOptions.end(), trapOptions.begin(), trapOptions.end());
         SimProcess sim(simOptions);
         if (!sim.ready()) {
@@ -153,11 +152,10 @@ TEST_F(IpxTrapsTest, TrapsOverIpxArePrintedAndLoggedAsOverUdp)
     ASSERT_EQ(overUdp.size(), 1u + kTraps);
 
     const std::string ipxListening = std::string("listening for traps on IPX ") + kMonitorNode + " socket 9010";
-    const std::vector<std::string> overIpx =
-        runMonitor("ipx", 1, snmp::test::freePort(),
-                   {"--ipx-port", std::to_string(m_tunnelPort), "--ipx-network", "0000ABCD", "--ipx-trap-to",
-                    kMonitorNode},
-                   ipxListening);
+    const std::vector<std::string> overIpx = runMonitor(
+        "ipx", 1, snmp::test::freePort(),
+        {"--ipx-port", std::to_string(m_tunnelPort), "--ipx-network", "0000ABCD", "--ipx-trap-to", kMonitorNode},
+        ipxListening);
     ASSERT_EQ(overIpx.size(), 1u + kTraps);
 
     for (std::size_t i = 0; i < overUdp.size(); ++i) {
@@ -177,8 +175,7 @@ TEST_F(IpxTrapsTest, WithoutTheTunnelTheMonitorSaysWhyItHearsNoTraps)
 {
     writeSettings("off", 1);
     std::ofstream(settings("off"), std::ios::app) << "IpxTunnel=0\n";
-    VexmonProcess monitor({"--headless", "--settings", settings("off").string(), "--data-dir",
-                           VEXMON_SOURCE_DATA_DIR},
+    VexmonProcess monitor({"--headless", "--settings", settings("off").string(), "--data-dir", VEXMON_SOURCE_DATA_DIR},
                           environment());
     EXPECT_TRUE(monitor.awaitError("not receiving traps: IPX socket 9010 could not be opened", kBound))
         << monitor.error();

@@ -32,10 +32,10 @@ constexpr int kBurst = 20;
 // "Paper Out" of the sample trapdef.ini.
 std::vector<std::uint8_t> paperOut()
 {
-    return ber::message(ber::v1TrapPdu(
-        6, 1,
-        ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
-                       ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+    return ber::message(
+        ber::v1TrapPdu(6, 1,
+                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(2)),
+                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
 }
 
 // The number after `label` in the text; -1 when the label is not there.
@@ -63,14 +63,15 @@ TEST(UnknownAndStormTest, UnknownTrapsArePrintedAndAStormIsSummedUpInALoggedEven
                           environment);
     ASSERT_TRUE(monitor.awaitError("listening for traps", kBound)) << monitor.error();
 
-    ASSERT_EQ(snmptrap.send(port, "1",
-                            {"1.3.6.1.4.1.32473.77", "127.0.0.1", "6", "3", "", "1.3.6.1.4.1.32473.77.1.0", "s",
-                             "Hello"}),
-              0)
+    ASSERT_EQ(
+        snmptrap.send(port, "1",
+                      {"1.3.6.1.4.1.32473.77", "127.0.0.1", "6", "3", "", "1.3.6.1.4.1.32473.77.1.0", "s", "Hello"}),
+        0)
         << snmptrap.log();
     ASSERT_TRUE(monitor.awaitError("vexmon: unknown trap\t", kBound)) << monitor.error();
     const std::size_t unknownAt = monitor.error().find("vexmon: unknown trap\t");
-    const std::string unknownLine = monitor.error().substr(unknownAt, monitor.error().find('\n', unknownAt) - unknownAt);
+    const std::string unknownLine =
+        monitor.error().substr(unknownAt, monitor.error().find('\n', unknownAt) - unknownAt);
     const std::string unknownEnd = "\t127.0.0.1\tpublic\t1.3.6.1.4.1.32473.77.0.3\t1.3.6.1.4.1.32473.77.1.0 = Hello";
     EXPECT_EQ(unknownLine.substr(unknownLine.size() - std::min(unknownLine.size(), unknownEnd.size())), unknownEnd);
 
@@ -84,8 +85,7 @@ TEST(UnknownAndStormTest, UnknownTrapsArePrintedAndAStormIsSummedUpInALoggedEven
         }
         return {};
     };
-    while (stormLine().empty() && monitor.awaitOutputLines(monitor.outputLines().size() + 1, kBound)) {
-    }
+    while (stormLine().empty() && monitor.awaitOutputLines(monitor.outputLines().size() + 1, kBound)) {}
     const std::string storm = stormLine();
     ASSERT_FALSE(storm.empty()) << monitor.output() << monitor.error();
     EXPECT_NE(storm.find(" traps suppressed\tWarning\t127.0.0.1"), std::string::npos) << storm;
@@ -100,9 +100,9 @@ TEST(UnknownAndStormTest, UnknownTrapsArePrintedAndAStormIsSummedUpInALoggedEven
     const long heldBack = numberAfter(monitor.error(), "held back by the storm guard ");
     EXPECT_EQ(numberAfter(monitor.error(), "undefined "), 1) << monitor.error();
 
-    VexmonProcess dump({"dump", "--settings", settings.string(), "--data-dir", VEXMON_SOURCE_DATA_DIR,
-                        (logs / "Event1.log").string()},
-                       environment);
+    VexmonProcess dump(
+        {"dump", "--settings", settings.string(), "--data-dir", VEXMON_SOURCE_DATA_DIR, (logs / "Event1.log").string()},
+        environment);
     ASSERT_EQ(dump.finish(kBound), 0) << dump.error();
     std::vector<std::string> storms;
     long reported = 0;

@@ -49,8 +49,7 @@ const std::vector<smiUINT32> kLinkDown{1, 3, 6, 1, 6, 3, 1, 1, 5, 3};
 const std::vector<smiUINT32> kSnmpTrapEnterprise{1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
 
 // An SNMPv2c Trap-PDU (or InformRequest-PDU): sysUpTime.0, snmpTrapOID.0, then the agent's bindings.
-QByteArray v2cTrap(const std::vector<smiUINT32>& trapOid, const std::vector<Bytes>& own,
-                   smiINT type = SNMP_PDU_TRAP)
+QByteArray v2cTrap(const std::vector<smiUINT32>& trapOid, const std::vector<Bytes>& own, smiINT type = SNMP_PDU_TRAP)
 {
     std::vector<Bytes> list{ber::binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, ber::integer(99, SNMP_SYNTAX_TIMETICKS)),
                             ber::binding({1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, ber::objectId(trapOid))};

@@ -161,9 +161,20 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
 TEST_F(TrapReceiverInteropTest, V2cTrapsAndInformsFollowTheSetting)
 {
     if (!m_snmpinform.available()) GTEST_SKIP() << peers::NetSnmpTrapSender::kMissing;
-    const std::vector<std::string> paperOut{"",  "1.3.6.1.4.1.32473.0.12", "1.3.6.1.4.1.32473.1.1", "i", "3",
-                                            "1.3.6.1.4.1.32473.1.2", "i", "2", "1.3.6.1.4.1.32473.1.3", "s",
-                                            "Tray 2 empty", "1.3.6.1.4.1.32473.1.4", "a", "10.1.2.3"};
+    const std::vector<std::string> paperOut{"",
+                                            "1.3.6.1.4.1.32473.0.12",
+                                            "1.3.6.1.4.1.32473.1.1",
+                                            "i",
+                                            "3",
+                                            "1.3.6.1.4.1.32473.1.2",
+                                            "i",
+                                            "2",
+                                            "1.3.6.1.4.1.32473.1.3",
+                                            "s",
+                                            "Tray 2 empty",
+                                            "1.3.6.1.4.1.32473.1.4",
+                                            "a",
+                                            "10.1.2.3"};
     struct Case {
         const char* name;
         bool inform;
@@ -227,8 +238,8 @@ TEST_F(TrapReceiverInteropTest, Ipv6ListenersTakeTheirFamilies)
 {
     if (!peers::ipv6LoopbackAvailable()) GTEST_SKIP() << peers::kNoIpv6;
     m_config.Devices.Add(CDevice(QStringLiteral("Loopback Six"), QStringLiteral("::1"), 0, 0, 0, 1));
-    const std::vector<std::string> linkDown{"1.3.6.1.4.1.32473", kLoopback, "2", "0", "", "1.3.6.1.2.1.2.2.1.1.5",
-                                            "i", "5"};
+    const std::vector<std::string> linkDown{"1.3.6.1.4.1.32473",     kLoopback, "2", "0", "",
+                                            "1.3.6.1.2.1.2.2.1.1.5", "i",       "5"};
     const std::string port = std::to_string(m_port);
     struct Case {
         const char* listen;

@@ -34,7 +34,8 @@ double shareOf(const QImage& image, const QColor& colour)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                    std::abs(pixel.blue() - colour.blue()) < 24)
+                    std::abs(pixel.blue() - colour.blue()) <
+                24)
                 ++near;
         }
     }

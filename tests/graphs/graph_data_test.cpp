@@ -35,79 +35,78 @@ class GraphShapes : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(GraphShapes, BuildsGroupsLabelsAndValues)
 {
     const ShapeCase& c = GetParam();
-    const GraphData graph = buildGraphData(sampleReport(), {"Traps", c.kind, c.selectedOnly, c.selected, c.columns,
-                                                           c.dateTime});
+    const GraphData graph =
+        buildGraphData(sampleReport(), {"Traps", c.kind, c.selectedOnly, c.selected, c.columns, c.dateTime});
     EXPECT_EQ(graph.kind, c.kind);
     EXPECT_EQ(graph.labels, c.labels);
     EXPECT_EQ(graph.series, c.series);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphShapes,
-    ::testing::Values(
-        // Rows as series: one group per row but Totals, items labelled by the columns.
-        ShapeCase{"RowsAsSeries",
-                  GraphKind::VerticalBar,
-                  false,
-                  false,
-                  {},
-                  {"Count", "Bytes"},
-                  {"Count", "Bytes"},
-                  {{"alpha", {3, 100}, {}}, {"beta", {12, 0}, {}}, {"gamma", {-4, 0}, {}}}},
-        // Columns are taken in table order, whatever order they were chosen in.
-        ShapeCase{"ColumnsInTableOrder",
-                  GraphKind::Line,
-                  false,
-                  false,
-                  {},
-                  {"Bytes", "Count"},
-                  {"Count", "Bytes"},
-                  {{"alpha", {3, 100}, {}}, {"beta", {12, 0}, {}}, {"gamma", {-4, 0}, {}}}},
-        // A date-time report that is not a pie: one group per column, items labelled by the rows.
-        ShapeCase{"ColumnsAsSeries",
-                  GraphKind::VerticalBar,
-                  true,
-                  false,
-                  {},
-                  {"Count", "Bytes"},
-                  {"alpha", "beta", "gamma"},
-                  {{"Count", {3, 12, -4}, {}}, {"Bytes", {100, 0, 0}, {}}}},
-        // The same report as a pie keeps one group per row.
-        ShapeCase{"DateTimePie",
-                  GraphKind::Pie3D,
-                  true,
-                  false,
-                  {},
-                  {"Count"},
-                  {"Count"},
-                  {{"alpha", {3}, {}}, {"beta", {12}, {}}, {"gamma", {-4}, {}}}},
-        // Selected rows only, in table order; the totals row stays out even when selected.
-        ShapeCase{"SelectedRows",
-                  GraphKind::HorizontalBar,
-                  false,
-                  true,
-                  {3, 2, 0},
-                  {"Bytes"},
-                  {"Bytes"},
-                  {{"alpha", {100}, {}}, {"gamma", {0}, {}}}},
-        ShapeCase{"SelectedRowsAsItems",
-                  GraphKind::Strata,
-                  true,
-                  true,
-                  {1, 3},
-                  {"Count", "Bytes"},
-                  {"beta"},
-                  {{"Count", {12}, {}}, {"Bytes", {0}, {}}}},
-        // The label column and unknown headings are never value columns.
-        ShapeCase{"UnknownColumns",
-                  GraphKind::VerticalBar,
-                  false,
-                  false,
-                  {},
-                  {"Device", "Pages"},
-                  {},
-                  {{"alpha", {}, {}}, {"beta", {}, {}}, {"gamma", {}, {}}}}),
-    [](const ::testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GraphShapes,
+                         ::testing::Values(
+                             // Rows as series: one group per row but Totals, items labelled by the columns.
+                             ShapeCase{"RowsAsSeries",
+                                       GraphKind::VerticalBar,
+                                       false,
+                                       false,
+                                       {},
+                                       {"Count", "Bytes"},
+                                       {"Count", "Bytes"},
+                                       {{"alpha", {3, 100}, {}}, {"beta", {12, 0}, {}}, {"gamma", {-4, 0}, {}}}},
+                             // Columns are taken in table order, whatever order they were chosen in.
+                             ShapeCase{"ColumnsInTableOrder",
+                                       GraphKind::Line,
+                                       false,
+                                       false,
+                                       {},
+                                       {"Bytes", "Count"},
+                                       {"Count", "Bytes"},
+                                       {{"alpha", {3, 100}, {}}, {"beta", {12, 0}, {}}, {"gamma", {-4, 0}, {}}}},
+                             // A date-time report that is not a pie: one group per column, items labelled by the rows.
+                             ShapeCase{"ColumnsAsSeries",
+                                       GraphKind::VerticalBar,
+                                       true,
+                                       false,
+                                       {},
+                                       {"Count", "Bytes"},
+                                       {"alpha", "beta", "gamma"},
+                                       {{"Count", {3, 12, -4}, {}}, {"Bytes", {100, 0, 0}, {}}}},
+                             // The same report as a pie keeps one group per row.
+                             ShapeCase{"DateTimePie",
+                                       GraphKind::Pie3D,
+                                       true,
+                                       false,
+                                       {},
+                                       {"Count"},
+                                       {"Count"},
+                                       {{"alpha", {3}, {}}, {"beta", {12}, {}}, {"gamma", {-4}, {}}}},
+                             // Selected rows only, in table order; the totals row stays out even when selected.
+                             ShapeCase{"SelectedRows",
+                                       GraphKind::HorizontalBar,
+                                       false,
+                                       true,
+                                       {3, 2, 0},
+                                       {"Bytes"},
+                                       {"Bytes"},
+                                       {{"alpha", {100}, {}}, {"gamma", {0}, {}}}},
+                             ShapeCase{"SelectedRowsAsItems",
+                                       GraphKind::Strata,
+                                       true,
+                                       true,
+                                       {1, 3},
+                                       {"Count", "Bytes"},
+                                       {"beta"},
+                                       {{"Count", {12}, {}}, {"Bytes", {0}, {}}}},
+                             // The label column and unknown headings are never value columns.
+                             ShapeCase{"UnknownColumns",
+                                       GraphKind::VerticalBar,
+                                       false,
+                                       false,
+                                       {},
+                                       {"Device", "Pages"},
+                                       {},
+                                       {{"alpha", {}, {}}, {"beta", {}, {}}, {"gamma", {}, {}}}}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
 
 TEST(GraphData, TotalsRowIsNeverDrawn)
 {
@@ -156,9 +155,20 @@ TEST(GraphData, CellsReadAsLeadingIntegers)
         double value;
     };
     const Case cases[] = {
-        {"12", 12},          {"12 pages", 12}, {"  7", 7},    {"\t+5x", 5}, {"-3", -3},
-        {"pages 12", 0},     {"", 0},          {"-", 0},      {"+", 0},     {"1.5", 1},
-        {"007", 7},          {" - 4", 0},      {"1,000", 1},  {"4294967296", 4294967296.0},
+        {"12", 12},
+        {"12 pages", 12},
+        {"  7", 7},
+        {"\t+5x", 5},
+        {"-3", -3},
+        {"pages 12", 0},
+        {"", 0},
+        {"-", 0},
+        {"+", 0},
+        {"1.5", 1},
+        {"007", 7},
+        {" - 4", 0},
+        {"1,000", 1},
+        {"4294967296", 4294967296.0},
         {"99999999999999999999", 9223372036854775807.0},
     };
     for (const Case& c : cases) EXPECT_EQ(leadingInteger(QString::fromLatin1(c.text)), c.value) << c.text;

@@ -63,10 +63,10 @@ private:
 
 QByteArray undefinedTrap(std::int64_t number)
 {
-    const ber::Bytes bytes = ber::message(ber::v1TrapPdu(
-        6, 99,
-        ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
-                       ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
+    const ber::Bytes bytes = ber::message(
+        ber::v1TrapPdu(6, 99,
+                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
+                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 

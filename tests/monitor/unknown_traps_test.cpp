@@ -1,11 +1,11 @@
 // The unknown-trap inbox, the storm guard's counting and its trap message, and
 // the definition made for an unknown trap, without a network or a window.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -36,11 +36,10 @@ QByteArray bytesOf(const ber::Bytes& bytes)
 // A trap no definition of the fixture has: enterprise 32473, specific 99.
 QByteArray undefinedTrap(std::int64_t number, const std::string& text = "Tray 2", const std::string& community = "lab")
 {
-    return bytesOf(ber::message(
-        ber::v1TrapPdu(6, 99,
-                       ber::bindings({own(1, ber::integer(number)), own(2, ber::octets(text)),
-                                      own(3, ber::objectId({1, 3, 6, 1, 4, 1, 32473, 5}))})),
-        0, community));
+    return bytesOf(ber::message(ber::v1TrapPdu(6, 99,
+                                               ber::bindings({own(1, ber::integer(number)), own(2, ber::octets(text)),
+                                                              own(3, ber::objectId({1, 3, 6, 1, 4, 1, 32473, 5}))})),
+                                0, community));
 }
 
 class UnknownTrapTest : public testing::LogTestBase {
@@ -371,8 +370,7 @@ TEST_F(DefinitionWriterTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QString error;
-    const DefinitionSave result =
-        saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error);
+    const DefinitionSave result = saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error);
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(result, DefinitionSave::CannotWrite);
     EXPECT_TRUE(error.contains(m_dir.path())) << error.toStdString();

@@ -54,10 +54,10 @@ std::string nextMessage(SpxConnection& connection, std::chrono::milliseconds bou
 class LossyRelay {
 public:
     struct Policy {
-        double loss = 0;         // chance that a datagram is lost
-        bool reorder = false;    // every other datagram waits for the one after it
-        int passFirst = -1;      // >= 0: after this many datagrams in all, lose every one
-        int loseNumber = -1;     // >= 0: lose the datagram with this number (from 0, both ways)
+        double loss = 0;       // chance that a datagram is lost
+        bool reorder = false;  // every other datagram waits for the one after it
+        int passFirst = -1;    // >= 0: after this many datagrams in all, lose every one
+        int loseNumber = -1;   // >= 0: lose the datagram with this number (from 0, both ways)
     };
 
     LossyRelay(std::uint16_t tunnelPort, Policy policy) : m_tunnelPort(tunnelPort), m_policy(policy)
@@ -257,7 +257,8 @@ TEST_P(SpxRelayTest, MessagesArriveOnceAndInOrder)
     openNodes(&relay);
     connect();
 
-    for (int i = 0; i < kMessages; ++i) ASSERT_EQ(m_client.send(octetsOf("message " + std::to_string(i))), IpxStatus::Ok);
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(m_client.send(octetsOf("message " + std::to_string(i))), IpxStatus::Ok);
 
     int echoed = 0;
     int answered = 0;

@@ -44,16 +44,16 @@ TEST(IpxAddressTextTest, EntitiesFromTextAndBack)
         {"ABCD-00000001", "0000ABCD-000000000001"},  // 13 characters, right-aligned
         {"ABC-123456789", "00000ABC-000123456789"},  // odd digit counts
         {"ABC:123456789ABC", "00000ABC-123456789ABC"},
-        {"ABCD-1", nullptr},                   // 6 characters
-        {"0000ABCD-12", nullptr},              // 11 characters
-        {"0000ABCD-00C0F01234567", nullptr},   // 22 characters
-        {"0000ABCG-00C0F0123456", nullptr},    // not hexadecimal
-        {"123456789-1234", nullptr},           // network part longer than its field
-        {"1-1234567890123", nullptr},          // node part longer than its field
-        {"0000ABCD00C0F0", nullptr},           // no separator
-        {"0000ABCD-00C0:F01234", nullptr},     // split at the "-": the ":" is in the node part
-        {"-00C0F0123456", nullptr},            // empty network part
-        {"0000ABCD-    ", nullptr},            // spaces
+        {"ABCD-1", nullptr},                  // 6 characters
+        {"0000ABCD-12", nullptr},             // 11 characters
+        {"0000ABCD-00C0F01234567", nullptr},  // 22 characters
+        {"0000ABCG-00C0F0123456", nullptr},   // not hexadecimal
+        {"123456789-1234", nullptr},          // network part longer than its field
+        {"1-1234567890123", nullptr},         // node part longer than its field
+        {"0000ABCD00C0F0", nullptr},          // no separator
+        {"0000ABCD-00C0:F01234", nullptr},    // split at the "-": the ":" is in the node part
+        {"-00C0F0123456", nullptr},           // empty network part
+        {"0000ABCD-    ", nullptr},           // spaces
     };
     ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
     const HSNMP_SESSION session = SnmpOpen(nullptr, kTrapMessage);

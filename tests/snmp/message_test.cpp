@@ -520,9 +520,9 @@ TEST_F(MessageTest, V2cNotificationsDecodeAsTheyCameAndAnInformIsAnsweredInKind)
         SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
 
         const HSNMP_PDU response = SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, d.requestId, 0, 0, d.vbl);
-        EXPECT_EQ(hexText(encode(d.context, response)),
-                  hexText(message(requestPdu(SNMP_PDU_RESPONSE, c.requestId, notificationBindings({own})), 1,
-                                  c.community)));
+        EXPECT_EQ(
+            hexText(encode(d.context, response)),
+            hexText(message(requestPdu(SNMP_PDU_RESPONSE, c.requestId, notificationBindings({own})), 1, c.community)));
         SnmpFreePdu(response);
         SnmpFreeVbl(d.vbl);
         SnmpFreePdu(d.pdu);

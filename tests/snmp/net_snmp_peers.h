@@ -185,8 +185,7 @@ public:
         const std::string endpoint = (ipv6 ? "udp6:[::1]:" : "udp:127.0.0.1:") + std::to_string(m_port);
         m_child = std::make_unique<Child>(std::vector<std::string>{snmpd, "-f", "-Lo", "-C", "-c", config.string(),
                                                                    "-p", (m_dir.path() / "snmpd.pid").string(),
-                                                                   "--persistentDir=" + persistent.string(),
-                                                                   endpoint},
+                                                                   "--persistentDir=" + persistent.string(), endpoint},
                                           log());
     }
 

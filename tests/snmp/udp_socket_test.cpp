@@ -159,7 +159,7 @@ TEST(UdpSocketAddressTest, EitherFamilyToItsStandardText)
 {
     struct Case {
         const char* text;
-        int family;          // 0: not an address
+        int family;  // 0: not an address
         const char* standard;
     };
     const Case cases[] = {

@@ -20,8 +20,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTableView>
@@ -41,6 +41,7 @@
 #include "ui/add_device_dlg.h"
 #include "ui/alert_view.h"
 #include "ui/config_prefs_dlg.h"
+#include "ui/definition_editor.h"
 #include "ui/desktop_app.h"
 #include "ui/event_rows.h"
 #include "ui/filter_sheets.h"
@@ -54,7 +55,6 @@
 #include "ui/main_frame.h"
 #include "ui/report_print.h"
 #include "ui/report_view.h"
-#include "ui/definition_editor.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/unknown_traps_window.h"
 #include "ui/wait_dialog.h"
@@ -266,10 +266,10 @@ bool unknownTrapShots(CMainFrame& frame, ArrivalPath& arrival, CTrapDefArray& de
         QProcess::execute(QStringLiteral("snmptrap"),
                           {QStringLiteral("--clientaddr=") + source, QStringLiteral("-v"), QStringLiteral("1"),
                            QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("127.0.0.1:%1").arg(port),
-                           QStringLiteral("1.3.6.1.4.1.32473.40"), source, QStringLiteral("6"),
-                           QString::number(7 + i), QString(), QStringLiteral("1.3.6.1.4.1.32473.40.1.1.0"),
-                           QStringLiteral("i"), QString::number(2 + i), QStringLiteral("1.3.6.1.4.1.32473.40.1.2.0"),
-                           QStringLiteral("s"), QStringLiteral("Stacker %1 full").arg(i + 1)});
+                           QStringLiteral("1.3.6.1.4.1.32473.40"), source, QStringLiteral("6"), QString::number(7 + i),
+                           QString(), QStringLiteral("1.3.6.1.4.1.32473.40.1.1.0"), QStringLiteral("i"),
+                           QString::number(2 + i), QStringLiteral("1.3.6.1.4.1.32473.40.1.2.0"), QStringLiteral("s"),
+                           QStringLiteral("Stacker %1 full").arg(i + 1)});
     }
     QElapsedTimer waited;
     waited.start();

@@ -543,8 +543,7 @@ std::optional<GetRequest> parseGetRequest(std::span<const std::uint8_t> datagram
 
 // What a server's agent answers: the system group's description, object
 // identifier, up time and name.
-std::optional<Bytes> agentValue(const Server& server, const Options& options, const Bytes& name,
-                                std::uint32_t uptime)
+std::optional<Bytes> agentValue(const Server& server, const Options& options, const Bytes& name, std::uint32_t uptime)
 {
     const auto is = [&name](std::uint32_t item) {
         const Bytes full = oid({1, 3, 6, 1, 2, 1, 1, item, 0});
@@ -579,10 +578,10 @@ Bytes buildGetResponse(const Server& server, const Options& options, const GetRe
         answered = concat({answered, tlv(0x30, concat({name, value ? *value : tlv(0x05, {})}))});
         asked = concat({asked, tlv(0x30, concat({name, tlv(0x05, {})}))});
     }
-    const Bytes pdu = tlv(0xA2, concat({integer(0x02, request.requestId), integer(0x02, status),
-                                        integer(0x02, index), tlv(0x30, status == 0 ? answered : asked)}));
-    return tlv(0x30, concat({integer(0x02, 0), tlv(0x04, Bytes(request.community.begin(), request.community.end())),
-                             pdu}));
+    const Bytes pdu = tlv(0xA2, concat({integer(0x02, request.requestId), integer(0x02, status), integer(0x02, index),
+                                        tlv(0x30, status == 0 ? answered : asked)}));
+    return tlv(0x30,
+               concat({integer(0x02, 0), tlv(0x04, Bytes(request.community.begin(), request.community.end())), pdu}));
 }
 
 // A server as a node of the IPX tunnel.
@@ -603,8 +602,8 @@ bool openIpxNode(const Server& server, const IpxOptions& ipx, IpxNode& node, std
     if (status == snmp::IpxStatus::Ok) status = node.agent.open(snmp::kIpxSocketSnmp, node.tunnel);
     if (status == snmp::IpxStatus::Ok) status = node.traps.open(0, node.tunnel);
     if (status == snmp::IpxStatus::Ok) return true;
-    error = "IPX node at " + dotted(server.address) + ":" + std::to_string(ipx.port) + ": " +
-            snmp::ipxStatusName(status);
+    error =
+        "IPX node at " + dotted(server.address) + ":" + std::to_string(ipx.port) + ": " + snmp::ipxStatusName(status);
     return false;
 }
 
