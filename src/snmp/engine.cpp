@@ -405,13 +405,15 @@ SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session)
 namespace {
 
 // A dotted text is an IPv4 address or host name; "COM..." a serial port (its name
-// may end in a colon); another text with colons an IPv6 address; anything else an
-// IPX address.
+// may end in a colon); a text with two colons or more an IPv6 address; anything
+// else an IPX address, whose two parts may be split by one colon.
 TransportKind transportOfAddress(const char* address)
 {
     if (std::strchr(address, '.') != nullptr) return TransportKind::Udp;
     if (std::strncmp(address, "COM", 3) == 0) return TransportKind::Serial;
-    if (std::strchr(address, ':') != nullptr) return TransportKind::Udp;
+    // An IPv6 text has at least two colons ("::1"); an IPX one at most one ("NETWORK:NODE").
+    const char* colon = std::strchr(address, ':');
+    if (colon != nullptr && std::strchr(colon + 1, ':') != nullptr) return TransportKind::Udp;
     return TransportKind::Ipx;
 }
 

@@ -65,14 +65,16 @@ TEST_F(WaitEventTest, PacedPumpPumpsWithTheFirstItemThenOncePerInterval)
     clock.start();
     QTimer::singleShot(0, &m_wait, [this] { m_wait.cancel(); });
     EXPECT_FALSE(pump.pump()) << "the first item pumps and sees the cancel";
+    // Items until the next pump, which each pump adds to the accumulated time.
     const qint64 pumped = m_wait.accumulatedMs();
     int items = 0;
-    while (!pump.due()) {
+    while (m_wait.accumulatedMs() == pumped && clock.elapsed() < kArrivalBoundMs) {
         EXPECT_TRUE(pump.pump());
         ++items;
     }
-    EXPECT_GE(clock.elapsed(), PacedPump::kEveryMs);
-    EXPECT_EQ(m_wait.accumulatedMs(), pumped) << items << " items between two pumps did not pump";
+    EXPECT_GE(clock.elapsed(), PacedPump::kEveryMs) << "pumped again after " << items << " items";
+    EXPECT_GT(items, 1);
+    while (!pump.due()) {}
     QTimer::singleShot(0, &m_wait, [this] { m_wait.cancel(); });
     EXPECT_FALSE(pump.pump()) << "the next pump due sees a new cancel";
 }
