@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/reused_text.h"
 #include "definitions/trapenum.h"
 
 namespace vexmon {
@@ -13,30 +14,33 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The text for binding n of the agent (n = 0: the trap OID).
-QString replacementFor(qint64 n, const TrapBindingSource& bindings, const CTrapEnumArray& enums)
+// Appends the text for binding n of the agent (n = 0: the trap OID).
+void appendReplacement(qint64 n, const TrapBindingSource& bindings, const CTrapEnumArray& enums, QString& result)
 {
-    static const QString unknown = QStringLiteral("?");
+    // Every event reads its bindings into the same storage, whose texts keep their room.
+    thread_local TrapBinding binding;
+    thread_local QString label;
     // The agent's own bindings stop before the last one, snmpTrapEnterprise.0.
     const qint64 index = n + 1;
-    if (index >= qint64{bindings.count()} - 1) return unknown;
-    TrapBinding binding;
-    if (!bindings.read(static_cast<int>(index), binding)) return unknown;
-    QString label;
-    if (binding.integer && enums.findLabel(binding.oid, *binding.integer, label)) return label;
-    return binding.text;
+    if (index >= qint64{bindings.count()} - 1 || !bindings.read(static_cast<int>(index), binding)) {
+        result.append(u'?');
+    } else if (binding.integer && enums.findLabel(binding.oid, *binding.integer, label)) {
+        result.append(label);
+    } else {
+        result.append(binding.text);
+    }
 }
 
 }  // namespace
 
-QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings,
-                            const CTrapEnumArray& enums)
+void fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings, const CTrapEnumArray& enums,
+                         QString& result)
 {
     // Larger numbers name no binding; reading stops growing n there.
     constexpr qint64 kBeyondAnyBinding = qint64{1} << 40;
     // Room for the template and a few inserted texts, so that filling seldom regrows it.
     constexpr qsizetype kInsertedRoom = 64;
-    QString result;
+    emptyKeepingRoom(result);
     result.reserve(displayTemplate.size() + kInsertedRoom);
     const qsizetype size = displayTemplate.size();
     qsizetype i = 0;
@@ -54,8 +58,15 @@ QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSou
         qint64 n = 0;
         for (++i; i < size && isAsciiDigit(displayTemplate.at(i)); ++i)
             n = std::min(n * 10 + (displayTemplate.at(i).unicode() - u'0'), kBeyondAnyBinding);
-        result.append(replacementFor(n, bindings, enums));
+        appendReplacement(n, bindings, enums, result);
     }
+}
+
+QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings,
+                            const CTrapEnumArray& enums)
+{
+    QString result;
+    fillDisplayTemplate(displayTemplate, bindings, enums, result);
     return result;
 }
 

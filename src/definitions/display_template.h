@@ -38,5 +38,8 @@ public:
 // an inserted text is not expanded again.
 QString fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings,
                             const CTrapEnumArray& enums);
+// The same into result, in its own room when nothing else shares it.
+void fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource& bindings, const CTrapEnumArray& enums,
+                         QString& result);
 
 }  // namespace vexmon

@@ -186,9 +186,18 @@ void CAlertDoc::TrimCache()
     // before the view is given it: the newest event always stays.
     const auto limit = static_cast<std::size_t>(std::max(1, m_config.CacheLimit));
     while (m_liveList.size() > limit) {
-        if (m_view != nullptr) m_view->removeEvent(*m_liveList.front());
+        if (m_view != nullptr) m_view->removeOldestEvent(*m_liveList.front());
+        if (m_spareEvents.size() < kSpareEventLimit) m_spareEvents.push_back(std::move(m_liveList.front()));
         m_liveList.pop_front();
     }
+}
+
+std::unique_ptr<CTrap> CAlertDoc::takeSpareEvent()
+{
+    if (m_spareEvents.empty()) return std::make_unique<CTrap>();
+    std::unique_ptr<CTrap> spare = std::move(m_spareEvents.back());
+    m_spareEvents.pop_back();
+    return spare;
 }
 
 LogReadResult CAlertDoc::LoadLogEvents()

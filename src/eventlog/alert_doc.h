@@ -38,6 +38,10 @@ public:
     virtual void InsertEvent(const CTrap& event, bool live) = 0;
     // Removes the event's row, if it has one.
     virtual void removeEvent(const CTrap& event) = 0;
+    // The same for the oldest event the document holds, which the cache drops
+    // with each new one once full: a list that keeps arrival order can tell at
+    // once whether it has the row.
+    virtual void removeOldestEvent(const CTrap& event) { removeEvent(event); }
     // Drops rows beyond "EventLimit".
     virtual void TrimView(bool live) = 0;
     // The events of the rows, in the list's current order.
@@ -69,6 +73,13 @@ public:
     // Caches the event (dropping the oldest beyond "CacheLimit") and shows it when
     // the view filter passes it. live: an arriving event rather than a loaded one.
     bool AddToList(std::unique_ptr<CTrap> event, bool live);
+    // An event to build the next arrival into: one the cache has dropped, whose
+    // texts keep their room, else a new one. A steady stream of traps then costs
+    // no allocation of events, their messages or their descriptions.
+    std::unique_ptr<CTrap> takeSpareEvent();
+    // Events the cache dropped are kept for reuse up to this many: about a
+    // batch's worth at 20,000 traps a second.
+    static constexpr std::size_t kSpareEventLimit = 16384;
 
     // Reads the log into the cache, from its first record, through readLogEvents:
     // the view's rows follow. The active log stops at its record count at the
@@ -131,6 +142,7 @@ private:
     ActiveLogRolling m_rolling;
     // A deque: the oldest event leaves in constant time however large the cache.
     std::deque<std::unique_ptr<CTrap>> m_liveList;
+    std::vector<std::unique_ptr<CTrap>> m_spareEvents;
     AlertView* m_view = nullptr;
     bool m_permanent = false;
     QString m_title;

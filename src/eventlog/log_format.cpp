@@ -198,7 +198,10 @@ int encodeEvent(const QByteArray& name, const QByteArray& address, const QByteAr
     return static_cast<int>(length);
 }
 
-int decodeRecord(const char* bytes, int got, RecordView& record)
+namespace {
+
+// decodeRecord without the time, which costs a conversion that counting records does not need.
+int checkRecord(const char* bytes, int got, RecordView& record)
 {
     if (got < 2) return kLogDecodeError;
     record = RecordView{};
@@ -206,7 +209,6 @@ int decodeRecord(const char* bytes, int got, RecordView& record)
     if (noteKindOfType(record.type)) {
         if (got < kNoteRecordSize || !isPossibleTime(bytes + 2)) return kLogDecodeError;
         record.length = kNoteRecordSize;
-        record.time = getTime(bytes + 2);
         return 0;
     }
     if (got < 4) return kLogDecodeError;
@@ -225,7 +227,6 @@ int decodeRecord(const char* bytes, int got, RecordView& record)
     }
     if (!isPossibleTime(bytes + kEventTime)) return kLogDecodeError;
     record.length = length;
-    record.time = getTime(bytes + kEventTime);
     record.name = bytes + kEventName;
     record.nameLength = nameLength;
     record.address = address + 2;
@@ -233,6 +234,21 @@ int decodeRecord(const char* bytes, int got, RecordView& record)
     record.message = address + 2 + addressLength;
     record.messageLength = length - kMinEventRecord - nameLength - addressLength;
     return 0;
+}
+
+}  // namespace
+
+int decodeRecord(const char* bytes, int got, RecordView& record)
+{
+    if (const int result = checkRecord(bytes, got, record); result != 0) return result;
+    record.time = getTime(bytes + (noteKindOfType(record.type) ? 2 : kEventTime));
+    return 0;
+}
+
+int recordLength(const char* bytes, int got)
+{
+    RecordView record;
+    return checkRecord(bytes, got, record) == 0 ? record.length : 0;
 }
 
 QString RepeatedText::text(const char* bytes, int length)
@@ -244,6 +260,26 @@ QString RepeatedText::text(const char* bytes, int length)
         m_text = QString::fromUtf8(bytes, length);
     }
     return m_text;
+}
+
+QByteArray cutUtf8(const QString& text, int limit)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= limit) return bytes;
+    qsizetype end = limit;
+    while (end > 0 && (static_cast<quint8>(bytes[end]) & 0xC0) == 0x80) --end;
+    bytes.truncate(end);
+    return bytes;
+}
+
+const QByteArray& RepeatedUtf8::bytes(const QString& text)
+{
+    if (!m_made || text != m_text) {
+        m_made = true;
+        m_text = text;
+        m_bytes = cutUtf8(text, m_limit);
+    }
+    return m_bytes;
 }
 
 }  // namespace logformat

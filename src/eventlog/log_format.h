@@ -193,6 +193,9 @@ struct RecordView {
 // unknown type, lengths that disagree or exceed their limits, a record cut short,
 // a time that names no date or time of day.
 int decodeRecord(const char* bytes, int got, RecordView& record);
+// The length of the note or event record at bytes, checked as decodeRecord
+// checks it; 0 when the bytes hold no whole record.
+int recordLength(const char* bytes, int got);
 
 // The text of a record's UTF-8 field. A log's events come from a few devices, so
 // the last text is kept and given again while the field's octets repeat.
@@ -204,6 +207,22 @@ private:
     bool m_made = false;
     QByteArray m_bytes;
     QString m_text;
+};
+
+// The UTF-8 form of a text cut to at most `limit` bytes without splitting a character.
+QByteArray cutUtf8(const QString& text, int limit);
+
+// The same for the texts of a record's field, kept while the text repeats.
+class RepeatedUtf8 {
+public:
+    explicit RepeatedUtf8(int limit) : m_limit(limit) {}
+    const QByteArray& bytes(const QString& text);
+
+private:
+    int m_limit;
+    bool m_made = false;
+    QString m_text;
+    QByteArray m_bytes;
 };
 
 }  // namespace logformat

@@ -27,17 +27,6 @@ constexpr int kDefaultLogFileNumber = 1;
 constexpr char kLogNumberResetKey[] = "Logging/LogNumberReset";
 constexpr int kSecondsPerDay = 86400;
 
-// The UTF-8 form of a text cut to at most `limit` bytes without splitting a character.
-QByteArray cutUtf8(const QString& text, int limit)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= limit) return bytes;
-    qsizetype end = limit;
-    while (end > 0 && (static_cast<quint8>(bytes[end]) & 0xC0) == 0x80) --end;
-    bytes.truncate(end);
-    return bytes;
-}
-
 std::optional<LogRecordType> noteTypeOf(const QString& description)
 {
     if (description == loadString(kStrNoteStartLogging)) return LogRecordType::StartLogging;
@@ -273,7 +262,7 @@ int CTrapLog::WriteEvent(const CTrap& event)
     if (!event.timeStamp.isValid()) return kLogEncodeError;
     const QDateTime time = eventTime(event);
     std::array<char, kMaxEventRecord> record{};
-    const int length = encodeEvent(cutUtf8(event.device, kMaxDeviceName), cutUtf8(event.address, kMaxAddressText),
+    const int length = encodeEvent(m_deviceBytes.bytes(event.device), m_addressBytes.bytes(event.address),
                                    event.rawMessage, time, record.data());
     if (length == 0) return kLogEncodeError;
     return writeRecord(record.data(), length, time);
@@ -463,10 +452,9 @@ int CTrapLog::DropOldestBlock()
     const int length = got - kBlockHeaderSize;
     qint32 counted = 0;
     int offset = 0;
-    RecordView record;
-    while (decodeRecord(data + offset, length - offset, record) == 0) {
+    while (const int recordSize = recordLength(data + offset, length - offset)) {
         ++counted;
-        offset += record.length;
+        offset += recordSize;
     }
 
     // The successor starts the chain; its successor and time stay as the file has them.

@@ -203,6 +203,9 @@ private:
     qint64 m_recordsWritten = 0;
     bool m_batching = false;
     std::vector<char> m_kept;
+    // Events come from a few devices: their texts are encoded once while they repeat.
+    logformat::RepeatedUtf8 m_deviceBytes{logformat::kMaxDeviceName};
+    logformat::RepeatedUtf8 m_addressBytes{logformat::kMaxAddressText};
     qint64 m_keptAt = -1;
     qint32 m_writtenLastRecord = -1;
     qint32 m_writtenEndOffset = -1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/reused_text.h"
+
 namespace vexmon {
 
 namespace {
@@ -41,8 +43,16 @@ char* appendDecimal(char* out, smiUINT32 number)
     return out;
 }
 
+// Latin-1 text into a string, in the string's own room when nothing else shares
+// it: an event's bindings are read one after another into the same strings.
+void assignLatin1(QString& out, QLatin1StringView text)
+{
+    emptyKeepingRoom(out);
+    out.append(text);
+}
+
 // As groupThousands(QString::number(number)), without the texts in between.
-QString groupedDecimal(qint64 number)
+void setGroupedDecimal(qint64 number, QString& out)
 {
     const bool negative = number < 0;
     // The magnitude of any 32-bit value fits in 32 bits unsigned.
@@ -51,13 +61,13 @@ QString groupedDecimal(qint64 number)
     char* const digitsEnd = appendDecimal(digits.data(), magnitude);
     const qsizetype count = digitsEnd - digits.data();
     std::array<char, 24> text;
-    char* out = text.data();
-    if (negative) *out++ = '-';
+    char* end = text.data();
+    if (negative) *end++ = '-';
     for (qsizetype i = 0; i < count; ++i) {
-        if (i != 0 && (count - i) % kGroupSize == 0) *out++ = ',';
-        *out++ = digits[static_cast<std::size_t>(i)];
+        if (i != 0 && (count - i) % kGroupSize == 0) *end++ = ',';
+        *end++ = digits[static_cast<std::size_t>(i)];
     }
-    return QString::fromLatin1(text.data(), out - text.data());
+    assignLatin1(out, QLatin1StringView(text.data(), end - text.data()));
 }
 
 // Dotted decimal, written here rather than through the engine's text conversion:
@@ -172,26 +182,37 @@ QString uptimeText(smiTIMETICKS ticks)
     return QString::fromLatin1(room.data(), out - room.data());
 }
 
-QString valueText(const SnmpVarBind& binding)
+void setValueText(const SnmpVarBind& binding, QString& text)
 {
     const smiVALUE& value = binding.value();
     switch (value.syntax) {
-    case SNMP_SYNTAX_INT: return groupedDecimal(value.value.sNumber);
+    case SNMP_SYNTAX_INT: setGroupedDecimal(value.value.sNumber, text); return;
     case SNMP_SYNTAX_OCTETS: {
         // Reused so that the text costs no allocation of its own on the way.
-        thread_local std::string text;
-        return binding.getOctetsText(text) == snmp::kSnmpOk ? fromLatin1(text) : QString();
+        thread_local std::string octets;
+        const bool read = binding.getOctetsText(octets) == snmp::kSnmpOk;
+        assignLatin1(text, read ? QLatin1StringView(octets.data(), static_cast<qsizetype>(octets.size()))
+                                : QLatin1StringView());
+        return;
     }
-    case SNMP_SYNTAX_OID: return dottedText(value.value.oid);
-    case SNMP_SYNTAX_IPADDR: return ipAddressText(binding);
+    case SNMP_SYNTAX_OID: text = dottedText(value.value.oid); return;
+    case SNMP_SYNTAX_IPADDR: text = ipAddressText(binding); return;
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
-    case SNMP_SYNTAX_UINT32: return groupedDecimal(value.value.uNumber);
-    case SNMP_SYNTAX_TIMETICKS: return uptimeText(value.value.uNumber);
+    case SNMP_SYNTAX_UINT32: setGroupedDecimal(value.value.uNumber, text); return;
+    case SNMP_SYNTAX_TIMETICKS: text = uptimeText(value.value.uNumber); return;
     default:
         // NULL, BIT STRING, Opaque, NsapAddress, Counter64 and the exception values.
-        return {};
+        assignLatin1(text, QLatin1StringView());
+        return;
     }
+}
+
+QString valueText(const SnmpVarBind& binding)
+{
+    QString text;
+    setValueText(binding, text);
+    return text;
 }
 
 bool CSnmpMsg::setName(int index, const QString& oid, const QString& suffix)
@@ -289,7 +310,7 @@ int CSnmpMsg::valueText(int index, QString& text) const
 {
     const SnmpVarBind* found = find(index);
     if (found == nullptr) return snmp::kSnmpInvalidParameter;
-    text = vexmon::valueText(*found);
+    setValueText(*found, text);
     return snmp::kSnmpOk;
 }
 
@@ -298,7 +319,7 @@ bool CSnmpMsg::read(int index, TrapBinding& binding) const
     if (index >= count()) return false;
     const SnmpVarBind* found = find(index);
     if (found == nullptr) return false;
-    binding.text = vexmon::valueText(*found);
+    setValueText(*found, binding.text);
     smiINT number = 0;
     binding.integer.reset();
     binding.oid.clear();

@@ -29,6 +29,8 @@ QString uptimeText(smiTIMETICKS ticks);
 // Any binding's value as display text; the syntaxes without a text form (NULL,
 // BIT STRING, Opaque, NsapAddress, Counter64, the exception values) give an empty text.
 QString valueText(const snmp::SnmpVarBind& binding);
+// The same into text, in its own room when nothing else shares it.
+void setValueText(const snmp::SnmpVarBind& binding, QString& text);
 
 class CSnmpMsg : public TrapBindingSource {
 public:

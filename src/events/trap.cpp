@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "base/reused_text.h"
 #include "base/string_table.h"
 #include "definitions/display_template.h"
 #include "definitions/trapdef.h"
@@ -138,7 +139,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
 {
     definition = nullptr;
     note = 0;
-    description.clear();
+    emptyKeepingRoom(description);
     severity = 0;
     severityText.clear();
     portSet = 0;
@@ -148,7 +149,8 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
         std::array<smiBYTE, SNMP_MAX_MESSAGE> buffer;
         smiUINT32 length = 0;
         if (SnmpGetRecvBuffer(buffer.data(), &length) == SNMPAPI_FAILURE) length = 0;
-        rawMessage = QByteArray(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
+        emptyKeepingRoom(rawMessage);
+        rawMessage.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
     }
 
     QString trapOid;
@@ -160,7 +162,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
     severity = definition->severity;
     if (detail == EventDetail::Shown) {
         setTime(time);
-        description = fillDisplayTemplate(definition->display, msg, msg.enumerations());
+        fillDisplayTemplate(definition->display, msg, msg.enumerations(), description);
         severityText = severityTextOf(severity);
     } else {
         timeStamp = time;

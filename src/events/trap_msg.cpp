@@ -42,20 +42,16 @@ void keepLatin1(QString& kept, const std::string& text)
 
 // Once per run: a queue smaller than asked drops bursts that a larger one would
 // have held, and only the system's administrator can raise the limit.
-void reportSmallReceiveQueue(HSNMP_SESSION session)
+void reportSmallReceiveQueue(int granted)
 {
     static bool reported = false;
-    SnmpTrapListenerStatus status;
     const int asked = SnmpGetUdpSettings().trapReceiveBuffer;
-    if (reported || SnmpGetTrapListenerStatus(session, &status) != SNMPAPI_SUCCESS || status.receiveBuffer == 0 ||
-        status.receiveBuffer >= asked) {
-        return;
-    }
+    if (reported || granted == 0 || granted >= asked) return;
     reported = true;
     std::fprintf(stderr,
                  "vexmon: the system grants the trap socket a receive queue of %d KiB, less than the %d KiB asked; "
                  "a burst of traps may be dropped. To allow it:\n  sudo sysctl -w net.core.rmem_max=%d\n",
-                 status.receiveBuffer / 1024, asked / 1024, asked);
+                 granted / 1024, asked / 1024, asked);
     std::fflush(stderr);
 }
 
@@ -179,7 +175,10 @@ int CTrapMsg::open(const snmp::SnmpTarget* target)
     if (m_session->registerTraps(1, self.get()) != snmp::kSnmpOk) return snmp::SnmpSession::kRegisterFailed;
     applyAcceptV2c();
     m_sessionDrops = 0;
-    reportSmallReceiveQueue(m_session->handle());
+    SnmpTrapListenerStatus status;
+    m_receiveQueue =
+        SnmpGetTrapListenerStatus(m_session->handle(), &status) == SNMPAPI_SUCCESS ? status.receiveBuffer : 0;
+    reportSmallReceiveQueue(m_receiveQueue);
     return 0;
 }
 
@@ -193,6 +192,7 @@ void CTrapMsg::close()
     if (m_session == nullptr) return;
     m_session->registerTraps(0);
     m_session.reset();
+    m_receiveQueue = 0;
 }
 
 void CTrapMsg::resetBindings()

@@ -133,6 +133,8 @@ public:
     int bindingCount() const { return m_bindingCount; }
     int count() const override { return m_bindingCount; }
     const ReceiverCounters& counters() const { return m_counters; }
+    // Octets of queue the system granted the UDP trap socket; 0 when there is none.
+    int receiveQueue() const { return m_receiveQueue; }
 
     const CTrapDefArray& definitions() const;
     const CTrapEnumArray& enumerations() const;
@@ -160,6 +162,7 @@ private:
     QHash<QString, QDateTime> m_failedLookups;  // address -> local time of the failed lookup
     ReceiverCounters m_counters;
     std::uint64_t m_sessionDrops = 0;  // of the counter, those the current session reported
+    int m_receiveQueue = 0;
 };
 
 }  // namespace vexmon

@@ -21,7 +21,6 @@ ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
     m_flushTimer.setInterval(kFlushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &ArrivalPath::flushLog);
     m_rewatchTimer.setSingleShot(true);
-    m_rewatchTimer.setInterval(kRewatchDelay);
     connect(&m_rewatchTimer, &QTimer::timeout, this, [this] {
         for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
     });
@@ -94,7 +93,7 @@ bool ArrivalPath::receiveOne()
         ++m_counters.droppedNoLog;
         return true;
     }
-    auto event = std::make_unique<CTrap>();
+    std::unique_ptr<CTrap> event = m_document->takeSpareEvent();
     if (const int result = m_receiver.buildArrival(*event); result == 0) {
         m_pending.push_back(std::move(event));
         if (!m_batchTimer.isActive()) m_batchTimer.start();
@@ -163,6 +162,11 @@ void ArrivalPath::deliverPending()
     }
     m_document->endArrivalBatch();
     emit batchDelivered(static_cast<int>(batch.size()), shown);
+    // The list's room serves the next batch, unless one has started meanwhile.
+    if (m_pending.empty()) {
+        batch.clear();
+        m_pending.swap(batch);
+    }
 }
 
 const ReceiverCounters& ArrivalPath::receiverCounters() const
@@ -189,7 +193,8 @@ void ArrivalPath::unwatchSocket(int fd)
 void ArrivalPath::socketRead(int fd)
 {
     if (std::find(m_rewatch.begin(), m_rewatch.end(), fd) == m_rewatch.end()) m_rewatch.push_back(fd);
-    if (!m_rewatchTimer.isActive()) m_rewatchTimer.start();
+    if (m_rewatchTimer.isActive()) return;
+    m_rewatchTimer.start(m_receiver.receiveQueue() >= kLargeReceiveQueue ? kLargeQueueRewatchDelay : kRewatchDelay);
 }
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

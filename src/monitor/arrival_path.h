@@ -79,8 +79,12 @@ public:
     static constexpr int kFetchLimit = 1024;
     // A socket just read is watched again this much later, not at once: a steady
     // stream then wakes the event loop once per handful of traps rather than for
-    // each, and a trap waits for the batch timer anyway.
+    // each, and a trap waits for the batch timer anyway. The wait is longer when
+    // the trap socket's queue is large enough to hold it at any rate the program
+    // takes: kLargeReceiveQueue holds some 4,000 small traps, 5 ms at 800,000/s.
     static constexpr std::chrono::milliseconds kRewatchDelay{1};
+    static constexpr std::chrono::milliseconds kLargeQueueRewatchDelay{5};
+    static constexpr int kLargeReceiveQueue = 4 * 1024 * 1024;
 
     // The receiver and the wait outlive this object. Waits of the receiver's
     // session run in the program's one wait object.

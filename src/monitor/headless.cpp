@@ -1,6 +1,7 @@
 #include "monitor/headless.h"
 
 #include <QCoreApplication>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <memory>
@@ -18,12 +19,18 @@ namespace {
 
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
-QString oneLine(QString text)
+// The text as UTF-8 at the end of line, its tabs and line breaks made spaces
+// (in UTF-8 their bytes stand for nothing else).
+void appendOneLine(QStringView text, QByteArray& line)
 {
-    for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-    }
-    return text;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype start = line.size();
+    line.resize(start + encoder.requiredSpace(text.size()));
+    char* const first = line.data() + start;
+    char* const end = encoder.appendToBuffer(first, text);
+    std::replace_if(
+        first, end, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    line.resize(end - line.data());
 }
 
 void reportStart(Monitor& monitor, std::FILE* err)
@@ -79,19 +86,23 @@ void reportCounters(Monitor& monitor, std::FILE* err)
 
 }  // namespace
 
-QString eventLine(const CTrap& event)
+void appendEventLine(const CTrap& event, QByteArray& line)
 {
-    return oneLine(event.dateTime) + u'\t' + oneLine(event.device) + u'\t' + oneLine(event.description) + u'\t' +
-           oneLine(event.severityText) + u'\t' + oneLine(event.address);
+    for (const QString* text : {&event.dateTime, &event.device, &event.description, &event.severityText}) {
+        appendOneLine(*text, line);
+        line += '\t';
+    }
+    appendOneLine(event.address, line);
+    line += '\n';
 }
 
 HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out) {}
 
-void printEventLine(const CTrap& event, std::FILE* out)
+void printEventLine(const CTrap& event, std::FILE* out, QByteArray& buffer)
 {
-    const QByteArray line = eventLine(event).toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out);
-    std::fputc('\n', out);
+    buffer.resize(0);  // keeps the room of earlier lines
+    appendEventLine(event, buffer);
+    std::fwrite(buffer.constData(), 1, static_cast<std::size_t>(buffer.size()), out);
 }
 
 void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)
@@ -104,17 +115,19 @@ void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)
 
 void HeadlessView::InsertEvent(const CTrap& event, bool)
 {
-    printEventLine(event, m_out);
+    printEventLine(event, m_out, m_line);
     m_rows.push_back(&event);
+}
+
+void HeadlessView::removeOldestEvent(const CTrap& event)
+{
+    // The rows are some of the document's events in the same order: its oldest
+    // is the first row or none.
+    if (!m_rows.empty() && m_rows.front() == &event) m_rows.pop_front();
 }
 
 void HeadlessView::removeEvent(const CTrap& event)
 {
-    // The cache drops its oldest event, which is the oldest row when it has one.
-    if (!m_rows.empty() && m_rows.front() == &event) {
-        m_rows.pop_front();
-        return;
-    }
     const auto found = std::find(m_rows.begin(), m_rows.end(), &event);
     if (found != m_rows.end()) m_rows.erase(found);
 }

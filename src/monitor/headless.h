@@ -8,7 +8,7 @@
 //   return runHeadless(overrides);          // from main, under a QCoreApplication
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include <cstdio>
 #include <deque>
@@ -22,11 +22,13 @@ class CTrap;
 struct TransportOverrides;
 struct UnknownTrap;
 
-// The five texts of an event, tab-separated, on one line: tabs and line breaks
-// inside a text (a device's octet string may carry them) become spaces.
-QString eventLine(const CTrap& event);
-// The event's line, UTF-8, with its newline; the headless list and `vexmon dump` print through it.
-void printEventLine(const CTrap& event, std::FILE* out);
+// The five texts of an event, tab-separated, on one line, UTF-8, with its
+// newline, appended to line: tabs and line breaks inside a text (a device's
+// octet string may carry them) become spaces.
+void appendEventLine(const CTrap& event, QByteArray& line);
+// The event's line; the headless list and `vexmon dump` print through it. The
+// line is made in `buffer`, which a caller printing many keeps between calls.
+void printEventLine(const CTrap& event, std::FILE* out, QByteArray& buffer);
 
 // The unknown trap's line (unknownTrapLine) after "vexmon: ", UTF-8, with its newline, flushed.
 void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out);
@@ -39,6 +41,7 @@ public:
 
     void InsertEvent(const CTrap& event, bool live) override;
     void removeEvent(const CTrap& event) override;
+    void removeOldestEvent(const CTrap& event) override;
     void TrimView(bool live) override;
     std::vector<const CTrap*> rows() const override;
 
@@ -48,6 +51,7 @@ public:
 private:
     const CConfig& m_config;
     std::FILE* m_out;
+    QByteArray m_line;
     std::deque<const CTrap*> m_rows;  // in arrival order, oldest first
 };
 

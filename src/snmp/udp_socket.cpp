@@ -108,6 +108,19 @@ bool parseIpAddress(const char* text, IpEndpoint& endpoint)
 
 std::string addressText(const IpEndpoint& endpoint)
 {
+    // IPv4 by hand: every trap's sender becomes text, and inet_ntop goes through sprintf.
+    if (endpoint.family == AF_INET) {
+        std::array<char, 16> dotted;
+        char* out = dotted.data();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i != 0) *out++ = '.';
+            const unsigned octet = endpoint.address[i];
+            if (octet >= 100) *out++ = static_cast<char>('0' + octet / 100);
+            if (octet >= 10) *out++ = static_cast<char>('0' + octet / 10 % 10);
+            *out++ = static_cast<char>('0' + octet % 10);
+        }
+        return {dotted.data(), out};
+    }
     char text[INET6_ADDRSTRLEN] = {};
     ::inet_ntop(endpoint.family, endpoint.address.data(), text, sizeof text);
     return text;
