@@ -125,10 +125,15 @@ TEST_F(AlertDocTest, CacheLimitDropsTheOldestEventAndItsRow)
     EXPECT_TRUE(m_view.removedDevices.empty());
     EXPECT_EQ(m_view.devices(), names({"three", "two", "one"}));
 
+    const CTrap* oldest = m_doc->liveList().front().get();
     EXPECT_TRUE(m_doc->AddToList(networkEvent(QStringLiteral("four")), true));
     EXPECT_EQ(cachedDevices(), names({"two", "three", "four"}));
     EXPECT_EQ(m_view.removedDevices, names({"one"}));
     EXPECT_EQ(m_view.devices(), names({"four", "three", "two"})) << "the last row, not the first, went";
+
+    // The dropped event is kept to build into; once it is taken, a new one comes.
+    EXPECT_EQ(m_doc->takeSpareEvent().get(), oldest);
+    EXPECT_NE(m_doc->takeSpareEvent(), nullptr);
 }
 
 TEST_F(AlertDocTest, CacheLimitBelowOneKeepsTheNewestEvent)

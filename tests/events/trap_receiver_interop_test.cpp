@@ -132,11 +132,13 @@ TEST_F(TrapReceiverInteropTest, TrapsBecomeEventsAndTheirOctetsDecodeAlike)
     };
     const QDateTime arrival(QDate(2024, 6, 1), QTime(0, 0, 0, 250));
     Clock::setFixed(arrival);
+    // One event for every trap, as the arrival path builds into events the cache
+    // dropped: each trap, shorter than the one before, replaces all it left.
+    CTrap live;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sendTrap("1", c.arguments);
         ASSERT_EQ(receive(), 0);
-        CTrap live;
         ASSERT_EQ(m_receiver->buildArrival(live), 0);
         EXPECT_EQ(live.device, "Loopback Printer");
         EXPECT_EQ(live.address, kLoopback);

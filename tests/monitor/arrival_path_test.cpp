@@ -92,10 +92,11 @@ protected:
         LogTestBase::TearDown();
     }
 
-    void sendPaperOut(int count)
+    // Traps for ports first, first + 1, ...
+    void sendPaperOut(int count, int first = 1)
     {
         m_sinceFirstSend.start();
-        for (int port = 1; port <= count; ++port) {
+        for (int port = first; port < first + count; ++port) {
             const QByteArray trap = testing::paperOutTrap(port);
             const std::string_view octets(trap.constData(), static_cast<std::size_t>(trap.size()));
             ASSERT_TRUE(m_sender.sendTo(m_port, octets));
@@ -219,6 +220,45 @@ TEST_F(ArrivalPathTest, DeliverPendingHandsTheBatchOverAtOnce)
     EXPECT_TRUE(m_arrival->isTimerActive(ArrivalTimer::FlushLog));
     m_arrival->setDocument(nullptr);
     EXPECT_FALSE(m_arrival->isTimerActive(ArrivalTimer::FlushLog));
+}
+
+// Events the cache drops are built into again: a batch of shorter traps into the
+// room of longer ones leaves nothing of them in the lines, the list or the log.
+TEST_F(ArrivalPathTest, EventsTheCacheDropsAreBuiltIntoAgain)
+{
+    m_config.CacheLimit = 3;
+    m_config.EventLimit = 2;
+    // The third batch is built into the events the second one's hand-over dropped.
+    for (const int first : {1000, 2000, 1}) {
+        sendPaperOut(3, first);
+        ASSERT_TRUE(runUntil([&] { return m_arrival->pendingCount() == 3; }));
+        m_arrival->deliverPending();
+    }
+    const std::vector<int> ports{1000, 1001, 1002, 2000, 2001, 2002, 1, 2, 3};
+    std::vector<QString> expected;
+    for (const int port : ports) expected.push_back(description(port));
+    EXPECT_EQ(m_shown, expected);
+    const std::vector<std::string> lines = printedLines();
+    ASSERT_EQ(lines.size(), ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        EXPECT_NE(lines[i].find('\t' + expected[i].toStdString() + "\tWarning\t127.0.0.1\n"), std::string::npos)
+            << lines[i];
+    }
+    const std::vector<const CTrap*> rows = m_view->rows();
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows.front()->description, description(2));
+    EXPECT_EQ(rows.back()->description, description(3));
+    ASSERT_EQ(m_document->liveList().size(), 3U);
+    EXPECT_EQ(m_document->liveList().front()->rawMessage, testing::paperOutTrap(1));
+
+    // The log holds each event's own message: read back, they give the same texts.
+    ASSERT_EQ(m_document->log().Flush(), 0);
+    const testing::LogWalk logged = load(m_document->log());
+    std::vector<QString> descriptions;
+    for (const CTrap& event : logged.events) {
+        if (event.note == 0) descriptions.push_back(event.description);
+    }
+    EXPECT_EQ(descriptions, expected);
 }
 
 // Traps that wait in the socket while a large batch is handed over are read

@@ -164,6 +164,8 @@ TEST(UdpSocketAddressTest, EitherFamilyToItsStandardText)
     };
     const Case cases[] = {
         {"192.0.2.7", AF_INET, "192.0.2.7"},
+        {"0.9.10.99", AF_INET, "0.9.10.99"},
+        {"100.199.200.255", AF_INET, "100.199.200.255"},
         {"::ffff:192.0.2.7", AF_INET, "192.0.2.7"},
         {"::FFFF:C000:0207", AF_INET, "192.0.2.7"},
         {"::1", AF_INET6, "::1"},
