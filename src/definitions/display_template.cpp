@@ -41,7 +41,9 @@ void fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource
     // Room for the template and a few inserted texts, so that filling seldom regrows it.
     constexpr qsizetype kInsertedRoom = 64;
     emptyKeepingRoom(result);
-    result.reserve(displayTemplate.size() + kInsertedRoom);
+    // Asked only when short: reserve regrows a string whose room is just the size asked.
+    const qsizetype room = displayTemplate.size() + kInsertedRoom;
+    if (result.capacity() < room) result.reserve(room);
     const qsizetype size = displayTemplate.size();
     qsizetype i = 0;
     while (i < size) {

@@ -21,9 +21,7 @@ ArrivalPath::ArrivalPath(CTrapMsg& receiver, CWaitEvent& wait, QObject* parent)
     m_flushTimer.setInterval(kFlushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &ArrivalPath::flushLog);
     m_rewatchTimer.setSingleShot(true);
-    connect(&m_rewatchTimer, &QTimer::timeout, this, [this] {
-        for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
-    });
+    connect(&m_rewatchTimer, &QTimer::timeout, this, &ArrivalPath::readOrWatchAgain);
     m_stormTimer.setInterval(std::chrono::milliseconds(StormGuard::kSecondMs));
     connect(&m_stormTimer, &QTimer::timeout, this, &ArrivalPath::reportStorms);
 }
@@ -195,6 +193,26 @@ void ArrivalPath::socketRead(int fd)
     if (std::find(m_rewatch.begin(), m_rewatch.end(), fd) == m_rewatch.end()) m_rewatch.push_back(fd);
     if (m_rewatchTimer.isActive()) return;
     m_rewatchTimer.start(m_receiver.receiveQueue() >= kLargeReceiveQueue ? kLargeQueueRewatchDelay : kRewatchDelay);
+}
+
+void ArrivalPath::readOrWatchAgain()
+{
+    // While traps stream in, the sockets are read on this timer rather than
+    // watched: a watched socket would wake the event loop, and the wake-up would
+    // queue a fetch, for traps that a read now takes at once. The reads ask for
+    // the timer again (socketRead); a read that finds nothing ends the stream.
+    if (!m_fetchPending) {
+        // The engine announces each trap it still holds; as in a fetch, those
+        // announcements fold into this read instead of queueing a fetch.
+        m_fetchPending = true;
+        const int read = receiveUpTo(kFetchLimit);
+        m_fetchPending = false;
+        m_counters.streamReads += read > 0 ? 1 : 0;
+        if (read == kFetchLimit) queueFetch();
+        if (read > 0) return;
+    }
+    m_rewatchTimer.stop();
+    for (const int fd : std::exchange(m_rewatch, {})) m_messages.socketRead(fd);
 }
 
 void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

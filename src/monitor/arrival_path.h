@@ -58,8 +58,9 @@ struct ArrivalCounters {
     std::uint64_t delivered = 0;      // handed to the active log's document
     std::uint64_t shown = 0;          // of those, shown by its list
     std::uint64_t batches = 0;
-    std::uint64_t drained = 0;     // read while a batch was handed over
-    std::uint64_t suppressed = 0;  // held back by the storm guard
+    std::uint64_t drained = 0;      // read while a batch was handed over
+    std::uint64_t suppressed = 0;   // held back by the storm guard
+    std::uint64_t streamReads = 0;  // reads on the rewatch timer that found traps
 };
 
 class ArrivalPath : public QObject, public snmp::SessionWindow {
@@ -77,13 +78,14 @@ public:
     // A fetch reads at most this many traps before it lets the event loop run
     // (input, painting) and queues the next fetch.
     static constexpr int kFetchLimit = 1024;
-    // A socket just read is watched again this much later, not at once: a steady
-    // stream then wakes the event loop once per handful of traps rather than for
-    // each, and a trap waits for the batch timer anyway. The wait is longer when
-    // the trap socket's queue is large enough to hold it at any rate the program
-    // takes: kLargeReceiveQueue holds some 4,000 small traps, 5 ms at 800,000/s.
+    // A socket just read is read again this much later, not watched at once: a
+    // steady stream then costs one read per handful of traps and no wake-up of
+    // its own, and a trap waits for the batch timer anyway; a read that finds
+    // nothing has the socket watched again. The wait is longer when the trap
+    // socket's queue holds it at any rate the program takes: kLargeReceiveQueue
+    // holds some 4,000 small traps, 10 ms at 400,000/s.
     static constexpr std::chrono::milliseconds kRewatchDelay{1};
-    static constexpr std::chrono::milliseconds kLargeQueueRewatchDelay{5};
+    static constexpr std::chrono::milliseconds kLargeQueueRewatchDelay{10};
     static constexpr int kLargeReceiveQueue = 4 * 1024 * 1024;
 
     // The receiver and the wait outlive this object. Waits of the receiver's
@@ -152,6 +154,8 @@ private:
     // Receives up to `limit` traps; the number read.
     int receiveUpTo(int limit);
     void drainArrivals();
+    // The rewatch timer's work: reads what came meanwhile, or watches the sockets again.
+    void readOrWatchAgain();
 
     CTrapMsg& m_receiver;
     CWaitEvent& m_wait;

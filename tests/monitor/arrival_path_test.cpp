@@ -261,6 +261,49 @@ TEST_F(ArrivalPathTest, EventsTheCacheDropsAreBuiltIntoAgain)
     EXPECT_EQ(descriptions, expected);
 }
 
+// A stream of traps is read on the rewatch timer, not fetched a wake-up at a
+// time; a socket gone quiet is watched again, so an idle monitor reads nothing
+// until the next trap wakes it.
+TEST_F(ArrivalPathTest, AStreamIsReadOnTheTimerAndAQuietSocketIsWatchedAgain)
+{
+    constexpr int kTraps = 40;
+    const auto delay = m_receiver->receiveQueue() >= ArrivalPath::kLargeReceiveQueue
+                           ? ArrivalPath::kLargeQueueRewatchDelay
+                           : ArrivalPath::kRewatchDelay;
+    // Several traps in each wait of the timer.
+    std::thread sender([&] {
+        for (int port = 1; port <= kTraps; ++port) {
+            const QByteArray trap = testing::paperOutTrap(port);
+            m_sender.sendTo(m_port, std::string_view(trap.constData(), static_cast<std::size_t>(trap.size())));
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(delay) / 8);
+        }
+    });
+    const bool arrived = runUntil([&] { return m_arrival->counters().received == kTraps; });
+    sender.join();
+    ASSERT_TRUE(arrived);
+    const ArrivalCounters streamed = m_arrival->counters();
+    EXPECT_GT(streamed.streamReads, 0U);
+    EXPECT_LT(streamed.fetches + streamed.streamReads, static_cast<std::uint64_t>(kTraps) / 2)
+        << "reads took several traps each: " << streamed.fetches << " fetches, " << streamed.streamReads
+        << " timer reads";
+
+    // Quiet: the timer stops after one read that finds nothing, and nothing wakes the loop.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 20 * delay.count()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const ArrivalCounters quiet = m_arrival->counters();
+    EXPECT_EQ(quiet.streamReads, streamed.streamReads);
+    EXPECT_EQ(quiet.fetches, streamed.fetches);
+    EXPECT_EQ(quiet.notifications, streamed.notifications);
+
+    // The watched socket wakes the loop for the next trap.
+    sendPaperOut(1);
+    ASSERT_TRUE(runUntil([&] { return m_arrival->counters().received == kTraps + 1; }));
+    EXPECT_EQ(m_arrival->counters().fetches, quiet.fetches + 1);
+    m_arrival->deliverPending();
+    EXPECT_EQ(printedLines().size(), static_cast<std::size_t>(kTraps + 1));
+}
+
 // Traps that wait in the socket while a large batch is handed over are read
 // into the next batch, not left to overflow the socket's buffer.
 TEST_F(ArrivalPathTest, ArrivalsWaitingDuringAHandOverJoinTheNextBatch)
