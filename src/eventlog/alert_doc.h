@@ -78,8 +78,8 @@ public:
     // no allocation of events, their messages or their descriptions.
     std::unique_ptr<CTrap> takeSpareEvent();
     // Events the cache dropped are kept for reuse up to this many: a batch's
-    // worth at 30,000 traps a second, some 13 Mbytes at most.
-    static constexpr std::size_t kSpareEventLimit = 32768;
+    // worth at 18,000 traps a second, some 10 Mbytes at most.
+    static constexpr std::size_t kSpareEventLimit = 16384;
 
     // Reads the log into the cache, from its first record, through readLogEvents:
     // the view's rows follow. The active log stops at its record count at the
