@@ -86,23 +86,25 @@ void reportCounters(Monitor& monitor, std::FILE* err)
 
 }  // namespace
 
-void appendEventLine(const CTrap& event, QByteArray& line)
+HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out), m_printer(out) {}
+
+void EventLinePrinter::print(const CTrap& event)
 {
-    for (const QString* text : {&event.dateTime, &event.device, &event.description, &event.severityText}) {
-        appendOneLine(*text, line);
-        line += '\t';
+    const std::array<const QString*, kTexts> texts{&event.dateTime, &event.device, &event.description,
+                                                   &event.severityText, &event.address};
+    m_line.resize(0);  // keeps the room of earlier lines
+    for (std::size_t i = 0; i < kTexts; ++i) {
+        EncodedText& encoded = m_texts[i];
+        if (!encoded.made || encoded.text != *texts[i]) {
+            encoded.made = true;
+            encoded.text = *texts[i];
+            encoded.bytes.resize(0);
+            appendOneLine(encoded.text, encoded.bytes);
+        }
+        m_line += encoded.bytes;
+        m_line += i + 1 < kTexts ? '\t' : '\n';
     }
-    appendOneLine(event.address, line);
-    line += '\n';
-}
-
-HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out) {}
-
-void printEventLine(const CTrap& event, std::FILE* out, QByteArray& buffer)
-{
-    buffer.resize(0);  // keeps the room of earlier lines
-    appendEventLine(event, buffer);
-    std::fwrite(buffer.constData(), 1, static_cast<std::size_t>(buffer.size()), out);
+    std::fwrite(m_line.constData(), 1, static_cast<std::size_t>(m_line.size()), m_out);
 }
 
 void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)
@@ -115,7 +117,7 @@ void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)
 
 void HeadlessView::InsertEvent(const CTrap& event, bool)
 {
-    printEventLine(event, m_out, m_line);
+    m_printer.print(event);
     m_rows.push_back(&event);
 }
 

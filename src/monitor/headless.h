@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
+#include <array>
 #include <cstdio>
 #include <deque>
 
@@ -22,13 +24,29 @@ class CTrap;
 struct TransportOverrides;
 struct UnknownTrap;
 
-// The five texts of an event, tab-separated, on one line, UTF-8, with its
-// newline, appended to line: tabs and line breaks inside a text (a device's
-// octet string may carry them) become spaces.
-void appendEventLine(const CTrap& event, QByteArray& line);
-// The event's line; the headless list and `vexmon dump` print through it. The
-// line is made in `buffer`, which a caller printing many keeps between calls.
-void printEventLine(const CTrap& event, std::FILE* out, QByteArray& buffer);
+// Prints events one line each: the five texts (date and time, device,
+// description, severity, address), tab-separated, UTF-8, with a newline; tabs
+// and line breaks inside a text (a device's octet string may carry them) become
+// spaces. The headless list and `vexmon dump` print through it. A text that
+// repeats from line to line (the second, the device, the severity, the
+// address) is encoded once while it repeats.
+class EventLinePrinter {
+public:
+    explicit EventLinePrinter(std::FILE* out) : m_out(out) {}
+    void print(const CTrap& event);
+
+private:
+    struct EncodedText {
+        bool made = false;
+        QString text;
+        QByteArray bytes;
+    };
+    static constexpr std::size_t kTexts = 5;
+
+    std::FILE* m_out;
+    std::array<EncodedText, kTexts> m_texts;
+    QByteArray m_line;
+};
 
 // The unknown trap's line (unknownTrapLine) after "vexmon: ", UTF-8, with its newline, flushed.
 void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out);
@@ -51,7 +69,7 @@ public:
 private:
     const CConfig& m_config;
     std::FILE* m_out;
-    QByteArray m_line;
+    EventLinePrinter m_printer;
     std::deque<const CTrap*> m_rows;  // in arrival order, oldest first
 };
 

@@ -36,10 +36,10 @@ int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FI
     CTrapMsg decoder(config);
     ProgressLine progress(stderr, ::isatty(STDERR_FILENO) != 0);
     int printed = 0;
-    QByteArray line;
+    EventLinePrinter printer(out);
     const QString name = QFileInfo(path).fileName();
     const LogReadResult read = readLogEvents(log, decoder, session, kWholeLog, [&](std::unique_ptr<CTrap> event) {
-        printEventLine(*event, out, line);
+        printer.print(*event);
         ++printed;
         progress.show([&] { return QStringLiteral("vexmon: %1: %2 records").arg(name).arg(printed); });
         return true;

@@ -205,6 +205,49 @@ TEST_F(MonitorSettingsTest, TheIpxTunnelIsReadFromAccess)
 
 // The whole start on a loopback port, a trap waiting for timer 2002 at the
 // close, and the log read back: the waiting event is logged before the note.
+// Each event is one line of five tab-separated texts, whatever its texts hold;
+// a text kept from the line before is printed again only while it is the same.
+TEST(EventLinePrinterTest, OneLinePerEventAsItsTextsAre)
+{
+    struct Case {
+        const char* device;
+        const char* description;
+        const char* address;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"Front Desk", "Paper out", "192.0.2.7", "1/5/24 3:04:05 PM\tFront Desk\tPaper out\tWarning\t192.0.2.7\n"},
+        {"Front Desk", "Paper in", "192.0.2.7", "1/5/24 3:04:05 PM\tFront Desk\tPaper in\tWarning\t192.0.2.7\n"},
+        {"Front\tDesk\r\n", "Tray\n2", "192.0.2.7", "1/5/24 3:04:05 PM\tFront Desk  \tTray 2\tWarning\t192.0.2.7\n"},
+        {"K\u00fcche", "Paper out", "2001:db8::7",
+         "1/5/24 3:04:05 PM\tK\xc3\xbc"
+         "che\tPaper out\tWarning\t2001:db8::7\n"},
+        {"", "", "", "1/5/24 3:04:05 PM\t\t\tWarning\t\n"},
+    };
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EventLinePrinter printer(out);
+    for (const Case& c : cases) {
+        CTrap event;
+        event.dateTime = QStringLiteral("1/5/24 3:04:05 PM");
+        event.severityText = QStringLiteral("Warning");
+        event.device = QString::fromUtf8(c.device);
+        event.description = QString::fromUtf8(c.description);
+        event.address = QString::fromUtf8(c.address);
+        printer.print(event);
+    }
+    std::fflush(out);
+    std::rewind(out);
+    char line[256];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+        EXPECT_EQ(std::string(line), c.line);
+    }
+    EXPECT_EQ(std::fgets(line, sizeof line, out), nullptr);
+    std::fclose(out);
+}
+
 TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
 {
     testing::ensureApplication();
