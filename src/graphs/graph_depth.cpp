@@ -33,6 +33,22 @@ double valueOf(const GraphSeries& series, int index)
                                                                   : 0.0;
 }
 
+// Every bar of a grouped bar graph, items in order and each item's series side
+// by side: place(series, item, from, to, value) with the bar's extent along the
+// category axis.
+template <typename Place>
+void forEachBar(const GraphData& graph, Place place)
+{
+    const int count = static_cast<int>(graph.series.size());
+    const double slot = kGroupWidth / count;
+    for (int i = 0; i < graph.labels.size(); ++i) {
+        for (int s = 0; s < count; ++s) {
+            const double from = i - kGroupWidth / 2 + s * slot + slot * (1 - kBarShare) / 2;
+            place(s, i, from, from + slot * kBarShare, valueOf(graph.series[static_cast<std::size_t>(s)], i));
+        }
+    }
+}
+
 QPointF depthVector(qreal across)
 {
     return {across, -kRise * across};
@@ -190,55 +206,35 @@ void DepthPlot::layOut()
 
 void DepthPlot::layOutBars()
 {
-    const int count = static_cast<int>(m_graph->series.size());
-    const double slot = kGroupWidth / count;
-    for (int i = 0; i < m_graph->labels.size(); ++i) {
-        for (int s = 0; s < count; ++s) {
-            const double left = i - kGroupWidth / 2 + s * slot + slot * (1 - kBarShare) / 2;
-            const double value = valueOf(m_graph->series[static_cast<std::size_t>(s)], i);
-            const QRectF front = QRectF(map(left, value), map(left + slot * kBarShare, 0)).normalized();
-            addBox(front, depthVector(std::min(front.width() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s), s,
-                   i);
-        }
-    }
+    forEachBar(*m_graph, [this](int s, int i, double left, double right, double value) {
+        const QRectF front = QRectF(map(left, value), map(right, 0)).normalized();
+        addBox(front, depthVector(std::min(front.width() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s), s, i);
+    });
 }
 
 void DepthPlot::layOutHorizontalBars()
 {
-    const int count = static_cast<int>(m_graph->series.size());
-    const double slot = kGroupWidth / count;
     // Lowest first: a bar's top face goes behind the bar above it.
-    for (int i = 0; i < m_graph->labels.size(); ++i) {
-        for (int s = 0; s < count; ++s) {
-            const double bottom = i - kGroupWidth / 2 + s * slot + slot * (1 - kBarShare) / 2;
-            const double value = valueOf(m_graph->series[static_cast<std::size_t>(s)], i);
-            const QRectF front = QRectF(map(0, bottom), map(value, bottom + slot * kBarShare)).normalized();
-            addBox(front, depthVector(std::min(front.height() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s), s,
-                   i);
-        }
-    }
+    forEachBar(*m_graph, [this](int s, int i, double bottom, double top, double value) {
+        const QRectF front = QRectF(map(0, bottom), map(value, top)).normalized();
+        addBox(front, depthVector(std::min(front.height() * 0.6, kMaxBarDepth)), graphSeriesColour(*m_graph, s), s, i);
+    });
 }
 
 void DepthPlot::layOutRooftops()
 {
-    const int count = static_cast<int>(m_graph->series.size());
-    const double slot = kGroupWidth / count;
-    for (int i = 0; i < m_graph->labels.size(); ++i) {
-        for (int s = 0; s < count; ++s) {
-            const double left = i - kGroupWidth / 2 + s * slot + slot * (1 - kBarShare) / 2;
-            const double value = valueOf(m_graph->series[static_cast<std::size_t>(s)], i);
-            const QRectF wall = QRectF(map(left, value), map(left + slot * kBarShare, 0)).normalized();
-            const QColor colour = graphSeriesColour(*m_graph, s);
-            const QPointF depth = depthVector(std::min(wall.width() * 0.6, kMaxBarDepth));
-            // The gable stands on the eaves at the item's value.
-            const QPointF ridge(wall.center().x(), wall.top() - std::min(wall.width() * 0.45, 28.0));
-            addPolygon({wall.topLeft(), ridge, ridge + depth, wall.topLeft() + depth}, colour.lighter(150), s, i);
-            addPolygon({ridge, wall.topRight(), wall.topRight() + depth, ridge + depth}, colour.darker(120), s, i);
-            addPolygon({wall.topRight(), wall.bottomRight(), wall.bottomRight() + depth, wall.topRight() + depth},
-                       colour.darker(150), s, i);
-            addPolygon({wall.bottomLeft(), wall.topLeft(), ridge, wall.topRight(), wall.bottomRight()}, colour, s, i);
-        }
-    }
+    forEachBar(*m_graph, [this](int s, int i, double left, double right, double value) {
+        const QRectF wall = QRectF(map(left, value), map(right, 0)).normalized();
+        const QColor colour = graphSeriesColour(*m_graph, s);
+        const QPointF depth = depthVector(std::min(wall.width() * 0.6, kMaxBarDepth));
+        // The gable stands on the eaves at the item's value.
+        const QPointF ridge(wall.center().x(), wall.top() - std::min(wall.width() * 0.45, 28.0));
+        addPolygon({wall.topLeft(), ridge, ridge + depth, wall.topLeft() + depth}, colour.lighter(150), s, i);
+        addPolygon({ridge, wall.topRight(), wall.topRight() + depth, ridge + depth}, colour.darker(120), s, i);
+        addPolygon({wall.topRight(), wall.bottomRight(), wall.bottomRight() + depth, wall.topRight() + depth},
+                   colour.darker(150), s, i);
+        addPolygon({wall.bottomLeft(), wall.topLeft(), ridge, wall.topRight(), wall.bottomRight()}, colour, s, i);
+    });
 }
 
 void DepthPlot::layOutRows()
