@@ -76,8 +76,22 @@ int LogFile::readAt(qint64 offset, char* buffer, int length, int& got)
     return 0;
 }
 
+namespace {
+LogFile::WriteObserver& writeObserver()
+{
+    static LogFile::WriteObserver observer;
+    return observer;
+}
+}  // namespace
+
+void LogFile::observeWrites(WriteObserver observer)
+{
+    writeObserver() = std::move(observer);
+}
+
 int LogFile::writeAt(qint64 offset, const char* buffer, int length)
 {
+    if (const WriteObserver& observer = writeObserver()) observer(offset, buffer, length);
     int done = 0;
     while (done < length) {
         const ssize_t n = retryOnEintr(

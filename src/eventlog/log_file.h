@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace vexmon {
@@ -38,6 +39,10 @@ public:
     // Reads up to `length` bytes; `got` is less only at the end of the file.
     int readAt(qint64 offset, char* buffer, int length, int& got);
     int writeAt(qint64 offset, const char* buffer, int length);
+    // Every write of every log file, as it is made, also goes to the observer (none
+    // when empty): tests replay the writes to see the file at each step.
+    using WriteObserver = std::function<void(qint64 offset, const char* buffer, int length)>;
+    static void observeWrites(WriteObserver observer);
     int truncate();
     int flush();
     int size(qint64& bytes);

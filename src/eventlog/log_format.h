@@ -85,6 +85,15 @@ constexpr qint32 capacity(qint32 block)
 {
     return static_cast<qint32>((qint64{block} + 1) * kBlockSize - dataStart(block));
 }
+// The block a file offset past the file header lies in, and a block's length with its header.
+constexpr qint32 blockOf(qint64 offset)
+{
+    return static_cast<qint32>(offset / kBlockSize);
+}
+constexpr int blockLength(qint32 block)
+{
+    return kBlockHeaderSize + capacity(block);
+}
 
 }  // namespace logformat
 

@@ -122,7 +122,7 @@ int CTrapLog::Initialize()
     if (!m_file.isOpen()) return kFileInvalidHandle;
     if (m_readOnly) return kFileAccessDenied;
     m_valid = false;
-    m_kept.clear();  // records of the contents being emptied
+    forgetPending();  // changes to the contents being emptied
     if (const int result = m_file.truncate(); result != 0) return result;
     const QDateTime now = Clock::now();
     m_firstBlock = 0;
@@ -140,7 +140,7 @@ int CTrapLog::Initialize()
 
 int CTrapLog::Close()
 {
-    const int kept = writeKeptRecords();
+    const int kept = writePending();
     m_valid = false;
     const int closed = m_file.close();
     return kept != 0 ? kept : closed;
@@ -149,7 +149,7 @@ int CTrapLog::Close()
 int CTrapLog::Flush()
 {
     if (!m_file.isOpen()) return 0;
-    if (const int result = writeKeptRecords(); result != 0) return result;
+    if (const int result = writePending(); result != 0) return result;
     return m_file.flush();
 }
 
@@ -161,29 +161,156 @@ void CTrapLog::BeginBatch()
 int CTrapLog::EndBatch()
 {
     m_batching = false;
-    return writeKeptRecords();
+    return writePending();
 }
 
-int CTrapLog::writeKeptRecords(bool withHeader)
+LogHeader CTrapLog::currentHeader() const
 {
-    if (m_kept.empty()) return 0;
-    const int written = m_file.writeAt(m_keptAt, m_kept.data(), static_cast<int>(m_kept.size()));
-    m_kept.clear();
-    if (written != 0) {
-        m_lastRecord = m_writtenLastRecord;
-        m_endOffset = m_writtenEndOffset;
-        m_recordCount = m_writtenRecordCount;
-        return written;
-    }
-    m_recordsWritten += m_recordCount - m_writtenRecordCount;
-    return withHeader ? writeHeader() : 0;
+    return {m_created, m_lastRecord, m_endOffset, m_firstBlock, m_currentBlock, m_blockCount, m_recordCount};
 }
 
 int CTrapLog::writeHeader()
 {
-    const HeaderBytes bytes =
-        encodeHeader({m_created, m_lastRecord, m_endOffset, m_firstBlock, m_currentBlock, m_blockCount, m_recordCount});
-    return m_file.writeAt(0, bytes.data(), kHeaderSize);
+    return deferring() ? 0 : writeFileHeader(currentHeader());
+}
+
+int CTrapLog::writeFileHeader(const LogHeader& header)
+{
+    const HeaderBytes bytes = encodeHeader(header);
+    if (const int result = m_file.writeAt(0, bytes.data(), kHeaderSize); result != 0) return result;
+    m_fileHeader = header;
+    return 0;
+}
+
+int CTrapLog::writeAt(qint64 offset, const char* bytes, int length)
+{
+    return deferring() ? m_pending.writeAt(m_file, offset, bytes, length) : m_file.writeAt(offset, bytes, length);
+}
+
+void CTrapLog::forgetPending()
+{
+    m_pending.clear();
+    m_newChain.clear();
+    m_droppedFileRecords = 0;
+    m_fileCurrentDropped = false;
+    m_pendingRecords = 0;
+}
+
+void CTrapLog::noteDropped(qint32 block, qint32 records)
+{
+    if (!m_newChain.empty() && m_newChain.front() == block) {
+        m_newChain.pop_front();
+    } else if (block == m_fileHeader.currentBlock) {
+        m_fileCurrentDropped = true;
+    } else {
+        m_droppedFileRecords += records;
+    }
+}
+
+// The file keeps the log as its last header describes it until the header that
+// counts the batch is written: every write in between leaves a chain that reads
+// to its end. When the batch failed, the log goes back to what the file has.
+int CTrapLog::writePending()
+{
+    if (m_pending.empty()) return 0;
+    const int result = m_fileCurrentDropped ? writeWrappedBatch() : writeBatch();
+    if (result == 0) {
+        m_recordsWritten += m_pendingRecords;
+    } else {
+        m_lastRecord = m_fileHeader.lastRecord;
+        m_endOffset = m_fileHeader.endOffset;
+        m_firstBlock = m_fileHeader.firstBlock;
+        m_currentBlock = m_fileHeader.currentBlock;
+        m_blockCount = m_fileHeader.blockCount;
+        m_recordCount = m_fileHeader.recordCount;
+    }
+    forgetPending();
+    return result;
+}
+
+int CTrapLog::writePendingBlocks(qint32 except)
+{
+    for (const qint32 block : m_pending.blocks()) {
+        if (block == except) continue;
+        if (const int result = m_pending.writeOut(m_file, block); result != 0) return result;
+    }
+    return 0;
+}
+
+// The file's current block stays in the chain. The blocks the batch reused leave
+// the file's chain first; then every block is written (the new ones are outside
+// the chain, the current block's records lie behind its last counted one), and
+// the header takes them in.
+int CTrapLog::writeBatch()
+{
+    if (m_firstBlock != m_fileHeader.firstBlock) {
+        LogHeader shortened = m_fileHeader;
+        shortened.firstBlock = m_firstBlock;
+        shortened.recordCount = m_fileHeader.recordCount - m_droppedFileRecords;
+        if (const int result = writeFileHeader(shortened); result != 0) return result;
+    }
+    if (const int result = writePendingBlocks(); result != 0) return result;
+    return writeFileHeader(currentHeader());
+}
+
+// The batch went round the whole log and reused the file's current block too. That
+// block alone stays in the file's chain while the others are written; then a chain
+// of the new blocks without it, while it is written; then the whole chain.
+int CTrapLog::writeWrappedBatch()
+{
+    const qint32 reused = m_fileHeader.currentBlock;
+    const auto at = std::find(m_newChain.begin(), m_newChain.end(), reused);
+    const std::size_t count = m_newChain.size();
+    if (at == m_newChain.end() || count < 2 || m_newChain.front() != m_firstBlock ||
+        m_newChain.back() != m_currentBlock) {
+        // Only a block change that failed half-way leaves the chain otherwise: its
+        // records are still written rather than lost.
+        if (const int result = writePendingBlocks(); result != 0) return result;
+        return writeFileHeader(currentHeader());
+    }
+    LogHeader alone = m_fileHeader;
+    alone.firstBlock = reused;
+    alone.recordCount = m_fileHeader.recordCount - m_droppedFileRecords;
+    if (const int result = writeFileHeader(alone); result != 0) return result;
+    if (const int result = writePendingBlocks(reused); result != 0) return result;
+
+    LogHeader without = currentHeader();
+    const auto position = static_cast<std::size_t>(at - m_newChain.begin());
+    if (position + 1 < count) {
+        // The chain starts behind the reused block.
+        qint32 before = 0;
+        for (std::size_t i = 0; i <= position; ++i) before += pendingRecords(m_newChain[i]).count;
+        without.firstBlock = m_newChain[position + 1];
+        without.recordCount = m_recordCount - before;
+    } else {
+        // The reused block is the newest: the chain ends at the block before it.
+        const qint32 last = m_newChain[count - 2];
+        qint32 records = 0;
+        for (std::size_t i = 0; i + 1 < count; ++i) records += pendingRecords(m_newChain[i]).count;
+        const BlockRecords closed = pendingRecords(last);
+        without.currentBlock = last;
+        without.lastRecord = closed.last;
+        without.endOffset = closed.end;
+        without.recordCount = records;
+    }
+    if (const int result = writeFileHeader(without); result != 0) return result;
+    if (const int result = m_pending.writeOut(m_file, reused); result != 0) return result;
+    return writeFileHeader(currentHeader());
+}
+
+CTrapLog::BlockRecords CTrapLog::pendingRecords(qint32 block) const
+{
+    BlockRecords records;
+    const char* const data = m_pending.bytes(block) + kBlockHeaderSize;
+    const int length = capacity(block);
+    int offset = 0;
+    while (const int recordSize = recordLength(data + offset, length - offset)) {
+        ++records.count;
+        records.last = offset;
+        offset += recordSize;
+    }
+    records.end = offset;
+    return records;
 }
 
 // The header is outside input: besides the magic and version, its chain state
@@ -220,14 +347,16 @@ int CTrapLog::readHeader()
     m_currentBlock = header.currentBlock;
     m_blockCount = header.blockCount;
     m_recordCount = header.recordCount;
+    m_fileHeader = header;
     m_valid = true;
     return 0;
 }
 
 int CTrapLog::readAt(qint64 offset, char* buffer, int length, int& got)
 {
-    return m_readOnly ? m_window.readAt(m_file, offset, buffer, length, got)
-                      : m_file.readAt(offset, buffer, length, got);
+    if (m_readOnly) return m_window.readAt(m_file, offset, buffer, length, got);
+    return deferring() ? m_pending.readAt(m_file, offset, buffer, length, got)
+                       : m_file.readAt(offset, buffer, length, got);
 }
 
 int CTrapLog::readBlockHeader(qint32 block, BlockHeader& header)
@@ -245,7 +374,7 @@ static_assert(kBlockPrevious < kBlockNext && kBlockNext < kBlockTime, "a header 
 int CTrapLog::writeBlockHeader(qint32 block, const BlockHeader& header, int from, int to)
 {
     const BlockHeaderBytes bytes = encodeBlockHeader(header);
-    return m_file.writeAt(blockStart(block) + from, bytes.data() + from, to - from);
+    return writeAt(blockStart(block) + from, bytes.data() + from, to - from);
 }
 
 int CTrapLog::WriteEvent(const CTrap& event)
@@ -280,26 +409,20 @@ int CTrapLog::WriteNote(LogRecordType type, const std::optional<QDateTime>& time
 int CTrapLog::writeRecord(const char* bytes, int length, const QDateTime& recordTime)
 {
     if (m_readOnly) return kFileAccessDenied;
+    if (deferring() && m_pending.size() >= kMostPendingBlocks) {
+        if (const int result = writePending(); result != 0) return result;
+    }
     qint64 place = -1;
     if (const int result = ReserveSpace(length, recordTime, place); result != 0) return result;
     if (place < 0) return kLogFull;
-    if (m_batching) {
-        // A block change or a roll wrote what was kept before it chose this place,
-        // so the records kept are always one run up to it.
-        if (m_kept.empty()) {
-            m_keptAt = place;
-            m_writtenLastRecord = m_lastRecord;
-            m_writtenEndOffset = m_endOffset;
-            m_writtenRecordCount = m_recordCount;
-        }
-        m_kept.insert(m_kept.end(), bytes, bytes + length);
-    } else if (const int result = m_file.writeAt(place, bytes, length); result != 0) {
-        return result;
-    }
+    if (const int result = writeAt(place, bytes, length); result != 0) return result;
     m_lastRecord = m_endOffset;
     m_endOffset += length;
     ++m_recordCount;
-    if (m_batching) return 0;
+    if (deferring()) {
+        ++m_pendingRecords;
+        return 0;
+    }
     ++m_recordsWritten;
     return writeHeader();
 }
@@ -311,7 +434,7 @@ int CTrapLog::checkPeriod(const QDateTime& recordTime)
         return 0;
     }
     if (!periodRollDue(m_created.date(), Clock::now().date(), static_cast<RollPeriod>(m_config->RollPeriod))) return 0;
-    if (const int result = writeKeptRecords(); result != 0) return result;
+    if (const int result = writePending(); result != 0) return result;
     if (const int result = m_rollHandler->RollActiveLog(); result != 0) return result;
     m_rollHandler->WritePendingNotes(recordTime);
     return 0;
@@ -359,14 +482,8 @@ int CTrapLog::ReserveSpace(int length, const QDateTime& recordTime, qint64& plac
         return 0;
     }
 
-    // The block changes as in a log without batches. What a batch kept goes out with
-    // the end marker in one write; the header that counts it is the one written once
-    // the next block is in the chain (or before a roll, or when the change fails).
-    const bool keptWritten = !m_kept.empty();
     if (const int result = endCurrentBlock(); result != 0) return result;
-    const int changed = changeBlock(length, recordTime, keptWritten, place);
-    if (changed != 0 && keptWritten && m_valid && m_file.isOpen()) writeHeader();
-    return changed;
+    return changeBlock(length, recordTime, place);
 }
 
 bool CTrapLog::fitsInCurrentBlock(int length) const
@@ -377,21 +494,16 @@ bool CTrapLog::fitsInCurrentBlock(int length) const
 int CTrapLog::endCurrentBlock()
 {
     const EndMarkerBytes marker = endMarker();
-    if (m_kept.empty()) return m_file.writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
-    // The marker follows the kept run, so both go in its one write.
-    m_kept.insert(m_kept.end(), marker.begin(), marker.end());
-    return writeKeptRecords(false);
+    return writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
 }
 
-int CTrapLog::changeBlock(int length, const QDateTime& recordTime, bool headerDue, qint64& place)
+int CTrapLog::changeBlock(int length, const QDateTime& recordTime, qint64& place)
 {
     BlockChoice choice = BlockChoice::Append;
     if (const int result = chooseNextBlock(choice); result != 0) return result;
     if (choice == BlockChoice::Roll) {
-        // The file being closed keeps the records written just now.
-        if (headerDue) {
-            if (const int result = writeHeader(); result != 0) return result;
-        }
+        // The file being closed keeps the records a batch wrote into it.
+        if (const int result = writePending(); result != 0) return result;
         if (const int result = m_rollHandler->RollActiveLog(); result != 0) return result;
         m_rollHandler->WritePendingNotes(recordTime);
         // The record goes behind the notes at the start of the new file.
@@ -420,9 +532,11 @@ int CTrapLog::changeBlock(int length, const QDateTime& recordTime, bool headerDu
 int CTrapLog::linkBlock(qint32 block)
 {
     const QDateTime now = Clock::now();
+    if (deferring()) m_pending.startBlock(block);
     if (const int result = writeBlockHeader(block, {m_currentBlock, -1, now}); result != 0) return result;
     // The current block keeps its predecessor: only its successor and time are written.
     if (const int result = writeBlockHeader(m_currentBlock, {-1, block, now}, kBlockNext); result != 0) return result;
+    if (deferring()) m_newChain.push_back(block);
     m_lastRecord = -1;
     m_endOffset = 0;
     m_currentBlock = block;
@@ -436,8 +550,7 @@ int CTrapLog::DropOldestBlock()
     // The oldest block's header and records in one read.
     std::array<char, kBlockSize> bytes{};
     int got = 0;
-    if (const int result =
-            m_file.readAt(blockStart(m_firstBlock), bytes.data(), kBlockHeaderSize + capacity(m_firstBlock), got);
+    if (const int result = readAt(blockStart(m_firstBlock), bytes.data(), blockLength(m_firstBlock), got);
         result != 0) {
         return result;
     }
@@ -462,6 +575,7 @@ int CTrapLog::DropOldestBlock()
         return result;
     }
     m_recordCount = std::max(0, m_recordCount - counted);
+    if (deferring()) noteDropped(m_firstBlock, counted);
     m_firstBlock = next;
     return 0;
 }
@@ -571,15 +685,14 @@ int CTrapLog::closeForRoll()
         m_valid = false;
         return 0;
     }
-    if (const int result = writeKeptRecords(); result != 0) {
+    if (const int result = writePending(); result != 0) {
         Close();
         return result;
     }
     if (m_valid && !m_readOnly) {
         const EndMarkerBytes marker = endMarker();
         if (m_endOffset + kEndMarkerSize <= capacity(m_currentBlock)) {
-            if (const int result =
-                    m_file.writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
+            if (const int result = writeAt(dataStart(m_currentBlock) + m_endOffset, marker.data(), kEndMarkerSize);
                 result != 0) {
                 Close();
                 return result;

@@ -1,8 +1,9 @@
 // One event log file: a 52-byte header and a chain of 8-Kbyte blocks of records.
 // Each record costs one positioned write and one header write, so a log killed at
 // any moment still reads back every record whose header write completed. Within
-// a batch (BeginBatch to EndBatch) the records are gathered in memory and cost
-// one write together, followed by one header write.
+// a batch (BeginBatch to EndBatch) the blocks it changes are kept in memory and
+// written together at its end, each once, however often the batch went round a
+// small log.
 //
 //   CTrapLog log;
 //   log.SetRetention(&config, &rolling);        // the active log: policies and rolls apply
@@ -19,11 +20,12 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <optional>
-#include <vector>
 
 #include "eventlog/log_file.h"
 #include "eventlog/log_format.h"
+#include "eventlog/pending_blocks.h"
 #include "events/trap.h"
 #include "snmp/snmpapi.h"
 
@@ -100,13 +102,14 @@ public:
     // time or now.
     int WriteNote(LogRecordType type, const std::optional<QDateTime>& time = std::nullopt);
 
-    // From BeginBatch on, records are kept in memory behind the last one written
-    // and EndBatch writes them with one write, then the header. Whatever else
-    // writes to the file (a block change, a roll, Flush, Close) first writes what
-    // is kept and the header, so the file goes through the states an unbatched
-    // log would; until then a reader, or a log killed meanwhile, sees the log as
-    // it was before the batch. EndBatch returns 0 or the failure of the write;
-    // the records of a failed write are not in the log.
+    // From BeginBatch on, the records and block changes go to memory, and EndBatch
+    // writes the blocks they changed, then the header; the file then holds what an
+    // unbatched log would. A roll, Flush and Close first write what is kept, and so
+    // does a batch that has changed kMostPendingBlocks blocks. Until the last header
+    // write a reader, or a log killed meanwhile, sees the log as it was before the
+    // batch or (while a batch that went round the whole log is written) the part of
+    // it that a reused block leaves. EndBatch returns 0 or the failure of a write;
+    // the records of a failed batch are not in the log.
     void BeginBatch();
     int EndBatch();
 
@@ -136,6 +139,9 @@ public:
     // Takes the oldest block out of the chain and its records out of the count.
     int DropOldestBlock();
 
+    // A batch changing this many blocks (1 Mbyte) writes them before it goes on.
+    static constexpr std::size_t kMostPendingBlocks = 128;
+
     int GetEventCount() const { return m_recordCount; }
     // Records written by this object, notes included, across rolls and reopens:
     // also those that a reused block no longer holds.
@@ -157,16 +163,37 @@ private:
     // One read at a record: the record and the word behind it.
     using RecordBytes = std::array<char, logformat::kMaxEventRecord + logformat::kEndMarkerSize>;
 
+    // Records in a block a batch holds: how many, where the last starts and where they end.
+    struct BlockRecords {
+        qint32 count = 0;
+        qint32 last = -1;
+        qint32 end = 0;
+    };
+
     int writeRecord(const char* bytes, int length, const QDateTime& recordTime);
-    // Writes the records kept by a batch, then (unless the caller writes it later) the header.
-    int writeKeptRecords(bool withHeader = true);
+    // While a batch runs, writes go to its blocks in memory; otherwise to the file.
+    bool deferring() const { return m_batching && m_valid; }
+    int writeAt(qint64 offset, const char* bytes, int length);
+    // Writes what the batch changed, then the header.
+    int writePending();
+    int writeBatch();
+    int writeWrappedBatch();
+    // Writes every block the batch holds but `except`.
+    int writePendingBlocks(qint32 except = -1);
+    BlockRecords pendingRecords(qint32 block) const;
+    void forgetPending();
+    // A block left the chain during a batch: from the new part of the chain or from the file's.
+    void noteDropped(qint32 block, qint32 records);
     // Whether a record of the length fits before the current block's end marker.
     bool fitsInCurrentBlock(int length) const;
     // Writes the current block's end marker, behind what a batch kept.
     int endCurrentBlock();
     // Chooses the next block, takes it into the chain or rolls, and says where the record goes.
-    int changeBlock(int length, const QDateTime& recordTime, bool headerDue, qint64& place);
+    int changeBlock(int length, const QDateTime& recordTime, qint64& place);
+    logformat::LogHeader currentHeader() const;
+    // The header of the log as it is (none while a batch defers it), or a given one.
     int writeHeader();
+    int writeFileHeader(const logformat::LogHeader& header);
     int readHeader();
     int readAt(qint64 offset, char* buffer, int length, int& got);
     int readBlockHeader(qint32 block, logformat::BlockHeader& header);
@@ -198,18 +225,19 @@ private:
     qint32 m_currentBlock = -1;
     qint32 m_blockCount = -1;
 
-    // The batch: records kept for one write at m_keptAt, and the header's record
-    // fields as the file has them, to go back to when that write fails.
     qint64 m_recordsWritten = 0;
     bool m_batching = false;
-    std::vector<char> m_kept;
+    // The batch: the blocks it changed, the header as the file has it, the blocks
+    // it took into the chain (oldest first), and what it dropped of the file's chain.
+    PendingBlocks m_pending;
+    logformat::LogHeader m_fileHeader;
+    std::deque<qint32> m_newChain;
+    qint32 m_droppedFileRecords = 0;  // its current block's aside
+    bool m_fileCurrentDropped = false;
+    qint64 m_pendingRecords = 0;
     // Events come from a few devices: their texts are encoded once while they repeat.
     logformat::RepeatedUtf8 m_deviceBytes{logformat::kMaxDeviceName};
     logformat::RepeatedUtf8 m_addressBytes{logformat::kMaxAddressText};
-    qint64 m_keptAt = -1;
-    qint32 m_writtenLastRecord = -1;
-    qint32 m_writtenEndOffset = -1;
-    qint32 m_writtenRecordCount = 0;
 
     const CConfig* m_config = nullptr;
     LogRollHandler* m_rollHandler = nullptr;

@@ -1,6 +1,7 @@
 // The retention policies, the period check at any date, the numbered series with
 // its questions, and the notes that mark a roll.
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
@@ -459,12 +460,14 @@ TEST_F(LogRollingTest, WritesPendingNotesJustBeforeTheRecordThatRolled)
     }
 }
 
-// A batch's records go to the file together, but every block change and roll
-// inside it happens as without a batch: the files come out the same byte for
-// byte. A log killed at any byte of the batch's last write reads back without
-// an error, with every record the header it has counts, and takes the next
-// record.
-TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAnywhere)
+// A batch's records and block changes go to the file at its end, but every
+// block change and roll inside it happens as without a batch: the files read
+// back the same events and, unless the batch wrote a block more than once, come
+// out the same byte for byte (behind an end marker a block may keep older bytes).
+// A log killed anywhere in the batch's writes reads back without an error, in
+// order, with every record the header it has counts; once written it takes the
+// next record.
+TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhere)
 {
     struct Case {
         const char* name;
@@ -472,18 +475,33 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         int sizeKbytes;
         int before;  // events written one by one first
         int batch;
+        bool sameBytes;
     };
-    // Seven events fill a block; each batch's last write holds two or three records.
+    // Seven events fill a block. Of a 24-Kbyte log of three blocks, 20 events
+    // leave the third current with room for one more; the 16th event of a batch
+    // then reuses it.
+    constexpr int kManyBlocks = static_cast<int>(CTrapLog::kMostPendingBlocks) + 3;
     constexpr Case kCases[]{
-        {"inside one block", LogMode::OverwriteBySize, 128, 2, 2},
-        {"across a block change", LogMode::OverwriteBySize, 128, 5, 4},
-        {"reusing the oldest block", LogMode::OverwriteBySize, 24, 20, 3},
-        {"rolling to the next file", LogMode::RollBySize, 24, 18, 5},
+        {"inside one block", LogMode::OverwriteBySize, 128, 2, 2, true},
+        {"across a block change", LogMode::OverwriteBySize, 128, 5, 4, true},
+        {"reusing the oldest block", LogMode::OverwriteBySize, 24, 20, 3, true},
+        {"reusing all but the current block", LogMode::OverwriteBySize, 24, 20, 10, true},
+        {"reusing the block it began in, last", LogMode::OverwriteBySize, 24, 20, 16, true},
+        {"round the log, ending in its middle", LogMode::OverwriteBySize, 24, 20, 25, false},
+        {"round the log, ending behind the block it began in", LogMode::OverwriteBySize, 24, 20, 33, false},
+        {"round the log several times", LogMode::OverwriteBySize, 24, 20, 60, false},
+        {"more blocks than a batch keeps", LogMode::OverwriteBySize, 4000, 0, kManyBlocks * 7, true},
+        {"rolling to the next file", LogMode::RollBySize, 24, 18, 5, true},
+    };
+    struct Write {
+        qint64 offset;
+        QByteArray bytes;
     };
     struct Written {
         QMap<QString, QByteArray> files;  // by name, after the batch
-        QByteArray beforeEnd;             // the active log before the batch's writes
-        QByteArray afterEnd;              // and after them
+        std::vector<QDateTime> times;     // of the active log's events, read back
+        QByteArray beforeEnd;             // the active log before the batch's end
+        std::vector<Write> endWrites;     // and the writes of its end
         qint64 written = 0;               // records, by the log's count
     };
     const auto write = [&](const Case& c, const QString& directory, bool batched, Written& out) {
@@ -496,18 +514,42 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         const qint64 writtenBefore = m_log.GetRecordsWritten();
         for (int i = 0; i < c.before + c.batch; ++i) {
             if (batched && i == c.before) m_log.BeginBatch();
-            ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8, i / 60, i % 60), i + 1)), 0);
+            ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8 + i / 3600, i / 60 % 60, i % 60), i + 1)), 0);
         }
         if (batched) {
             out.beforeEnd = readFile(m_log.GetFilePath());
-            ASSERT_EQ(m_log.EndBatch(), 0);
-            out.afterEnd = readFile(m_log.GetFilePath());
+            LogFile::observeWrites([&out](qint64 offset, const char* bytes, int length) {
+                out.endWrites.push_back({offset, QByteArray(bytes, length)});
+            });
+            const int ended = m_log.EndBatch();
+            LogFile::observeWrites({});
+            ASSERT_EQ(ended, 0);
         }
+        const QString active = m_log.GetFilePath();
         ASSERT_EQ(m_log.Close(), 0);
         out.written = m_log.GetRecordsWritten() - writtenBefore;
         for (const QString& name : QDir(m_config.LogFileDirectory).entryList({QStringLiteral("*.log")})) {
             out.files[name] = readFile(QDir(m_config.LogFileDirectory).filePath(name));
         }
+        CTrapLog reader;
+        ASSERT_EQ(reader.Open(active, true), 0);
+        const testing::LogWalk walked = walk(reader);
+        ASSERT_EQ(walked.result, 0);
+        for (const CTrap& event : walked.events) out.times.push_back(event.timeStamp);
+    };
+    // The log in `bytes` reads to its end in order, every record its header counts.
+    const QString crashedFile = path(QStringLiteral("crashed.log"));
+    const auto readsWhole = [&](const QByteArray& bytes, bool forWriting) {
+        writeFile(crashedFile, bytes);
+        CTrapLog reader;
+        ASSERT_EQ(reader.Open(crashedFile, !forWriting), 0);
+        const testing::LogWalk walked = walk(reader);
+        ASSERT_EQ(walked.result, 0);
+        ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(le32(bytes, kHeaderRecordCount)));
+        for (std::size_t i = 1; i < walked.events.size(); ++i) {
+            ASSERT_LT(walked.events[i - 1].timeStamp, walked.events[i].timeStamp) << i;
+        }
+        if (forWriting) EXPECT_EQ(reader.WriteEvent(bigEvent(day(2024, 5, 7))), 0);
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -518,42 +560,39 @@ TEST_F(LogRollingTest, BatchedWritesLeaveTheFilesOfUnbatchedOnesAndSurviveACutAn
         ASSERT_FALSE(plain.files.isEmpty());
         EXPECT_GE(plain.written, c.before + c.batch) << "reused blocks and rolls do not take back what was written";
         EXPECT_EQ(batched.written, plain.written);
+        EXPECT_EQ(batched.times, plain.times);
         EXPECT_EQ(batched.files.keys(), plain.files.keys());
-        for (auto file = plain.files.cbegin(); file != plain.files.cend(); ++file) {
-            EXPECT_TRUE(batched.files.value(file.key()) == file.value()) << file.key().toStdString();
+        if (c.sameBytes) {
+            for (auto file = plain.files.cbegin(); file != plain.files.cend(); ++file) {
+                EXPECT_TRUE(batched.files.value(file.key()) == file.value()) << file.key().toStdString();
+            }
         }
+        ASSERT_FALSE(batched.endWrites.empty());
+        if (c.batch >= 100) continue;  // the replay below reads the log thousands of times
 
-        // The last write of the batch, cut at every byte: the header is still
-        // the one before it, as it is written last.
-        const QByteArray& before = batched.beforeEnd;
-        const QByteArray& after = batched.afterEnd;
-        ASSERT_GT(after.size(), kHeaderSize);
-        qsizetype first = kHeaderSize;
-        while (first < std::min(before.size(), after.size()) && before[first] == after[first]) ++first;
-        ASSERT_LT(first, after.size()) << "the batch wrote records";
-        qsizetype end = after.size();
-        while (end > first && end <= before.size() && before[end - 1] == after[end - 1]) --end;
-        const int counted = le32(before, kHeaderRecordCount);
-        const QString cutFile = path(QStringLiteral("cut.log"));
-        for (qsizetype cut = first; cut <= end; ++cut) {
-            SCOPED_TRACE(cut - first);
-            const QByteArray crashed =
-                before.left(kHeaderSize) + after.mid(kHeaderSize, cut - kHeaderSize) + before.mid(cut);
-            writeFile(cutFile, crashed);
-            CTrapLog reader;
-            ASSERT_EQ(reader.Open(cutFile, true), 0);
-            const testing::LogWalk walked = walk(reader);
-            ASSERT_EQ(walked.result, 0);
-            ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(counted));
+        // The end's writes replayed one by one, each also cut short: a header lies
+        // in the file's first page, which the system writes whole or not at all.
+        QByteArray replayed = batched.beforeEnd;
+        const auto apply = [&replayed](const Write& w, qsizetype length) {
+            if (replayed.size() < w.offset + length) replayed.resize(w.offset + length, '\0');
+            replayed.replace(w.offset, length, w.bytes.left(length));
+        };
+        for (std::size_t k = 0; k < batched.endWrites.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Write& w = batched.endWrites[k];
+            if (w.offset > 0) {
+                for (const qsizetype cut : {qsizetype{1}, w.bytes.size() / 2, w.bytes.size() - 1}) {
+                    const QByteArray saved = replayed;
+                    apply(w, cut);
+                    readsWhole(replayed, false);
+                    replayed = saved;
+                }
+            }
+            apply(w, w.bytes.size());
+            readsWhole(replayed, false);
         }
-        // Once the header is written, the whole batch.
-        writeFile(cutFile, after);
-        CTrapLog reader;
-        ASSERT_EQ(reader.Open(cutFile, false), 0);
-        const testing::LogWalk walked = walk(reader);
-        EXPECT_EQ(walked.result, 0);
-        EXPECT_EQ(walked.events.size(), static_cast<std::size_t>(le32(after, kHeaderRecordCount)));
-        EXPECT_GT(le32(after, kHeaderRecordCount), counted);
+        EXPECT_TRUE(replayed == batched.files.value(QFileInfo(m_log.GetFilePath()).fileName()));
+        readsWhole(replayed, true);
     }
 }
 
