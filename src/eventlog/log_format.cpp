@@ -79,7 +79,12 @@ void putTime(char* at, const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime ofDay = time.time();
-    const std::array<int, 8> words{date.year(),  date.month(),   date.dayOfWeek() % 7, date.day(),
+    // One calendar conversion for the three parts, not one each.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    const std::array<int, 8> words{year,         month,          date.dayOfWeek() % 7, day,
                                    ofDay.hour(), ofDay.minute(), ofDay.second(),       ofDay.msec()};
     for (std::size_t i = 0; i < words.size(); ++i) put16(at + 2 * i, static_cast<quint16>(words[i]));
 }

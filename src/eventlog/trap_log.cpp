@@ -547,8 +547,8 @@ int CTrapLog::DropOldestBlock()
 {
     if (!m_file.isOpen()) return kFileInvalidHandle;
     if (m_blockCount < 2 || m_firstBlock == m_currentBlock) return kLogFull;
-    // The oldest block's header and records in one read.
-    std::array<char, kBlockSize> bytes{};
+    // The oldest block's header and records in one read; only the `got` bytes read are looked at.
+    std::array<char, kBlockSize> bytes;
     int got = 0;
     if (const int result = readAt(blockStart(m_firstBlock), bytes.data(), blockLength(m_firstBlock), got);
         result != 0) {
