@@ -482,8 +482,18 @@ int CTrapLog::ReserveSpace(int length, const QDateTime& recordTime, qint64& plac
         return 0;
     }
 
-    if (const int result = endCurrentBlock(); result != 0) return result;
-    return changeBlock(length, recordTime, place);
+    if (deferring()) {
+        if (const int result = endCurrentBlock(); result != 0) return result;
+        return changeBlock(length, recordTime, place);
+    }
+    // Outside a batch the block change is written as a batch's is: its writes
+    // in place would name a reused block in the chain while it is written over.
+    m_batching = true;
+    int result = endCurrentBlock();
+    if (result == 0) result = changeBlock(length, recordTime, place);
+    m_batching = false;
+    const int written = writePending();
+    return result != 0 ? result : written;
 }
 
 bool CTrapLog::fitsInCurrentBlock(int length) const

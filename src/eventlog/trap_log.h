@@ -3,7 +3,8 @@
 // any moment still reads back every record whose header write completed. Within
 // a batch (BeginBatch to EndBatch) the blocks it changes are kept in memory and
 // written together at its end, each once, however often the batch went round a
-// small log.
+// small log; a block change outside a batch is written the same way, so that no
+// write leaves a block in the chain while it is written over.
 //
 //   CTrapLog log;
 //   log.SetRetention(&config, &rolling);        // the active log: policies and rolls apply

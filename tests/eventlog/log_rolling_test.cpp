@@ -464,9 +464,9 @@ TEST_F(LogRollingTest, WritesPendingNotesJustBeforeTheRecordThatRolled)
 // block change and roll inside it happens as without a batch: the files read
 // back the same events and, unless the batch wrote a block more than once, come
 // out the same byte for byte (behind an end marker a block may keep older bytes).
-// A log killed anywhere in the batch's writes reads back without an error, in
-// order, with every record the header it has counts; once written it takes the
-// next record.
+// A log killed anywhere in the batch's writes, or in the writes of the same
+// events one by one, reads back without an error, in order, with every record
+// the header it has counts; once written it takes the next record.
 TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhere)
 {
     struct Case {
@@ -500,8 +500,8 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
     struct Written {
         QMap<QString, QByteArray> files;  // by name, after the batch
         std::vector<QDateTime> times;     // of the active log's events, read back
-        QByteArray beforeEnd;             // the active log before the batch's end
-        std::vector<Write> endWrites;     // and the writes of its end
+        QByteArray beforeWrites;          // the active log before the batch's writes
+        std::vector<Write> writes;        // and those writes (none when they went to two files)
         qint64 written = 0;               // records, by the log's count
     };
     const auto write = [&](const Case& c, const QString& directory, bool batched, Written& out) {
@@ -512,20 +512,35 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         m_config.LogRollSize = c.sizeKbytes;
         ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
         const qint64 writtenBefore = m_log.GetRecordsWritten();
+        const auto observe = [this, &out] {
+            out.beforeWrites = readFile(m_log.GetFilePath());
+            LogFile::observeWrites([&out](qint64 offset, const char* bytes, int length) {
+                out.writes.push_back({offset, QByteArray(bytes, length)});
+            });
+        };
+        QString observed;
         for (int i = 0; i < c.before + c.batch; ++i) {
-            if (batched && i == c.before) m_log.BeginBatch();
+            if (i == c.before) {
+                if (batched) {
+                    m_log.BeginBatch();
+                } else {
+                    observed = m_log.GetFilePath();
+                    observe();
+                }
+            }
             ASSERT_EQ(m_log.WriteEvent(bigEvent(day(2024, 5, 6, 8 + i / 3600, i / 60 % 60, i % 60), i + 1)), 0);
         }
         if (batched) {
-            out.beforeEnd = readFile(m_log.GetFilePath());
-            LogFile::observeWrites([&out](qint64 offset, const char* bytes, int length) {
-                out.endWrites.push_back({offset, QByteArray(bytes, length)});
-            });
+            // Only a roll writes before the end; the replay takes the end's writes to the newer file.
+            observed = m_log.GetFilePath();
+            observe();
             const int ended = m_log.EndBatch();
             LogFile::observeWrites({});
             ASSERT_EQ(ended, 0);
         }
+        LogFile::observeWrites({});
         const QString active = m_log.GetFilePath();
+        if (active != observed) out.writes.clear();
         ASSERT_EQ(m_log.Close(), 0);
         out.written = m_log.GetRecordsWritten() - writtenBefore;
         for (const QString& name : QDir(m_config.LogFileDirectory).entryList({QStringLiteral("*.log")})) {
@@ -567,32 +582,36 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
                 EXPECT_TRUE(batched.files.value(file.key()) == file.value()) << file.key().toStdString();
             }
         }
-        ASSERT_FALSE(batched.endWrites.empty());
+        ASSERT_FALSE(batched.writes.empty());
         if (c.batch >= 100) continue;  // the replay below reads the log thousands of times
 
-        // The end's writes replayed one by one, each also cut short: a header lies
-        // in the file's first page, which the system writes whole or not at all.
-        QByteArray replayed = batched.beforeEnd;
-        const auto apply = [&replayed](const Write& w, qsizetype length) {
-            if (replayed.size() < w.offset + length) replayed.resize(w.offset + length, '\0');
-            replayed.replace(w.offset, length, w.bytes.left(length));
-        };
-        for (std::size_t k = 0; k < batched.endWrites.size(); ++k) {
-            SCOPED_TRACE(k);
-            const Write& w = batched.endWrites[k];
-            if (w.offset > 0) {
-                for (const qsizetype cut : {qsizetype{1}, w.bytes.size() / 2, w.bytes.size() - 1}) {
-                    const QByteArray saved = replayed;
-                    apply(w, cut);
-                    readsWhole(replayed, false);
-                    replayed = saved;
+        // The writes replayed one by one, each also cut short: a header lies in
+        // the file's first page, which the system writes whole or not at all.
+        for (const Written* run : {&plain, &batched}) {
+            SCOPED_TRACE(run == &plain ? "one by one" : "batched");
+            if (run->writes.empty()) continue;
+            QByteArray replayed = run->beforeWrites;
+            const auto apply = [&replayed](const Write& w, qsizetype length) {
+                if (replayed.size() < w.offset + length) replayed.resize(w.offset + length, '\0');
+                replayed.replace(w.offset, length, w.bytes.left(length));
+            };
+            for (std::size_t k = 0; k < run->writes.size(); ++k) {
+                SCOPED_TRACE(k);
+                const Write& w = run->writes[k];
+                if (w.offset > 0) {
+                    for (const qsizetype cut : {qsizetype{1}, w.bytes.size() / 2, w.bytes.size() - 1}) {
+                        const QByteArray saved = replayed;
+                        apply(w, cut);
+                        readsWhole(replayed, false);
+                        replayed = saved;
+                    }
                 }
+                apply(w, w.bytes.size());
+                readsWhole(replayed, false);
             }
-            apply(w, w.bytes.size());
-            readsWhole(replayed, false);
+            EXPECT_TRUE(replayed == run->files.value(QFileInfo(m_log.GetFilePath()).fileName()));
+            readsWhole(replayed, true);
         }
-        EXPECT_TRUE(replayed == batched.files.value(QFileInfo(m_log.GetFilePath()).fileName()));
-        readsWhole(replayed, true);
     }
 }
 
