@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ inline QByteArray paperOutTrap(int port, const std::string& padding = "Tray 2")
     };
     const ber::Bytes bytes =
         ber::message(ber::v1TrapPdu(6, 12, ber::bindings({own(1, ber::integer(port)), own(3, ber::octets(padding))})));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// A trap that no definition of the receiver's fixture matches: enterprise
+// 1.3.6.1.4.1.32473, specific 99, a number and the text "Bin 4".
+inline QByteArray undefinedTrap(std::int64_t number)
+{
+    const ber::Bytes bytes = ber::message(
+        ber::v1TrapPdu(6, 99,
+                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
+                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 

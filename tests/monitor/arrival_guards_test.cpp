@@ -9,28 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/wait_event.h"
-#include "eventlog/alert_doc.h"
-#include "eventlog/log_test_support.h"
-#include "monitor/arrival_path.h"
+#include "monitor/arrival_test_support.h"
 #include "monitor/definition_writer.h"
-#include "monitor/headless.h"
-#include "snmp/net_snmp_peers.h"
 
 namespace vexmon {
 namespace {
 
-namespace ber = snmp::test;
 namespace peers = snmp::test;
-
-constexpr qint64 kBoundMs = 10000;
 
 // A UDP socket bound to a loopback address of its own, so that traps come from it.
 class LoopbackSender {
@@ -61,75 +52,15 @@ private:
     bool m_bound = false;
 };
 
-QByteArray undefinedTrap(std::int64_t number)
-{
-    const ber::Bytes bytes = ber::message(
-        ber::v1TrapPdu(6, 99,
-                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
-                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-class ArrivalGuardsTest : public testing::LogTestBase {
+class ArrivalGuardsTest : public testing::ArrivalTestBase {
 protected:
-    void SetUp() override
-    {
-        LogTestBase::SetUp();
-        m_port = peers::freePort();
-        peers::useLoopbackPorts(peers::freePort(), m_port);
-        m_out = std::tmpfile();
-        ASSERT_NE(m_out, nullptr);
-        m_view = std::make_unique<HeadlessView>(m_config, m_out);
-        m_wait = std::make_unique<CWaitEvent>();
-        m_receiver = std::make_unique<CTrapMsg>(m_config);
-        m_arrival = std::make_unique<ArrivalPath>(*m_receiver, *m_wait);
-        // Any address of the machine: the traps come from two loopback addresses.
-        m_target = receiverTarget(*openSettingsStore(), 0, QStringLiteral("0.0.0.0"), m_arrival.get());
-        ASSERT_EQ(m_receiver->open(&m_target), 0);
-        m_document = std::make_unique<CAlertDoc>(m_config, *m_wait);
-        ASSERT_TRUE(m_document->OnNewDocument());
-        m_document->setView(m_view.get());
-        m_arrival->setDocument(m_document.get());
-        QObject::connect(m_arrival.get(), &ArrivalPath::eventShown,
-                         [this](const CTrap& event) { m_shown.push_back(event.description); });
-    }
-    void TearDown() override
-    {
-        m_arrival->setDocument(nullptr);
-        m_receiver->close();
-        m_document.reset();
-        m_arrival.reset();
-        m_receiver.reset();
-        if (m_out != nullptr) std::fclose(m_out);
-        LogTestBase::TearDown();
-    }
-
-    template <typename Done>
-    bool runUntil(Done done)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.elapsed() > kBoundMs) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
-    }
+    // Any address of the machine: the traps come from two loopback addresses.
+    QString listenAddress() const override { return QStringLiteral("0.0.0.0"); }
 
     bool receive(std::uint64_t total)
     {
         return runUntil([&] { return m_arrival->counters().received >= total; });
     }
-
-    std::uint16_t m_port = 0;
-    std::FILE* m_out = nullptr;
-    std::unique_ptr<HeadlessView> m_view;
-    std::unique_ptr<CWaitEvent> m_wait;
-    std::unique_ptr<CTrapMsg> m_receiver;
-    std::unique_ptr<ArrivalPath> m_arrival;
-    snmp::SnmpTarget m_target;
-    std::unique_ptr<CAlertDoc> m_document;
-    std::vector<QString> m_shown;
 };
 
 TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTheNextAnEvent)
@@ -145,7 +76,7 @@ TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTh
         if (std::fgets(text, sizeof text, line) != nullptr) printed.emplace_back(text);
         std::fclose(line);
     });
-    ASSERT_TRUE(sender.send(m_port, undefinedTrap(1)));
+    ASSERT_TRUE(sender.send(m_port, testing::undefinedTrap(1)));
     ASSERT_TRUE(sender.send(m_port, testing::paperOutTrap(3)));
     ASSERT_TRUE(receive(2));
 
@@ -166,7 +97,7 @@ TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTh
     ASSERT_EQ(saveDefinition(path(QStringLiteral("trapdef.ini")), definitionSection(trap), m_config.TrapDefs, error),
               DefinitionSave::Saved)
         << error.toStdString();
-    ASSERT_TRUE(sender.send(m_port, undefinedTrap(2)));
+    ASSERT_TRUE(sender.send(m_port, testing::undefinedTrap(2)));
     ASSERT_TRUE(receive(3));
     m_arrival->deliverPending();
     EXPECT_EQ(inbox.size(), 1);

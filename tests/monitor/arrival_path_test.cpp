@@ -19,19 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/wait_event.h"
-#include "eventlog/alert_doc.h"
-#include "eventlog/log_test_support.h"
-#include "monitor/arrival_path.h"
-#include "monitor/headless.h"
-#include "snmp/net_snmp_peers.h"
+#include "monitor/arrival_test_support.h"
 
 namespace vexmon {
 namespace {
 
 namespace peers = snmp::test;
-
-constexpr qint64 kBoundMs = 10000;
 
 // Octets waiting in the queue of the UDP socket bound to the loopback port, as
 // the kernel lists it; none when no such socket is listed.
@@ -52,44 +45,18 @@ std::optional<long> queuedOctets(std::uint16_t port)
     return std::nullopt;
 }
 
-class ArrivalPathTest : public testing::LogTestBase {
+class ArrivalPathTest : public testing::ArrivalTestBase {
 protected:
     void SetUp() override
     {
-        LogTestBase::SetUp();
-        m_port = peers::freePort();
-        peers::useLoopbackPorts(peers::freePort(), m_port);
-        m_out = std::tmpfile();
-        ASSERT_NE(m_out, nullptr);
-        m_view = std::make_unique<HeadlessView>(m_config, m_out);
-        m_wait = std::make_unique<CWaitEvent>();
-        m_receiver = std::make_unique<CTrapMsg>(m_config);
-        m_arrival = std::make_unique<ArrivalPath>(*m_receiver, *m_wait);
-        m_target = receiverTarget(*openSettingsStore(), 0, QStringLiteral("127.0.0.1"), m_arrival.get());
-        ASSERT_EQ(m_receiver->open(&m_target), 0);
-        m_document = std::make_unique<CAlertDoc>(m_config, *m_wait);
-        ASSERT_TRUE(m_document->OnNewDocument());
-        m_document->setView(m_view.get());
-        m_arrival->setDocument(m_document.get());
-
+        ArrivalTestBase::SetUp();
+        if (HasFatalFailure()) return;
         QObject::connect(m_arrival.get(), &ArrivalPath::batchStarting,
                          [this](int count) { m_batchSizes.push_back(count); });
-        QObject::connect(m_arrival.get(), &ArrivalPath::eventShown,
-                         [this](const CTrap& event) { m_shown.push_back(event.description); });
         QObject::connect(m_arrival.get(), &ArrivalPath::batchDelivered, [this](int delivered, int shown) {
             m_delivered.push_back({delivered, shown});
             m_deliveredAfterMs = m_sinceFirstSend.elapsed();
         });
-    }
-    void TearDown() override
-    {
-        m_arrival->setDocument(nullptr);
-        m_receiver->close();
-        m_document.reset();
-        m_arrival.reset();
-        m_receiver.reset();
-        if (m_out != nullptr) std::fclose(m_out);
-        LogTestBase::TearDown();
     }
 
     // Traps for ports first, first + 1, ...
@@ -101,19 +68,6 @@ protected:
             const std::string_view octets(trap.constData(), static_cast<std::size_t>(trap.size()));
             ASSERT_TRUE(m_sender.sendTo(m_port, octets));
         }
-    }
-
-    // Runs the event loop until `done` holds or the bound passes.
-    template <typename Done>
-    bool runUntil(Done done)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.elapsed() > kBoundMs) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
     }
 
     std::vector<std::string> printedLines() const
@@ -132,18 +86,9 @@ protected:
         return QStringLiteral("Port %1 is Tray 2: ? (?)").arg(QLocale::system().toString(port));
     }
 
-    std::uint16_t m_port = 0;
     peers::LoopbackPeer m_sender;
-    std::FILE* m_out = nullptr;
-    std::unique_ptr<HeadlessView> m_view;
-    std::unique_ptr<CWaitEvent> m_wait;
-    std::unique_ptr<CTrapMsg> m_receiver;
-    std::unique_ptr<ArrivalPath> m_arrival;
-    snmp::SnmpTarget m_target;
-    std::unique_ptr<CAlertDoc> m_document;
     QElapsedTimer m_sinceFirstSend;
     std::vector<int> m_batchSizes;
-    std::vector<QString> m_shown;
     std::vector<std::pair<int, int>> m_delivered;
     qint64 m_deliveredAfterMs = -1;
 };

@@ -37,23 +37,13 @@
 namespace vexmon {
 namespace {
 
-namespace ber = snmp::test;
-
-QByteArray undefinedTrap(std::int64_t number)
-{
-    const ber::Bytes bytes = ber::message(
-        ber::v1TrapPdu(6, 99,
-                       ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 1}, ber::integer(number)),
-                                      ber::binding({1, 3, 6, 1, 4, 1, 32473, 7, 2}, ber::octets("Bin 4"))})));
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
 class UnknownTrapsWindowTest : public testing::LogTestBase {
 protected:
     void record(UnknownTrapInbox& inbox, std::int64_t number)
     {
         CTrapMsg decoder(m_config);
-        ASSERT_EQ(decoder.decodeStoredMessage(m_session, QStringLiteral("192.0.2.7"), undefinedTrap(number)), 0);
+        ASSERT_EQ(decoder.decodeStoredMessage(m_session, QStringLiteral("192.0.2.7"), testing::undefinedTrap(number)),
+                  0);
         inbox.record(decoder, Clock::now());
     }
 
