@@ -17,36 +17,14 @@
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
 #include "ui/desktop_app.h"
+#include "ui/desktop_test_support.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
 
 namespace vexmon {
 namespace {
 
-class DesktopAppTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString settings = m_dir.filePath(QStringLiteral("settings.ini"));
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
-                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n");
-        file.close();
-        setSettingsFile(settings);
-        setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
-    }
-    void TearDown() override
-    {
-        setSettingsFile(QString());
-        setDataDirectory(QString());
-    }
-
-    static TransportOverrides loopback() { return {snmp::test::freePort(), QStringLiteral("127.0.0.1")}; }
-
-    QTemporaryDir m_dir;
-};
+using DesktopAppTest = testing::DesktopTestBase;
 
 TEST_F(DesktopAppTest, StartShowsTheActiveLogWithTheMenusAndEndsItsWait)
 {

@@ -34,6 +34,7 @@
 #include "ui/alert_view.h"
 #include "ui/check_list_box.h"
 #include "ui/desktop_app.h"
+#include "ui/desktop_test_support.h"
 #include "ui/graph_dlg.h"
 #include "ui/graph_doc.h"
 #include "ui/graph_editor.h"
@@ -290,26 +291,8 @@ TEST_F(GraphViewTest, PrintDrawsTheGraphOnAPage)
 
 // File Open through the desktop program: a ".gph" file goes to a graph window,
 // and one that is not a graph of ours opens nothing and says why.
-class GraphOpenTest : public ::testing::Test {
+class GraphOpenTest : public testing::DesktopTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString settings = m_dir.filePath(QStringLiteral("settings.ini"));
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
-                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n");
-        file.close();
-        setSettingsFile(settings);
-        setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
-    }
-    void TearDown() override
-    {
-        setSettingsFile(QString());
-        setDataDirectory(QString());
-    }
-
     QString write(const QString& name, const QByteArray& text) const
     {
         const QString file = m_dir.filePath(name);
@@ -318,8 +301,6 @@ protected:
         out.write(text);
         return file;
     }
-
-    QTemporaryDir m_dir;
 };
 
 struct BadFileCase {
@@ -330,7 +311,7 @@ struct BadFileCase {
 
 TEST_F(GraphOpenTest, ForeignNewerOrDamagedGraphFilesOpenNothingAndSayWhy)
 {
-    DesktopApp app({snmp::test::freePort(), QStringLiteral("127.0.0.1")});
+    DesktopApp app(loopback());
     ScriptedPresenter presenter;
     ASSERT_TRUE(app.start());
     CMainFrame& frame = *app.frame();

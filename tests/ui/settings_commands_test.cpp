@@ -31,6 +31,7 @@
 #include "ui/config_log_page.h"
 #include "ui/config_prefs_dlg.h"
 #include "ui/desktop_app.h"
+#include "ui/desktop_test_support.h"
 #include "ui/filter_sheets.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
@@ -56,22 +57,14 @@ void untickNotes(CViewSheet& sheet)
     dateTime->notesBox()->setChecked(false);
 }
 
-class SettingsCommandsTest : public ::testing::Test {
+class SettingsCommandsTest : public testing::DesktopTestBase {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_settings = m_dir.filePath(QStringLiteral("settings.ini"));
-        QFile file(m_settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         // No discovery; and should Preferences turn it on, it asks loopback only.
-        file.write("[Logging]\nLogFileDirectory=" + m_dir.path().toUtf8() +
-                   "\n[Preferences]\nSoundSeverity=0\nSystemTray=0\nDiscoveryMode=2\n"
-                   "[Access]\nBroadcastAddress=127.0.0.1\nMulticastGroup=127.0.0.1\n");
-        file.close();
-        setSettingsFile(m_settings);
-        setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
-        m_app = std::make_unique<DesktopApp>(TransportOverrides{snmp::test::freePort(), QStringLiteral("127.0.0.1")});
+        useSettings("[Access]\nBroadcastAddress=127.0.0.1\nMulticastGroup=127.0.0.1\n");
+        if (HasFatalFailure()) return;
+        m_app = std::make_unique<DesktopApp>(loopback());
         ASSERT_TRUE(m_app->start());
         // The active log's "Start Logging" note, shown in its own window and in a
         // second window on the same file.
@@ -83,14 +76,11 @@ protected:
     void TearDown() override
     {
         m_app.reset();
-        setSettingsFile(QString());
-        setDataDirectory(QString());
+        DesktopTestBase::TearDown();
     }
 
     QString storedShowNotes() const { return openSettingsStore()->value(QStringLiteral("View/ShowNotes")).toString(); }
 
-    QTemporaryDir m_dir;
-    QString m_settings;
     std::unique_ptr<DesktopApp> m_app;
     CAlertView* m_second = nullptr;
 };
