@@ -169,6 +169,16 @@ LogHeader CTrapLog::currentHeader() const
     return {m_created, m_lastRecord, m_endOffset, m_firstBlock, m_currentBlock, m_blockCount, m_recordCount};
 }
 
+void CTrapLog::takeChainState(const LogHeader& header)
+{
+    m_lastRecord = header.lastRecord;
+    m_endOffset = header.endOffset;
+    m_firstBlock = header.firstBlock;
+    m_currentBlock = header.currentBlock;
+    m_blockCount = header.blockCount;
+    m_recordCount = header.recordCount;
+}
+
 int CTrapLog::writeHeader()
 {
     return deferring() ? 0 : writeFileHeader(currentHeader());
@@ -217,12 +227,7 @@ int CTrapLog::writePending()
     if (result == 0) {
         m_recordsWritten += m_pendingRecords;
     } else {
-        m_lastRecord = m_fileHeader.lastRecord;
-        m_endOffset = m_fileHeader.endOffset;
-        m_firstBlock = m_fileHeader.firstBlock;
-        m_currentBlock = m_fileHeader.currentBlock;
-        m_blockCount = m_fileHeader.blockCount;
-        m_recordCount = m_fileHeader.recordCount;
+        takeChainState(m_fileHeader);
     }
     forgetPending();
     return result;
@@ -341,12 +346,7 @@ int CTrapLog::readHeader()
     if (!consistent) return kLogNotALog;
 
     m_created = header.created;
-    m_lastRecord = header.lastRecord;
-    m_endOffset = header.endOffset;
-    m_firstBlock = header.firstBlock;
-    m_currentBlock = header.currentBlock;
-    m_blockCount = header.blockCount;
-    m_recordCount = header.recordCount;
+    takeChainState(header);
     m_fileHeader = header;
     m_valid = true;
     return 0;

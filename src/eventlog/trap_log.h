@@ -192,6 +192,8 @@ private:
     // Chooses the next block, takes it into the chain or rolls, and says where the record goes.
     int changeBlock(int length, const QDateTime& recordTime, qint64& place);
     logformat::LogHeader currentHeader() const;
+    // The header's chain state (all but the creation time) becomes the log's.
+    void takeChainState(const logformat::LogHeader& header);
     // The header of the log as it is (none while a batch defers it), or a given one.
     int writeHeader();
     int writeFileHeader(const logformat::LogHeader& header);
