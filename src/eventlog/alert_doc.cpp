@@ -197,6 +197,10 @@ std::unique_ptr<CTrap> CAlertDoc::takeSpareEvent()
     if (m_spareEvents.empty()) return std::make_unique<CTrap>();
     std::unique_ptr<CTrap> spare = std::move(m_spareEvents.back());
     m_spareEvents.pop_back();
+    // Arrivals take spares one after another, each built into at once.
+    const std::size_t left = m_spareEvents.size();
+    if (left >= kPrefetchEventsAhead) prefetchEvent(*m_spareEvents[left - kPrefetchEventsAhead]);
+    if (left >= kPrefetchTextsAhead) prefetchEventTexts(*m_spareEvents[left - kPrefetchTextsAhead]);
     return spare;
 }
 

@@ -113,6 +113,21 @@ PortSet portSetOf(const CTrapMsg& msg)
 
 }  // namespace
 
+void prefetchEvent(const CTrap& event)
+{
+    constexpr std::size_t kCacheLine = 64;
+    const char* const bytes = reinterpret_cast<const char*>(&event);
+    for (std::size_t offset = 0; offset < sizeof(CTrap); offset += kCacheLine) __builtin_prefetch(bytes + offset);
+}
+
+void prefetchEventTexts(const CTrap& event)
+{
+    for (const QString* text : {&event.dateTime, &event.device, &event.description, &event.address}) {
+        __builtin_prefetch(text->constData());
+    }
+    __builtin_prefetch(event.rawMessage.constData());
+}
+
 QString CTrap::dateTimeText(const QDateTime& time)
 {
     if (!time.isValid()) return {};

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
+
 #include "definitions/device_list.h"
 
 namespace vexmon {
@@ -70,5 +72,14 @@ public:
 private:
     void setTime(const QDateTime& time);
 };
+
+// Hints to the processor to load an event, then the texts it points to, a few
+// events before they are used: events that waited for their batch, or for reuse,
+// have left the caches. The texts can only be found once the event is loaded.
+void prefetchEvent(const CTrap& event);
+void prefetchEventTexts(const CTrap& event);
+// How far ahead of its use an event, and then its texts, are asked for.
+inline constexpr std::size_t kPrefetchEventsAhead = 8;
+inline constexpr std::size_t kPrefetchTextsAhead = 4;
 
 }  // namespace vexmon

@@ -145,11 +145,13 @@ void ArrivalPath::deliverPending()
     // The log writes the batch's records together once all are added.
     m_document->beginArrivalBatch();
     int shown = 0;
-    std::size_t handed = 0;
-    for (auto& event : batch) {
+    for (std::size_t handed = 0; handed < batch.size(); ++handed) {
         // A large batch takes long enough for the socket's buffer to fill; what
         // waits there is read into the next batch meanwhile.
-        if (++handed % kDrainEvery == 0) drainArrivals();
+        if ((handed + 1) % kDrainEvery == 0) drainArrivals();
+        if (handed + kPrefetchEventsAhead < batch.size()) prefetchEvent(*batch[handed + kPrefetchEventsAhead]);
+        if (handed + kPrefetchTextsAhead < batch.size()) prefetchEventTexts(*batch[handed + kPrefetchTextsAhead]);
+        std::unique_ptr<CTrap>& event = batch[handed];
         const CTrap& added = *event;
         ++m_counters.delivered;
         if (m_document->AddEvent(std::move(event))) {
