@@ -277,16 +277,6 @@ QByteArray cutUtf8(const QString& text, int limit)
     return bytes;
 }
 
-const QByteArray& RepeatedUtf8::bytes(const QString& text)
-{
-    if (!m_made || text != m_text) {
-        m_made = true;
-        m_text = text;
-        m_bytes = cutUtf8(text, m_limit);
-    }
-    return m_bytes;
-}
-
 }  // namespace logformat
 
 }  // namespace vexmon

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/repeated_encoding.h"
 #include "snmp/smi.h"
 
 namespace vexmon {
@@ -221,18 +222,12 @@ private:
 // The UTF-8 form of a text cut to at most `limit` bytes without splitting a character.
 QByteArray cutUtf8(const QString& text, int limit);
 
-// The same for the texts of a record's field, kept while the text repeats.
-class RepeatedUtf8 {
-public:
-    explicit RepeatedUtf8(int limit) : m_limit(limit) {}
-    const QByteArray& bytes(const QString& text);
-
-private:
-    int m_limit;
-    bool m_made = false;
-    QString m_text;
-    QByteArray m_bytes;
+// cutUtf8 as an encoding of RepeatedEncoding: a record's field, kept while its text repeats.
+struct CutUtf8 {
+    int limit;
+    void operator()(const QString& text, QByteArray& bytes) const { bytes = cutUtf8(text, limit); }
 };
+using RepeatedUtf8 = RepeatedEncoding<CutUtf8>;
 
 }  // namespace logformat
 

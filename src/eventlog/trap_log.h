@@ -239,8 +239,8 @@ private:
     bool m_fileCurrentDropped = false;
     qint64 m_pendingRecords = 0;
     // Events come from a few devices: their texts are encoded once while they repeat.
-    logformat::RepeatedUtf8 m_deviceBytes{logformat::kMaxDeviceName};
-    logformat::RepeatedUtf8 m_addressBytes{logformat::kMaxAddressText};
+    logformat::RepeatedUtf8 m_deviceBytes{logformat::CutUtf8{logformat::kMaxDeviceName}};
+    logformat::RepeatedUtf8 m_addressBytes{logformat::CutUtf8{logformat::kMaxAddressText}};
 
     const CConfig* m_config = nullptr;
     LogRollHandler* m_rollHandler = nullptr;

@@ -88,20 +88,18 @@ void reportCounters(Monitor& monitor, std::FILE* err)
 
 HeadlessView::HeadlessView(const CConfig& config, std::FILE* out) : m_config(config), m_out(out), m_printer(out) {}
 
+void EventLinePrinter::OneLineUtf8::operator()(const QString& text, QByteArray& bytes) const
+{
+    appendOneLine(text, bytes);
+}
+
 void EventLinePrinter::print(const CTrap& event)
 {
     const std::array<const QString*, kTexts> texts{&event.dateTime, &event.device, &event.description,
                                                    &event.severityText, &event.address};
     m_line.resize(0);  // keeps the room of earlier lines
     for (std::size_t i = 0; i < kTexts; ++i) {
-        EncodedText& encoded = m_texts[i];
-        if (!encoded.made || encoded.text != *texts[i]) {
-            encoded.made = true;
-            encoded.text = *texts[i];
-            encoded.bytes.resize(0);
-            appendOneLine(encoded.text, encoded.bytes);
-        }
-        m_line += encoded.bytes;
+        m_line += m_texts[i].bytes(*texts[i]);
         m_line += i + 1 < kTexts ? '\t' : '\n';
     }
     std::fwrite(m_line.constData(), 1, static_cast<std::size_t>(m_line.size()), m_out);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "base/repeated_encoding.h"
 #include "eventlog/alert_doc.h"
 
 namespace vexmon {
@@ -36,15 +37,14 @@ public:
     void print(const CTrap& event);
 
 private:
-    struct EncodedText {
-        bool made = false;
-        QString text;
-        QByteArray bytes;
+    // UTF-8 with tabs and line breaks made spaces.
+    struct OneLineUtf8 {
+        void operator()(const QString& text, QByteArray& bytes) const;
     };
     static constexpr std::size_t kTexts = 5;
 
     std::FILE* m_out;
-    std::array<EncodedText, kTexts> m_texts;
+    std::array<RepeatedEncoding<OneLineUtf8>, kTexts> m_texts;
     QByteArray m_line;
 };
 

@@ -203,8 +203,6 @@ TEST_F(MonitorSettingsTest, TheIpxTunnelIsReadFromAccess)
     }
 }
 
-// The whole start on a loopback port, a trap waiting for timer 2002 at the
-// close, and the log read back: the waiting event is logged before the note.
 // Each event is one line of five tab-separated texts, whatever its texts hold;
 // a text kept from the line before is printed again only while it is the same.
 TEST(EventLinePrinterTest, OneLinePerEventAsItsTextsAre)
@@ -248,6 +246,8 @@ TEST(EventLinePrinterTest, OneLinePerEventAsItsTextsAre)
     std::fclose(out);
 }
 
+// The whole start on a loopback port, a trap waiting for timer 2002 at the
+// close, and the log read back: the waiting event is logged before the note.
 TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
 {
     testing::ensureApplication();
