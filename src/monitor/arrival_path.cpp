@@ -194,7 +194,14 @@ void ArrivalPath::socketRead(int fd)
 {
     if (std::find(m_rewatch.begin(), m_rewatch.end(), fd) == m_rewatch.end()) m_rewatch.push_back(fd);
     if (m_rewatchTimer.isActive()) return;
-    m_rewatchTimer.start(m_receiver.receiveQueue() >= kLargeReceiveQueue ? kLargeQueueRewatchDelay : kRewatchDelay);
+    m_rewatchTimer.start(rewatchDelay());
+}
+
+std::chrono::milliseconds ArrivalPath::rewatchDelay() const
+{
+    const int queue = m_receiver.receiveQueue();
+    if (queue < kLargeReceiveQueue) return kRewatchDelay;
+    return std::min(kLongestRewatchDelay, kRewatchDelayPerMiB * (queue / (1024 * 1024)));
 }
 
 void ArrivalPath::readOrWatchAgain()

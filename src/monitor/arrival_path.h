@@ -79,14 +79,16 @@ public:
     // (input, painting) and queues the next fetch.
     static constexpr int kFetchLimit = 1024;
     // A socket just read is read again this much later, not watched at once: a
-    // steady stream then costs one read per handful of traps and no wake-up of
+    // steady stream then costs one read per few hundred traps and no wake-up of
     // its own, and a trap waits for the batch timer anyway; a read that finds
     // nothing has the socket watched again. The wait is longer when the trap
-    // socket's queue holds it at any rate the program takes: kLargeReceiveQueue
-    // holds some 4,000 small traps, 10 ms at 400,000/s.
+    // socket's queue holds it at any rate the program takes: a 146-octet trap
+    // takes 832 octets of a queue that counts twice the size granted, so each
+    // MiB granted holds some 2,500 such traps, 5 ms at 500,000/s.
     static constexpr std::chrono::milliseconds kRewatchDelay{1};
-    static constexpr std::chrono::milliseconds kLargeQueueRewatchDelay{10};
     static constexpr int kLargeReceiveQueue = 4 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kRewatchDelayPerMiB{5};
+    static constexpr std::chrono::milliseconds kLongestRewatchDelay{40};
 
     // The receiver and the wait outlive this object. Waits of the receiver's
     // session run in the program's one wait object.
@@ -107,6 +109,8 @@ public:
     void flushLog();
 
     std::size_t pendingCount() const { return m_pending.size(); }
+    // How long a socket just read waits for its next read, by the trap socket's queue.
+    std::chrono::milliseconds rewatchDelay() const;
     bool isTimerActive(ArrivalTimer timer) const
     {
         return (timer == ArrivalTimer::Batch ? m_batchTimer : m_flushTimer).isActive();

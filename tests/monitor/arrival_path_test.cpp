@@ -212,9 +212,7 @@ TEST_F(ArrivalPathTest, EventsTheCacheDropsAreBuiltIntoAgain)
 TEST_F(ArrivalPathTest, AStreamIsReadOnTheTimerAndAQuietSocketIsWatchedAgain)
 {
     constexpr int kTraps = 40;
-    const auto delay = m_receiver->receiveQueue() >= ArrivalPath::kLargeReceiveQueue
-                           ? ArrivalPath::kLargeQueueRewatchDelay
-                           : ArrivalPath::kRewatchDelay;
+    const auto delay = m_arrival->rewatchDelay();
     // Several traps in each wait of the timer.
     std::thread sender([&] {
         for (int port = 1; port <= kTraps; ++port) {
