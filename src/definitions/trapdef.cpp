@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "base/error_box.h"
@@ -183,12 +184,22 @@ void CTrapDefArray::append(std::unique_ptr<CTrapDef> definition)
     if (!m_byTrapOid.contains(definition->trapOid))
         m_byTrapOid.insert(definition->trapOid, static_cast<int>(m_items.size()));
     m_items.push_back(std::move(definition));
+    m_stamp = nextStamp();
 }
 
 void CTrapDefArray::clear()
 {
     m_items.clear();
     m_byTrapOid.clear();
+    m_stamp = nextStamp();
+}
+
+std::uint64_t CTrapDefArray::nextStamp()
+{
+    // Arrays are changed on the user-interface thread only, but a counter shared
+    // by all of them costs nothing to make safe.
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 }  // namespace vexmon

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
     // The first definition in file order whose trap OID text equals trapOid exactly,
     // or nullptr. Answered from an index, whatever the number of definitions.
     const CTrapDef* findByTrapOid(const QString& trapOid) const;
+    // Changes whenever definitions are loaded, added or cleared, and differs from
+    // every other array's: a lookup remembered with it stays right while it is the same.
+    std::uint64_t stamp() const { return m_stamp; }
 
     // The Log, Display and Report flags of every definition, in section "Traps" of
     // the settings; a missing or non-numeric value reads as 1.
@@ -94,6 +98,9 @@ public:
 private:
     std::vector<std::unique_ptr<CTrapDef>> m_items;
     QHash<QString, int> m_byTrapOid;  // trap OID text -> first definition with it
+    std::uint64_t m_stamp = nextStamp();
+
+    static std::uint64_t nextStamp();
 };
 
 }  // namespace vexmon

@@ -259,7 +259,7 @@ int CSnmpMsg::unsignedNumber(int index, quint32& number) const
     return result;
 }
 
-int CSnmpMsg::oidText(int index, QString& text) const
+int CSnmpMsg::oid(int index, smiOID& value) const
 {
     const SnmpVarBind* found = find(index);
     if (found == nullptr) return snmp::kSnmpInvalidParameter;
@@ -268,7 +268,15 @@ int CSnmpMsg::oidText(int index, QString& text) const
     if (found->syntax() != SNMP_SYNTAX_OID) return snmp::kSnmpSyntaxMismatch;
     const smiOID& oid = found->value().value.oid;
     if (oid.len == 0) return snmp::kSnmpValueInvalid;
-    text = dottedText(oid);
+    value = oid;
+    return snmp::kSnmpOk;
+}
+
+int CSnmpMsg::oidText(int index, QString& text) const
+{
+    smiOID value{};
+    if (const int result = oid(index, value); result != snmp::kSnmpOk) return result;
+    text = dottedText(value);
     return snmp::kSnmpOk;
 }
 

@@ -51,6 +51,8 @@ public:
 
     int integer(int index, qint32& number) const;
     int unsignedNumber(int index, quint32& number) const;
+    // The OID value in place, valid while the binding is unchanged.
+    int oid(int index, smiOID& value) const;
     int oidText(int index, QString& text) const;
     int nameText(int index, QString& text) const;
     int octetText(int index, QString& text) const;

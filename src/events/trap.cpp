@@ -18,7 +18,6 @@ namespace {
 
 // Bindings 0 and 1 are sysUpTime.0 and snmpTrapOID.0, the last snmpTrapEnterprise.0:
 // a trap names a port only when the agent sent at least one binding of its own.
-constexpr int kTrapOidIndex = 1;
 constexpr int kPortIndex = 2;
 constexpr int kMinBindingsForPort = 4;
 constexpr PortSet kPortBits = 32;
@@ -111,13 +110,18 @@ PortSet portSetOf(const CTrapMsg& msg)
     return PortSet{1} << ((static_cast<PortSet>(port) - 1) % kPortBits);
 }
 
+constexpr qsizetype kCacheLine = 64;
+
+void prefetchBytes(const char* bytes, qsizetype size)
+{
+    for (qsizetype offset = 0; offset < size; offset += kCacheLine) __builtin_prefetch(bytes + offset);
+}
+
 }  // namespace
 
 void prefetchEvent(const CTrap& event)
 {
-    constexpr std::size_t kCacheLine = 64;
-    const char* const bytes = reinterpret_cast<const char*>(&event);
-    for (std::size_t offset = 0; offset < sizeof(CTrap); offset += kCacheLine) __builtin_prefetch(bytes + offset);
+    prefetchBytes(reinterpret_cast<const char*>(&event), sizeof(CTrap));
 }
 
 void prefetchEventTexts(const CTrap& event)
@@ -125,7 +129,8 @@ void prefetchEventTexts(const CTrap& event)
     for (const QString* text : {&event.dateTime, &event.device, &event.description, &event.address}) {
         __builtin_prefetch(text->constData());
     }
-    __builtin_prefetch(event.rawMessage.constData());
+    // The log copies the whole message, some three lines.
+    prefetchBytes(event.rawMessage.constData(), event.rawMessage.size());
 }
 
 QString CTrap::dateTimeText(const QDateTime& time)
@@ -168,9 +173,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
         rawMessage.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
     }
 
-    QString trapOid;
-    if (const int result = msg.oidText(kTrapOidIndex, trapOid); result != 0) return result;
-    definition = msg.definitions().findByTrapOid(trapOid);
+    if (const int result = msg.findDefinition(definition); result != 0) return result;
     if (definition == nullptr) return kNoDefinition;
 
     device = deviceName;

@@ -155,6 +155,23 @@ const CTrapEnumArray& CTrapMsg::enumerations() const
     return m_config.TrapEnums;
 }
 
+int CTrapMsg::findDefinition(const CTrapDef*& found) const
+{
+    smiOID trapOid{};
+    if (const int result = oid(kTrapOidIndex, trapOid); result != 0) return result;
+    const std::span arcs(trapOid.ptr, trapOid.len);
+    const CTrapDefArray& all = definitions();
+    if (m_lastDefinitionsStamp != all.stamp() || !std::ranges::equal(arcs, m_lastTrapOid)) {
+        QString text;
+        oidText(kTrapOidIndex, text);
+        m_lastDefinition = all.findByTrapOid(text);
+        m_lastTrapOid.assign(arcs.begin(), arcs.end());
+        m_lastDefinitionsStamp = all.stamp();
+    }
+    found = m_lastDefinition;
+    return 0;
+}
+
 void CTrapMsg::setResolver(std::unique_ptr<HostNameResolver> resolver)
 {
     m_resolver = std::move(resolver);

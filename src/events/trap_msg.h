@@ -32,6 +32,7 @@ namespace vexmon {
 class CConfig;
 class CDeviceArray;
 class CTrap;
+class CTrapDef;
 class CTrapDefArray;
 class CTrapEnumArray;
 
@@ -138,6 +139,10 @@ public:
 
     const CTrapDefArray& definitions() const;
     const CTrapEnumArray& enumerations() const;
+    // The definition of the trap OID in binding kTrapOidIndex, or null when none
+    // has it: 0, or oid()'s code when that binding holds no OID. A sender repeats
+    // its traps, so the last trap OID's answer is kept while the definitions stay.
+    int findDefinition(const CTrapDef*& found) const;
 
 private:
     void resetBindings();
@@ -163,6 +168,10 @@ private:
     ReceiverCounters m_counters;
     std::uint64_t m_sessionDrops = 0;  // of the counter, those the current session reported
     int m_receiveQueue = 0;
+    // The last trap OID looked up, its definition and the definitions' stamp then (0: none).
+    mutable std::vector<smiUINT32> m_lastTrapOid;
+    mutable const CTrapDef* m_lastDefinition = nullptr;
+    mutable std::uint64_t m_lastDefinitionsStamp = 0;
 };
 
 }  // namespace vexmon

@@ -97,12 +97,13 @@ void EventLinePrinter::print(const CTrap& event)
 {
     const std::array<const QString*, kTexts> texts{&event.dateTime, &event.device, &event.description,
                                                    &event.severityText, &event.address};
-    m_line.resize(0);  // keeps the room of earlier lines
+    m_line.clear();  // keeps the room of earlier lines
     for (std::size_t i = 0; i < kTexts; ++i) {
-        m_line += m_texts[i].bytes(*texts[i]);
-        m_line += i + 1 < kTexts ? '\t' : '\n';
+        const QByteArray& bytes = m_texts[i].bytes(*texts[i]);
+        m_line.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        m_line.push_back(i + 1 < kTexts ? '\t' : '\n');
     }
-    std::fwrite(m_line.constData(), 1, static_cast<std::size_t>(m_line.size()), m_out);
+    std::fwrite(m_line.data(), 1, m_line.size(), m_out);
 }
 
 void printUnknownTrapLine(const UnknownTrap& trap, std::FILE* out)

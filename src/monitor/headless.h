@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <string>
 
 #include "base/repeated_encoding.h"
 #include "eventlog/alert_doc.h"
@@ -45,7 +46,7 @@ private:
 
     std::FILE* m_out;
     std::array<RepeatedEncoding<OneLineUtf8>, kTexts> m_texts;
-    QByteArray m_line;
+    std::string m_line;
 };
 
 // The unknown trap's line (unknownTrapLine) after "vexmon: ", UTF-8, with its newline, flushed.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/wait_event.h"
+#include "definitions/trapdef.h"
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
@@ -222,6 +223,47 @@ TEST_F(StoredMessageTest, TrapWithoutDefinitionIsNoEvent)
     CTrap event;
     EXPECT_EQ(event.fill(msg, Clock::now(), QStringLiteral("x"), &unknown), kNoDefinition);
     EXPECT_EQ(event.definition, nullptr);
+}
+
+// A sender repeats its trap OID; the answer for it must follow the definitions
+// when they are loaded again, added to or cleared between its traps.
+TEST_F(StoredMessageTest, TheSameTrapOidFollowsChangedDefinitions)
+{
+    CTrapMsg msg(m_config);
+    const QByteArray trap = v1Trap(6, 12, numbered(1));
+    const auto fill = [&](CTrap& event) {
+        EXPECT_EQ(msg.decodeStoredMessage(m_session, QStringLiteral("192.0.2.1"), trap), 0);
+        return event.fill(msg, Clock::now(), QStringLiteral("x"), &trap);
+    };
+    CTrap loaded;
+    ASSERT_EQ(fill(loaded), 0);
+    EXPECT_EQ(loaded.definition->trapOid, "1.3.6.1.4.1.32473.0.12");
+
+    const auto only = [&](const char* trapOid, const char* display) {
+        m_config.TrapDefs.clear();
+        auto definition = std::make_unique<CTrapDef>();
+        definition->trapOid = QString::fromLatin1(trapOid);
+        definition->display = QString::fromLatin1(display);
+        m_config.TrapDefs.append(std::move(definition));
+    };
+    only("1.3.6.1.4.1.32473.0.12", "replaced %1");
+    CTrap replaced;
+    ASSERT_EQ(fill(replaced), 0);
+    EXPECT_EQ(replaced.definition, &m_config.TrapDefs.at(0));
+    EXPECT_EQ(replaced.description, "replaced 1");
+
+    only("1.3.6.1.4.1.32473.0.13", "another trap");
+    CTrap gone;
+    EXPECT_EQ(fill(gone), kNoDefinition);
+
+    m_config.TrapDefs.append(std::make_unique<CTrapDef>());
+    auto added = std::make_unique<CTrapDef>();
+    added->trapOid = QStringLiteral("1.3.6.1.4.1.32473.0.12");
+    added->display = QStringLiteral("added");
+    m_config.TrapDefs.append(std::move(added));
+    CTrap back;
+    ASSERT_EQ(fill(back), 0);
+    EXPECT_EQ(back.description, "added");
 }
 
 // Answers from a table and counts the questions.
