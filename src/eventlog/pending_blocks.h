@@ -28,7 +28,6 @@ class PendingBlocks {
 public:
     bool empty() const { return m_used == 0; }
     std::size_t size() const { return m_used; }
-    bool holds(qint32 block) const { return find(block) != nullptr; }
     // The blocks held, in the order they were first changed.
     std::vector<qint32> blocks() const;
 

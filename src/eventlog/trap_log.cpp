@@ -303,11 +303,11 @@ int CTrapLog::writeWrappedBatch()
     return writeFileHeader(currentHeader());
 }
 
-CTrapLog::BlockRecords CTrapLog::pendingRecords(qint32 block) const
+// Every step moves forward inside the data; anything that is not a whole event
+// or note ends the walk like the end-of-block marker.
+CTrapLog::BlockRecords CTrapLog::walkRecords(const char* data, int length)
 {
     BlockRecords records;
-    const char* const data = m_pending.bytes(block) + kBlockHeaderSize;
-    const int length = capacity(block);
     int offset = 0;
     while (const int recordSize = recordLength(data + offset, length - offset)) {
         ++records.count;
@@ -316,6 +316,11 @@ CTrapLog::BlockRecords CTrapLog::pendingRecords(qint32 block) const
     }
     records.end = offset;
     return records;
+}
+
+CTrapLog::BlockRecords CTrapLog::pendingRecords(qint32 block) const
+{
+    return walkRecords(m_pending.bytes(block) + kBlockHeaderSize, capacity(block));
 }
 
 // The header is outside input: besides the magic and version, its chain state
@@ -569,16 +574,7 @@ int CTrapLog::DropOldestBlock()
     // The chain is taken from the file: a successor outside it, or the block itself, is damage.
     if (next < 0 || next >= m_blockCount || next == m_firstBlock) return kLogDecodeError;
 
-    // Every step moves forward inside what was read; anything that is not a whole
-    // event or note ends the walk like the end-of-block marker.
-    const char* const data = bytes.data() + kBlockHeaderSize;
-    const int length = got - kBlockHeaderSize;
-    qint32 counted = 0;
-    int offset = 0;
-    while (const int recordSize = recordLength(data + offset, length - offset)) {
-        ++counted;
-        offset += recordSize;
-    }
+    const qint32 counted = walkRecords(bytes.data() + kBlockHeaderSize, got - kBlockHeaderSize).count;
 
     // The successor starts the chain; its successor and time stay as the file has them.
     if (const int result = writeBlockHeader(next, {-1, -1, QDateTime()}, kBlockPrevious, kBlockNext); result != 0) {

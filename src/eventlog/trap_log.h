@@ -181,6 +181,7 @@ private:
     int writeWrappedBatch();
     // Writes every block the batch holds but `except`.
     int writePendingBlocks(qint32 except = -1);
+    static BlockRecords walkRecords(const char* data, int length);
     BlockRecords pendingRecords(qint32 block) const;
     void forgetPending();
     // A block left the chain during a batch: from the new part of the chain or from the file's.

@@ -564,7 +564,9 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         for (std::size_t i = 1; i < walked.events.size(); ++i) {
             ASSERT_LT(walked.events[i - 1].timeStamp, walked.events[i].timeStamp) << i;
         }
-        if (forWriting) EXPECT_EQ(reader.WriteEvent(bigEvent(day(2024, 5, 7))), 0);
+        if (forWriting) {
+            EXPECT_EQ(reader.WriteEvent(bigEvent(day(2024, 5, 7))), 0);
+        }
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

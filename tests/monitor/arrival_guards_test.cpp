@@ -125,7 +125,9 @@ TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPa
     // The clock stands still: every trap falls into the same second.
     for (int n = 1; n <= kBurst; ++n) {
         ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(n)));
-        if (n % 10 == 0) ASSERT_TRUE(quiet.send(m_port, testing::paperOutTrap(100 + n)));
+        if (n % 10 == 0) {
+            ASSERT_TRUE(quiet.send(m_port, testing::paperOutTrap(100 + n)));
+        }
     }
     ASSERT_TRUE(receive(kBurst + 5));
     EXPECT_EQ(m_arrival->counters().suppressed, static_cast<std::uint64_t>(kBurst - kLimit));
