@@ -30,7 +30,8 @@ const QString kColourKey = QStringLiteral("colour");
 
 bool isColour(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    // Anchored as a whole: "$" would also match before a final line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
     return pattern.match(text).hasMatch();
 }
 

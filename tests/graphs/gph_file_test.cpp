@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ValueNotNumber", edited("12,", "\"12\","), GphStatus::Damaged, "group 2"},
         RefusedCase{"ValueMissing", edited("12,", ""), GphStatus::Damaged, "2 values for 3 labels"},
         RefusedCase{"BadColour", edited("#a0B1c2", "red"), GphStatus::Damaged, "colour"},
+        RefusedCase{"ColourWithALineBreak", edited("#a0B1c2", "#a0B1c2\\n"), GphStatus::Damaged, "colour"},
         RefusedCase{"GroupNotObject", edited("\"groups\": [", "\"groups\": [ 7,"), GphStatus::Damaged, "group 1"},
         RefusedCase{"NoGroups", edited("\"groups\"", "\"sets\""), GphStatus::Damaged, "groups"}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
