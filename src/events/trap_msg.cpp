@@ -277,7 +277,7 @@ void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
         ++m_counters.refused;
         break;
     case SNMPAPI_TL_PDU_TOO_BIG:  // longer than any message: read and dropped unseen
-    case SNMPAPI_ALLOC_ERROR:     // no engine handles left to hold it
+    case SNMPAPI_ALLOC_ERROR:     // no memory left to hold it
         ++m_counters.datagrams;
         ++m_counters.unusable;
         break;

@@ -98,10 +98,9 @@ void clearSlot(Slot& slot)
     if (auto* session = std::get_if<SessionRecord>(&slot.record); session != nullptr && ours) {
         closeTransports(*session);
     } else if (auto* pdu = std::get_if<PduRecord>(&slot.record)) {
-        freeOid(pdu->enterprise, &pdu->enterpriseRoom);
-        releaseLeaf(pdu->agentAddress.ptr, &pdu->agentAddressRoom);
+        releaseTrapLeaves(*pdu);
     } else if (auto* vbl = std::get_if<VblRecord>(&slot.record)) {
-        for (smiUINT32 i = 0; i < vbl->count; ++i) releaseBindingLeaves(vbl->entries[i]);
+        releaseBindings(*vbl);
     }
     slot.record.emplace<std::monostate>();
     slot.owner = 0;

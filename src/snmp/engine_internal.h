@@ -227,6 +227,20 @@ inline void releaseBindingLeaves(const VarBind& binding)
     if (const void* leaf = valueLeaf(binding.value)) releaseLeaf(leaf, &binding.valueRoom);
 }
 
+// Frees the heap leaves of a list's bindings and empties it.
+inline void releaseBindings(VblRecord& list)
+{
+    for (smiUINT32 i = 0; i < list.count; ++i) releaseBindingLeaves(list.entries[i]);
+    list.count = 0;
+}
+
+// Frees the v1 trap descriptors a PDU holds while it is converted (left after a failed decode).
+inline void releaseTrapLeaves(PduRecord& pdu)
+{
+    freeOid(pdu.enterprise, &pdu.enterpriseRoom);
+    releaseLeaf(std::exchange(pdu.agentAddress, smiOCTETS{}).ptr, &pdu.agentAddressRoom);
+}
+
 inline void freeBinding(VarBind& binding)
 {
     releaseBindingLeaves(binding);
@@ -247,6 +261,18 @@ smiUINT32 copyBinding(const smiOID* name, const smiVALUE* value, VarBind& to);
 // `to`: a heap block changes hands, a leaf in the old room is copied to the new.
 smiUINT32* movedLeaf(smiUINT32* arcs, smiUINT32 count, const LeafRoom& from, LeafRoom& to);
 smiBYTE* movedLeaf(smiBYTE* octets, std::size_t count, const LeafRoom& from, LeafRoom& to);
+
+// Where the list holds its binding at a 1-based index: SNMPAPI_INDEX_INVALID
+// beyond it, SNMPAPI_OTHER_ERROR without a place for either pointer.
+inline smiUINT32 peekBinding(const VblRecord& list, smiUINT32 index, const smiOID** name, const smiVALUE** value)
+{
+    if (index == 0 || index > list.count) return SNMPAPI_INDEX_INVALID;
+    if (name == nullptr || value == nullptr) return SNMPAPI_OTHER_ERROR;
+    const VarBind& entry = list.entries[index - 1];
+    *name = &entry.name;
+    *value = &entry.value;
+    return SNMPAPI_SUCCESS;
+}
 
 // Owns a binding's leaves until they are handed over to a VBL or a caller.
 class OwnedBinding {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "snmp/ber.h"
@@ -84,6 +85,7 @@ struct MessageParts {
     EntityRecord* destination = nullptr;
     ContextRecord* context = nullptr;
     PduRecord* pdu = nullptr;
+    VblRecord* vbl = nullptr;
 };
 
 // The codes for handles that are not live, which differ between operations.
@@ -107,23 +109,23 @@ smiUINT32 findParts(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY des
     if (parts.context == nullptr) return codes.context;
     parts.pdu = findRecord<PduRecord>(pdu);
     if (parts.pdu == nullptr) return codes.pdu;
-    return SNMPAPI_SUCCESS;
+    parts.vbl = findRecord<VblRecord>(parts.pdu->vbl);
+    return parts.vbl == nullptr ? SNMPAPI_ALLOC_ERROR : SNMPAPI_SUCCESS;
 }
 
 // message ::= SEQUENCE { version INTEGER (0 or 1, the context's), community OCTET STRING, pdu }
 // pdu     ::= [type] { request-id, error-status, error-index, vbl }
 //           | [0xA4] { enterprise, agent-addr, generic, specific, time-stamp, vbl }
 // Written back to front into `buffer`; out: the encoded octets inside it.
-smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, smiBYTE* buffer, smiOCTETS& out)
+smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, const VblRecord& vbl, smiBYTE* buffer,
+                        smiOCTETS& out)
 {
-    const auto* vbl = findRecord<VblRecord>(pdu.vbl);
-    if (vbl == nullptr) return SNMPAPI_ALLOC_ERROR;
     if (!pduTypeValid(static_cast<smiUINT32>(pdu.type), context.version)) return SNMPAPI_MESSAGE_INVALID;
 
     BerEncoder encoder(buffer, SNMP_MAX_MESSAGE);
     bool ok = encoder.beginElement() && encoder.beginElement() && encoder.beginElement();
-    for (smiUINT32 i = vbl->count; ok && i-- > 0;) {
-        const VarBind& binding = vbl->entries[i];
+    for (smiUINT32 i = vbl.count; ok && i-- > 0;) {
+        const VarBind& binding = vbl.entries[i];
         ok = encoder.beginElement() && encoder.writeValue(binding.value) &&
              encoder.writeValue(oidValue(binding.name)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
     }
@@ -234,13 +236,12 @@ bool notificationValid(const VblRecord& list)
            list.entries[1].value.syntax == SNMP_SYNTAX_OID;
 }
 
-// Fills the context, the PDU and a new VBL of the session from one message;
-// handles it creates join `pending`, so a failure leaves nothing behind.
+// Fills the context, the PDU and the (empty) list from one message. After a
+// failure the records hold what was decoded, for their owner to release.
 // Marked hot: every received datagram comes through here, and the compiler's own
 // guess, falling with each of the many checks on the way, would leave the trap's
 // conversion at the end built for size (slow string instructions).
-[[gnu::hot]] smiUINT32 decodeMessage(const smiOCTETS& message, HSNMP_SESSION session, ContextRecord& context,
-                                     PduRecord& pdu, PendingHandles& pending)
+[[gnu::hot]] smiUINT32 decodeMessage(const smiOCTETS& message, ContextRecord& context, PduRecord& pdu, VblRecord& vbl)
 {
     BerDecoder decoder(message.ptr, message.len);
     smiUINT32 version = 0;
@@ -277,9 +278,6 @@ bool notificationValid(const VblRecord& list)
     }
     if (!ok) return codecError(decoder.error());
 
-    VblRecord* const list = pending.create<VblRecord>(session, pdu.vbl);
-    if (list == nullptr) return SNMPAPI_ALLOC_ERROR;
-    VblRecord& vbl = *list;
     if (type == SNMP_PDU_V1TRAP) {
         // Room for the two bindings the conversion puts in front, so that nothing moves later.
         for (smiUINT32 i = 0; i < kTrapLeadingBindings; ++i) vbl.fresh(i);
@@ -306,7 +304,75 @@ bool notificationValid(const VblRecord& list)
     return SNMPAPI_SUCCESS;
 }
 
+// Encodes the PDU with its context and list and sends it to the destination.
+smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, const ContextRecord& context,
+                      const PduRecord& pdu, const VblRecord& vbl)
+{
+    smiBYTE buffer[SNMP_MAX_MESSAGE];
+    smiOCTETS encoded{};
+    const smiUINT32 result = encodeMessage(context, pdu, vbl, buffer, encoded);
+    if (result != SNMPAPI_SUCCESS) return result;
+    const smiUINT32 sent = transport(destination.transport).send(session, destination, encoded);
+    return sent == 0 ? SNMPAPI_TL_NOT_INITIALIZED : sent;
+}
+
+// Reads the session's next datagram into the client's buffer (message), in the
+// order of kTransportOrder; sender and receiver get its addresses.
+smiUINT32 readDatagram(ClientRecord& client, SessionRecord& session, EntityRecord& sender, EntityRecord& receiver,
+                       smiOCTETS& message)
+{
+    sender.session = receiver.session = session.self;
+    message = {SNMP_MAX_MESSAGE, client.receiveBuffer};
+    smiUINT32 received = SNMPAPI_NOOP;
+    for (TransportKind kind : kTransportOrder) {
+        if (received == SNMPAPI_SUCCESS) break;
+        if (openedFlag(session, kind)) received = transport(kind).receive(session, sender, receiver, message);
+    }
+    if (received != SNMPAPI_SUCCESS) return received == 0 ? SNMPAPI_NOOP : received;
+    client.receivedLength = message.len;
+    return SNMPAPI_SUCCESS;
+}
+
+// A decoded message the session takes. What it does not take is refused with the
+// code of an undecodable message, so that it is counted the same way.
+smiUINT32 receivable(const SessionRecord& session, const ContextRecord& context, const PduRecord& pdu)
+{
+    if (!session.acceptV2c && context.version == kSnmpVersion2c) return SNMPAPI_OUTPUT_TRUNCATED;
+    // Request id 0 would read as a failed SnmpRecvMsg and strand its handles; no
+    // request of ours carries it, so such a message is refused.
+    return pdu.requestId == 0 ? SNMPAPI_OUTPUT_TRUNCATED : SNMPAPI_SUCCESS;
+}
+
+// The session's message received in place, or null (with the failure recorded).
+ReceivedRecord* heldMessage(HSNMP_SESSION session)
+{
+    if (currentClient() == nullptr) return nullptr;
+    SessionRecord* record = findRecord<SessionRecord>(session);
+    if (record == nullptr) {
+        fail(SNMPAPI_SESSION_INVALID);
+        return nullptr;
+    }
+    if (!record->received || !record->received->held) {
+        fail(SNMPAPI_NOOP, session);
+        return nullptr;
+    }
+    return record->received.get();
+}
+
 }  // namespace
+
+ReceivedRecord::~ReceivedRecord()
+{
+    clear();
+}
+
+void ReceivedRecord::clear()
+{
+    held = false;
+    releaseBindings(vbl);
+    releaseTrapLeaves(pdu);
+}
+
 }  // namespace snmp::detail
 
 using namespace snmp::detail;
@@ -321,7 +387,7 @@ SNMPAPI_STATUS SnmpEncodeMsg(HSNMP_SESSION session, HSNMP_ENTITY, HSNMP_ENTITY d
     if (message == nullptr) return fail(SNMPAPI_OTHER_ERROR, session);
     smiBYTE buffer[SNMP_MAX_MESSAGE];
     smiOCTETS encoded{};
-    const smiUINT32 result = encodeMessage(*parts.context, *parts.pdu, buffer, encoded);
+    const smiUINT32 result = encodeMessage(*parts.context, *parts.pdu, *parts.vbl, buffer, encoded);
     if (result != SNMPAPI_SUCCESS) return fail(result, session);
     smiOCTETS copy{};
     copy.ptr = static_cast<smiBYTE*>(std::malloc(encoded.len));
@@ -350,11 +416,12 @@ SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTI
     HSNMP_PDU newPdu = 0;
     ContextRecord* const contextRecord = pending.create<ContextRecord>(session, newContext);
     PduRecord* const record = pending.create<PduRecord>(session, newPdu);
-    if (contextRecord == nullptr || record == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
+    VblRecord* const list = record == nullptr ? nullptr : pending.create<VblRecord>(session, record->vbl);
+    if (contextRecord == nullptr || list == nullptr) return fail(SNMPAPI_ALLOC_ERROR, session);
     record->type = SNMP_PDU_RESPONSE;
     record->requestId = kTrapRequestId;
 
-    const smiUINT32 decoded = decodeMessage(*message, session, *contextRecord, *record, pending);
+    const smiUINT32 decoded = decodeMessage(*message, *contextRecord, *record, *list);
     if (decoded != SNMPAPI_SUCCESS) return fail(decoded, session);
     pending.keep();
     *context = newContext;
@@ -369,12 +436,8 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     MessageParts parts;
     const smiUINT32 found = findParts(session, source, destination, context, pdu, kSendCodes, parts);
     if (found != SNMPAPI_SUCCESS) return fail(found, session);
-    smiBYTE buffer[SNMP_MAX_MESSAGE];
-    smiOCTETS encoded{};
-    const smiUINT32 result = encodeMessage(*parts.context, *parts.pdu, buffer, encoded);
-    if (result != SNMPAPI_SUCCESS) return fail(result, session);
-    const smiUINT32 sent = transport(parts.destination->transport).send(*parts.session, *parts.destination, encoded);
-    if (sent != SNMPAPI_SUCCESS) return fail(sent == 0 ? SNMPAPI_TL_NOT_INITIALIZED : sent, session);
+    const smiUINT32 sent = sendMessage(*parts.session, *parts.destination, *parts.context, *parts.pdu, *parts.vbl);
+    if (sent != SNMPAPI_SUCCESS) return fail(sent, session);
     return static_cast<SNMPAPI_STATUS>(parts.pdu->requestId);
 }
 
@@ -398,15 +461,9 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     // waiting, or its socket would fall silent for good. Without handles it is lost.
     EntityRecord sender{};
     EntityRecord receiver{};
-    sender.session = receiver.session = session;
-    smiOCTETS buffer{SNMP_MAX_MESSAGE, client->receiveBuffer};
-    smiUINT32 received = SNMPAPI_NOOP;
-    for (TransportKind kind : kTransportOrder) {
-        if (received == SNMPAPI_SUCCESS) break;
-        if (openedFlag(*record, kind)) received = transport(kind).receive(*record, sender, receiver, buffer);
-    }
-    if (received != SNMPAPI_SUCCESS) return fail(received == 0 ? SNMPAPI_NOOP : received, session);
-    client->receivedLength = buffer.len;
+    smiOCTETS buffer{};
+    const smiUINT32 received = readDatagram(*client, *record, sender, receiver, buffer);
+    if (received != SNMPAPI_SUCCESS) return fail(received, session);
 
     PendingHandles pending;
     HSNMP_ENTITY from = 0;
@@ -424,17 +481,10 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     if (decodedLength == SNMPAPI_FAILURE || decodedLength != buffer.len) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
     pending.add(newContext);
     pending.add(newPdu);
-    smiINT32 requestId = 0;
-    HSNMP_VBL decodedVbl = 0;
-    SnmpGetPduData(newPdu, nullptr, &requestId, nullptr, nullptr, &decodedVbl);
-    pending.add(decodedVbl);
-    // Refused as an undecodable message is, so that it is counted the same way.
-    if (!record->acceptV2c && findRecord<ContextRecord>(newContext)->version == kSnmpVersion2c) {
-        return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
-    }
-    // Request id 0 would read as a failed receive and strand the handles; no
-    // request of ours carries it, so such a message is refused.
-    if (requestId == 0) return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+    const PduRecord& decoded = *findRecord<PduRecord>(newPdu);
+    pending.add(decoded.vbl);
+    const smiUINT32 taken = receivable(*record, *findRecord<ContextRecord>(newContext), decoded);
+    if (taken != SNMPAPI_SUCCESS) return fail(taken, session);
 
     pending.keep();
     *source = from;
@@ -445,7 +495,71 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     }
     *context = newContext;
     *pdu = newPdu;
-    return static_cast<SNMPAPI_STATUS>(requestId);
+    return static_cast<SNMPAPI_STATUS>(decoded.requestId);
+}
+
+SNMPAPI_STATUS SnmpRecvMsgInPlace(HSNMP_SESSION session, SnmpReceivedMessage* message)
+{
+    ClientRecord* client = currentClient();
+    if (client == nullptr) return SNMPAPI_FAILURE;
+    SessionRecord* record = findRecord<SessionRecord>(session);
+    if (record == nullptr) return fail(SNMPAPI_SESSION_INVALID);
+    if (message == nullptr) return fail(SNMPAPI_OTHER_ERROR, session);
+    *message = {};
+    if (!record->received) {
+        record->received.reset(new (std::nothrow) ReceivedRecord);
+        if (!record->received) return fail(SNMPAPI_ALLOC_ERROR, session);
+    }
+    ReceivedRecord& received = *record->received;
+    received.clear();
+    EntityRecord receiver{};
+    smiOCTETS buffer{};
+    const smiUINT32 read = readDatagram(*client, *record, received.sender, receiver, buffer);
+    if (read != SNMPAPI_SUCCESS) return fail(read, session);
+
+    received.pdu.type = SNMP_PDU_RESPONSE;
+    received.pdu.requestId = kTrapRequestId;
+    if (decodeMessage(buffer, received.context, received.pdu, received.vbl) != SNMPAPI_SUCCESS ||
+        receivable(*record, received.context, received.pdu) != SNMPAPI_SUCCESS) {
+        received.clear();
+        return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
+    }
+    received.held = true;
+    message->type = received.pdu.type;
+    message->requestId = received.pdu.requestId;
+    message->errorStatus = received.pdu.errorStatus;
+    message->errorIndex = received.pdu.errorIndex;
+    message->community = {received.context.length, received.context.community};
+    message->bindingCount = received.vbl.count;
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpPeekReceivedVb(HSNMP_SESSION session, smiUINT32 index, const smiOID** name, const smiVALUE** value)
+{
+    const ReceivedRecord* received = heldMessage(session);
+    if (received == nullptr) return SNMPAPI_FAILURE;
+    const smiUINT32 peeked = peekBinding(received->vbl, index, name, value);
+    return peeked == SNMPAPI_SUCCESS ? SNMPAPI_SUCCESS : fail(peeked, session);
+}
+
+SNMPAPI_STATUS SnmpReceivedSenderToStr(HSNMP_SESSION session, smiUINT32 size, char* buffer)
+{
+    const ReceivedRecord* received = heldMessage(session);
+    if (received == nullptr) return SNMPAPI_FAILURE;
+    const smiUINT32 written = transport(received->sender.transport).addrToStr(received->sender, size, buffer);
+    return written == SNMPAPI_SUCCESS ? SNMPAPI_SUCCESS : fail(written, session);
+}
+
+SNMPAPI_STATUS SnmpAnswerReceived(HSNMP_SESSION session)
+{
+    ReceivedRecord* received = heldMessage(session);
+    if (received == nullptr) return SNMPAPI_FAILURE;
+    PduRecord response;
+    response.type = SNMP_PDU_RESPONSE;
+    response.requestId = received->pdu.requestId;
+    const smiUINT32 sent =
+        sendMessage(*findRecord<SessionRecord>(session), received->sender, received->context, response, received->vbl);
+    return sent == SNMPAPI_SUCCESS ? SNMPAPI_SUCCESS : fail(sent, session);
 }
 
 SNMPAPI_STATUS SnmpSetAcceptV2c(HSNMP_SESSION session, bool accept)

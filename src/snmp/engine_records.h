@@ -22,31 +22,6 @@ inline constexpr int kNoSocket = -1;
 enum class RecordKind : std::uint8_t { Free = 0, Session = 1, Entity = 2, Context = 3, Pdu = 4, Vbl = 5 };
 enum class TransportKind : std::uint8_t { Udp = 0, Ipx = 1, Serial = 2 };
 
-struct SessionRecord {
-    HSNMP_SESSION self = 0;
-    HWND window = nullptr;
-    smiUINT32 message = 0;
-    smiUINT32 lastError = SNMPAPI_SUCCESS;
-    pid_t owner = 0;
-    bool udpOpen = false;
-    bool ipxOpen = false;
-    bool serialOpen = false;
-    char serialPort[8] = {};
-    int serialHandle = kNoSocket;
-    int dataSocket = kNoSocket;  // requests and their responses (UDP)
-    int trapSocket = kNoSocket;  // the trap listener, when listening
-    // The IPX sockets' notice descriptors; the IPX transport keeps the sockets.
-    int ipxDataSocket = kNoSocket;
-    int ipxTrapSocket = kNoSocket;
-    int dataFamily = AF_INET;  // of the sockets: AF_INET6 takes IPv4 peers too
-    int trapFamily = AF_INET;
-    // Datagrams read from the trap listener and not yet received, with the
-    // kernel's drop count; made when the session first listens.
-    std::unique_ptr<DatagramBatch> trapBatch;
-    int trapReceiveBuffer = 0;  // octets of queue the system granted the listener
-    bool acceptV2c = false;     // SNMPv2c messages received, not refused
-};
-
 struct EntityRecord {
     HSNMP_SESSION session = 0;
     TransportKind transport = TransportKind::Udp;
@@ -126,6 +101,52 @@ struct VblRecord {
     union {
         VarBind entries[kMaxVarBinds];
     };
+};
+
+// The last message a session received in place (SnmpRecvMsgInPlace), kept in the
+// session and reused for the next, so that a receiver reading many claims no handles.
+struct ReceivedRecord {
+    ReceivedRecord() noexcept = default;
+    ReceivedRecord(const ReceivedRecord&) = delete;
+    ReceivedRecord& operator=(const ReceivedRecord&) = delete;
+    // Releases what the message holds.
+    ~ReceivedRecord();
+
+    // Forgets the message, releasing what it holds, so that the next can be decoded.
+    void clear();
+
+    bool held = false;  // a whole message was decoded into the records below
+    EntityRecord sender;
+    ContextRecord context;
+    PduRecord pdu;
+    VblRecord vbl;
+};
+
+struct SessionRecord {
+    HSNMP_SESSION self = 0;
+    HWND window = nullptr;
+    smiUINT32 message = 0;
+    smiUINT32 lastError = SNMPAPI_SUCCESS;
+    pid_t owner = 0;
+    bool udpOpen = false;
+    bool ipxOpen = false;
+    bool serialOpen = false;
+    char serialPort[8] = {};
+    int serialHandle = kNoSocket;
+    int dataSocket = kNoSocket;  // requests and their responses (UDP)
+    int trapSocket = kNoSocket;  // the trap listener, when listening
+    // The IPX sockets' notice descriptors; the IPX transport keeps the sockets.
+    int ipxDataSocket = kNoSocket;
+    int ipxTrapSocket = kNoSocket;
+    int dataFamily = AF_INET;  // of the sockets: AF_INET6 takes IPv4 peers too
+    int trapFamily = AF_INET;
+    // Datagrams read from the trap listener and not yet received, with the
+    // kernel's drop count; made when the session first listens.
+    std::unique_ptr<DatagramBatch> trapBatch;
+    int trapReceiveBuffer = 0;  // octets of queue the system granted the listener
+    bool acceptV2c = false;     // SNMPv2c messages received, not refused
+    // Made on the first receive in place.
+    std::unique_ptr<ReceivedRecord> received;
 };
 
 // One transport's operations, in the fixed slot order of the engine's tables

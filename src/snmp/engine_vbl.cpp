@@ -218,12 +218,8 @@ SNMPAPI_STATUS SnmpPeekVb(HSNMP_VBL vbl, smiUINT32 index, const smiOID** name, c
     if (currentClient() == nullptr) return SNMPAPI_FAILURE;
     const VblRecord* record = findVbl(vbl);
     if (record == nullptr) return fail(SNMPAPI_ENTITY_INVALID);
-    if (index == 0 || index > record->count) return fail(SNMPAPI_INDEX_INVALID, record->session);
-    if (name == nullptr || value == nullptr) return fail(SNMPAPI_OTHER_ERROR, record->session);
-    const VarBind& entry = record->entries[index - 1];
-    *name = &entry.name;
-    *value = &entry.value;
-    return SNMPAPI_SUCCESS;
+    const smiUINT32 peeked = peekBinding(*record, index, name, value);
+    return peeked == SNMPAPI_SUCCESS ? SNMPAPI_SUCCESS : fail(peeked, record->session);
 }
 
 SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCVALUE value)

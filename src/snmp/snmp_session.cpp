@@ -27,22 +27,6 @@ std::string_view fieldText(const char (&field)[N])
     return std::string_view(field, ::strnlen(field, N));
 }
 
-// The sender's address text (empty when the engine cannot write it) and community.
-void describeSender(HSNMP_ENTITY source, HSNMP_CONTEXT context, SnmpNotificationSource& from)
-{
-    std::array<char, kSenderTextRoom> address{};
-    from.address = SnmpEntityToStr(source, kSenderTextRoom, address.data()) == SNMPAPI_FAILURE
-                       ? std::string()
-                       : std::string(address.data());
-    smiOCTETS community{};
-    if (SnmpContextToStr(context, &community) == SNMPAPI_FAILURE) {
-        from.community.assign(1, ' ');  // the stand-in for an unreadable community
-    } else {
-        from.community.assign(reinterpret_cast<const char*>(community.ptr), community.len);
-        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
-    }
-}
-
 void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
 {
     switch (value.syntax) {
@@ -64,6 +48,46 @@ void assignReceivedValue(SnmpVarBind& binding, const smiVALUE& value)
     default: binding.setNull(); break;
     }
     binding.setSyntax(value.syntax);
+}
+
+// The sender's address text (empty when the engine cannot write it) and community
+// of the message the session received in place.
+void describeSender(HSNMP_SESSION session, const SnmpReceivedMessage& message, SnmpNotificationSource& from)
+{
+    std::array<char, kSenderTextRoom> address{};
+    if (SnmpReceivedSenderToStr(session, kSenderTextRoom, address.data()) == SNMPAPI_FAILURE) {
+        from.address.clear();
+    } else {
+        from.address.assign(address.data());
+    }
+    from.community.assign(reinterpret_cast<const char*>(message.community.ptr), message.community.len);
+}
+
+// kSnmpOk for an error status of 0; otherwise the status and index are handed to
+// the caller and the status's result is returned.
+int statusResult(const SnmpReceivedMessage& message, int& status, int& index)
+{
+    if (message.errorStatus == 0) return kSnmpOk;
+    status = message.errorStatus;
+    index = message.errorIndex;
+    return errorStatusResult(message.errorStatus);
+}
+
+// Copies bindings from a list read one entry at a time by peek (an engine call
+// with the 1-based index, the name and the value).
+template <typename Peek>
+int copyBindingsFrom(Peek peek, std::span<SnmpVarBind> bindings)
+{
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const smiOID* name = nullptr;
+        const smiVALUE* value = nullptr;
+        if (peek(static_cast<smiUINT32>(i + 1), &name, &value) == SNMPAPI_FAILURE) return kSnmpGetVbError;
+        // A sender repeats its traps, so a binding often keeps the name it had;
+        // renaming would copy the name again for nothing.
+        if (!bindings[i].name().equals(*name)) bindings[i].setName(SnmpOid(*name));
+        assignReceivedValue(bindings[i], *value);
+    }
+    return kSnmpOk;
 }
 
 }  // namespace
@@ -210,50 +234,12 @@ int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& e
     return receiveResponse(bindings, errorStatus, errorIndex);
 }
 
-// A received message's PDU, released once read: its type, error status and
-// index, and its bindings.
-struct SnmpSession::ReceivedPdu {
-    smiINT type = 0;
-    smiINT errorStatus = 0;
-    smiINT errorIndex = 0;
-    SnmpVblRef bindings;
-
-    // kSnmpOk for an error status of 0; otherwise the status and index are handed
-    // to the caller and the status's result is returned.
-    int statusResult(int& status, int& index) const
-    {
-        if (errorStatus == 0) return kSnmpOk;
-        status = errorStatus;
-        index = errorIndex;
-        return errorStatusResult(errorStatus);
-    }
-};
-
-int SnmpSession::receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from)
+int SnmpSession::receiveInPlace(int nothingResult, SnmpReceivedMessage& message)
 {
-    SnmpPduRef pdu;
-    SnmpEntityRef source;
-    SnmpEntityRef destination;
-    SnmpContextRef context;
-    if (!engineOk(SnmpRecvMsg(m_session, source.out(), destination.out(), context.out(), pdu.out()))) {
-        return nothingResult;
-    }
-    if (from != nullptr) describeSender(source.get(), context.get(), *from);
-    smiINT32 requestId = 0;
-    const bool read = engineOk(SnmpGetPduData(pdu.get(), &received.type, &requestId, &received.errorStatus,
-                                              &received.errorIndex, received.bindings.out()));
-    if (!read) return kSnmpPduDataError;
-    if (received.type == SNMP_PDU_INFORM) acknowledge(source.get(), context.get(), requestId, received.bindings.get());
-    return kSnmpOk;
-}
-
-void SnmpSession::acknowledge(HSNMP_ENTITY sender, HSNMP_CONTEXT context, smiINT32 requestId, HSNMP_VBL bindings)
-{
-    // The response holds the inform's bindings without owning them.
-    const EngineHandle<SnmpFreePdu> response(SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, requestId, 0, 0, bindings));
-    if (!engineOk(response.get())) return;
+    if (!engineOk(SnmpRecvMsgInPlace(m_session, &message))) return nothingResult;
     // A lost answer makes the sender send the inform again: nothing more to do here.
-    engineOk(SnmpSendMsg(m_session, 0, sender, context, response.get()));
+    if (message.type == SNMP_PDU_INFORM) engineOk(SnmpAnswerReceived(m_session));
+    return kSnmpOk;
 }
 
 bool SnmpSession::setAcceptV2c(bool accept)
@@ -263,33 +249,29 @@ bool SnmpSession::setAcceptV2c(bool accept)
 
 int SnmpSession::receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex)
 {
-    ReceivedPdu received;
-    if (const int result = receivePdu(kSnmpReceiveError, received, nullptr); result != kSnmpOk) return result;
+    SnmpReceivedMessage received;
+    if (const int result = receiveInPlace(kSnmpReceiveError, received); result != kSnmpOk) return result;
     // The first message that arrives is the answer; its request id is not compared.
     if (received.type != SNMP_PDU_RESPONSE) return kSnmpWrongPduType;
-    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
+    if (const int result = statusResult(received, errorStatus, errorIndex); result != kSnmpOk) return result;
     // Checked before any binding changes, so a short answer leaves them all as they were.
-    if (SnmpCountVbl(received.bindings.get()) != bindings.size()) return kSnmpCountMismatch;
-    return copyReceived(received.bindings.get(), bindings);
+    if (received.bindingCount != bindings.size()) return kSnmpCountMismatch;
+    return copyReceived(bindings);
 }
 
 int copyReceivedBindings(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
 {
-    for (std::size_t i = 0; i < bindings.size(); ++i) {
-        const smiOID* name = nullptr;
-        const smiVALUE* value = nullptr;
-        if (SnmpPeekVb(vbl, static_cast<smiUINT32>(i + 1), &name, &value) == SNMPAPI_FAILURE) return kSnmpGetVbError;
-        // A sender repeats its traps, so a binding often keeps the name it had;
-        // renaming would copy the name again for nothing.
-        if (!bindings[i].name().equals(*name)) bindings[i].setName(SnmpOid(*name));
-        assignReceivedValue(bindings[i], *value);
-    }
-    return kSnmpOk;
+    return copyBindingsFrom([vbl](smiUINT32 index, const smiOID** name,
+                                  const smiVALUE** value) { return SnmpPeekVb(vbl, index, name, value); },
+                            bindings);
 }
 
-int SnmpSession::copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings)
+int SnmpSession::copyReceived(std::span<SnmpVarBind> bindings)
 {
-    const int result = copyReceivedBindings(vbl, bindings);
+    const int result =
+        copyBindingsFrom([this](smiUINT32 index, const smiOID** name,
+                                const smiVALUE** value) { return SnmpPeekReceivedVb(m_session, index, name, value); },
+                         bindings);
     if (result != kSnmpOk) m_lastResult = SnmpGetLastError(0);
     return result;
 }
@@ -303,14 +285,14 @@ int SnmpSession::registerTraps(int state, HSNMP_ENTITY source)
 int SnmpSession::receiveNotification(std::span<SnmpVarBind> bindings, std::size_t& count, SnmpNotificationSource& from,
                                      int& errorStatus, int& errorIndex)
 {
-    ReceivedPdu received;
-    if (const int result = receivePdu(kNothingReceived, received, &from); result != kSnmpOk) return result;
-    if (const int result = received.statusResult(errorStatus, errorIndex); result != kSnmpOk) return result;
+    SnmpReceivedMessage received;
+    if (const int result = receiveInPlace(kNothingReceived, received); result != kSnmpOk) return result;
+    describeSender(m_session, received, from);
+    if (const int result = statusResult(received, errorStatus, errorIndex); result != kSnmpOk) return result;
     if (received.type != SNMP_PDU_TRAP && received.type != SNMP_PDU_INFORM) return kSnmpWrongPduType;
-    const std::size_t receivedCount = SnmpCountVbl(received.bindings.get());
-    if (receivedCount > bindings.size()) return kSnmpTooManyBindings;
-    count = receivedCount;
-    return copyReceived(received.bindings.get(), bindings.first(receivedCount));
+    if (received.bindingCount > bindings.size()) return kSnmpTooManyBindings;
+    count = received.bindingCount;
+    return copyReceived(bindings.first(count));
 }
 
 }  // namespace snmp

@@ -118,8 +118,8 @@ public:
 
 // Where a received notification came from.
 struct SnmpNotificationSource {
-    std::string address;    // empty when the engine cannot write it
-    std::string community;  // " " when the engine cannot read it
+    std::string address;  // empty when the engine cannot write it
+    std::string community;
 };
 
 class SnmpSession {
@@ -185,14 +185,12 @@ public:
 
 private:
     int request(smiINT pduType, std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
-    struct ReceivedPdu;
-    // Receives one message and reads its PDU: kSnmpOk, nothingResult when no
-    // message could be received, or kSnmpPduDataError. The sender goes to from
-    // when given.
-    int receivePdu(int nothingResult, ReceivedPdu& received, SnmpNotificationSource* from);
-    void acknowledge(HSNMP_ENTITY sender, HSNMP_CONTEXT context, smiINT32 requestId, HSNMP_VBL bindings);
+    // Receives one message in place, acknowledging an inform: kSnmpOk, or
+    // nothingResult when no message could be received.
+    int receiveInPlace(int nothingResult, SnmpReceivedMessage& message);
     int receiveResponse(std::span<SnmpVarBind> bindings, int& errorStatus, int& errorIndex);
-    int copyReceived(HSNMP_VBL vbl, std::span<SnmpVarBind> bindings);
+    // Copies the first bindings.size() bindings of the message received in place.
+    int copyReceived(std::span<SnmpVarBind> bindings);
     // Keeps the engine's code when result is a failure; returns whether it succeeded.
     bool engineOk(SNMPAPI_STATUS result);
 

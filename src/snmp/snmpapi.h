@@ -94,6 +94,31 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
                            HSNMP_PDU pdu);
 SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP_ENTITY destination,
                            LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu);
+// A message received in place: what SnmpRecvMsg receives, without handles. The
+// engine keeps the message in the session until the session's next receive in
+// place or its close, so that a receiver reading many messages claims no handles
+// (and a full handle table does not stop it). Its bindings are read with
+// SnmpPeekReceivedVb, its sender with SnmpReceivedSenderToStr, and an inform is
+// acknowledged with SnmpAnswerReceived.
+struct SnmpReceivedMessage {
+    smiINT type = 0;
+    smiINT32 requestId = 0;
+    smiINT errorStatus = 0;
+    smiINT errorIndex = 0;
+    smiOCTETS community{};  // the engine's octets, kept with the message
+    smiUINT32 bindingCount = 0;
+};
+// Fails as SnmpRecvMsg does: SNMPAPI_NOOP when nothing was waiting, and
+// SNMPAPI_OUTPUT_TRUNCATED for a message refused (undecodable, a version not taken).
+SNMPAPI_STATUS SnmpRecvMsgInPlace(HSNMP_SESSION session, SnmpReceivedMessage* message);
+// As SnmpPeekVb, for the binding at a 1-based index of the message received in place.
+SNMPAPI_STATUS SnmpPeekReceivedVb(HSNMP_SESSION session, smiUINT32 index, const smiOID** name, const smiVALUE** value);
+// As SnmpEntityToStr, for the sender of the message received in place.
+SNMPAPI_STATUS SnmpReceivedSenderToStr(HSNMP_SESSION session, smiUINT32 size, char* buffer);
+// Sends the Response-PDU that acknowledges the message received in place (an
+// inform): its request id and bindings, with its community and version, back to
+// its sender.
+SNMPAPI_STATUS SnmpAnswerReceived(HSNMP_SESSION session);
 SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
                             smiLPCOID notification, smiUINT32 state);
 // Whether the session's receive takes SNMPv2c messages (traps, informs) or

@@ -452,27 +452,25 @@ TEST_F(ArrivalCountersTest, EveryDatagramReadIsCountedOversizeOnesAsUnusable)
     EXPECT_EQ(counters.refused, refused);
 }
 
-TEST_F(ArrivalCountersTest, ADatagramWithoutHandlesLeftIsCounted)
+TEST_F(ArrivalCountersTest, AFullHandleTableDoesNotStopTraps)
 {
-    // The engine reads the datagram before it makes the handles that hold it.
+    // Traps are received without engine handles: a table another part of the
+    // program has filled (a discovery, a burst of requests) loses none of them.
     std::vector<snmp::SnmpEntityRef> filler;
     for (;;) {
         snmp::SnmpEntityRef entity(m_receiver->sessionHandle(), "127.0.0.1");
         if (!entity.made()) break;
         filler.push_back(std::move(entity));
     }
+    ASSERT_FALSE(filler.empty());
     const QByteArray trap = v1Trap(6, 12, numbered(1));
     const Bytes normal(trap.begin(), trap.end());
-    send(normal);
-    EXPECT_EQ(receive(), kNothingReceived);
-    EXPECT_EQ(m_receiver->counters().datagrams, 1u);
-    EXPECT_EQ(m_receiver->counters().unusable, 1u);
-
-    filler.clear();
-    send(normal);
+    for (int i = 0; i < 2; ++i) send(normal);
     EXPECT_EQ(receive(), 0);
-    EXPECT_FALSE(receive(kQuietBoundMs).has_value()) << "the lost datagram is not read again";
+    EXPECT_EQ(receive(), 0);
     EXPECT_EQ(m_receiver->counters().datagrams, 2u);
+    EXPECT_EQ(m_receiver->counters().unusable, 0u);
+    EXPECT_EQ(m_receiver->sourceAddress(), QStringLiteral("127.0.0.1"));
 }
 
 // What the kernel drops for want of queue never reaches the receiver; it is

@@ -756,26 +756,122 @@ TEST_F(LoopbackTest, V2cIsReceivedOnlyWhereTheSessionAcceptsIt)
 }
 
 // The answer to an inform goes to the port the inform came from, from the trap
-// port it was sent to (where the sender waits for it), not from the request socket.
+// port it was sent to (where the sender waits for it), not from the request socket;
+// sent with handles or for the inform received in place.
 TEST_F(LoopbackTest, AnswerToAnInformGoesBackFromTheTrapPort)
 {
     ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
     ASSERT_EQ(SnmpSetAcceptV2c(m_session, true), SNMPAPI_SUCCESS);
     const LoopbackPeer sender;
     const Bytes inform = v2cNotification(SNMP_PDU_INFORM, 4242, notificationBindings());
-    ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, inform));
-    ASSERT_TRUE(waitForNotification());
-    const Received r = receive();
-    ASSERT_EQ(r.result, 4242u) << SnmpGetLastError(0);
-    HSNMP_VBL vbl = 0;
-    ASSERT_EQ(SnmpGetPduData(r.pdu, nullptr, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
-    const HSNMP_PDU response = SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, 4242, 0, 0, vbl);
-    ASSERT_NE(SnmpSendMsg(m_session, 0, r.source, r.context, response), SNMPAPI_FAILURE) << SnmpGetLastError(0);
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "with handles");
+        ASSERT_TRUE(sender.sendTo(SnmpGetUdpSettings().trapPort, inform));
+        ASSERT_TRUE(waitForNotification());
+        if (inPlace) {
+            SnmpReceivedMessage received;
+            ASSERT_EQ(SnmpRecvMsgInPlace(m_session, &received), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+            ASSERT_EQ(SnmpAnswerReceived(m_session), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+        } else {
+            const Received r = receive();
+            ASSERT_EQ(r.result, 4242u) << SnmpGetLastError(0);
+            HSNMP_VBL vbl = 0;
+            ASSERT_EQ(SnmpGetPduData(r.pdu, nullptr, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+            const HSNMP_PDU response = SnmpCreatePdu(m_session, SNMP_PDU_RESPONSE, 4242, 0, 0, vbl);
+            ASSERT_NE(SnmpSendMsg(m_session, 0, r.source, r.context, response), SNMPAPI_FAILURE) << SnmpGetLastError(0);
+        }
+        std::uint16_t answeredFrom = 0;
+        const Bytes answer = sender.receive<Bytes>(answeredFrom);
+        EXPECT_EQ(hexText(answer), hexText(message(requestPdu(SNMP_PDU_RESPONSE, 4242, notificationBindings()), 1)));
+        EXPECT_EQ(answeredFrom, SnmpGetUdpSettings().trapPort);
+    }
+}
 
-    std::uint16_t answeredFrom = 0;
-    const Bytes answer = sender.receive<Bytes>(answeredFrom);
-    EXPECT_EQ(hexText(answer), hexText(message(requestPdu(SNMP_PDU_RESPONSE, 4242, notificationBindings()), 1)));
-    EXPECT_EQ(answeredFrom, SnmpGetUdpSettings().trapPort);
+// A message received in place reads as the same message received with handles,
+// and takes none: each case is received both ways, the second with the table full.
+TEST_F(LoopbackTest, ReceiveInPlaceGivesWhatTheHandlesGiveWithoutTakingOne)
+{
+    ASSERT_EQ(SnmpRegister(m_session, m_self, 0, 0, nullptr, 1), SNMPAPI_SUCCESS) << SnmpGetLastError(0);
+    ASSERT_EQ(SnmpSetAcceptV2c(m_session, true), SNMPAPI_SUCCESS);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"v1 trap with leaves beyond their rooms",
+         message(
+             v1TrapPdu(6, 12, bindings({binding(arcsOfLength(40), octets(std::string(300, 'x')))}), arcsOfLength(35)),
+             0, "quibro")},
+        {"v2c inform", v2cNotification(SNMP_PDU_INFORM, 4242, notificationBindings())},
+        {"response with an error status", message(requestPdu(SNMP_PDU_RESPONSE, 9, numberedBindings(2), 2, 1))},
+        {"malformed", fromHex("30 03 02 01")},
+        {"v1 trap after the refusal", message(v1TrapPdu(2, 0, numberedBindings(1)))},
+    };
+    const LoopbackPeer sender;
+    const std::uint16_t trapPort = SnmpGetUdpSettings().trapPort;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sender.sendTo(trapPort, c.bytes));
+        ASSERT_TRUE(waitForNotification());
+        const Received r = receive();
+        const smiUINT32 handlesError = SnmpGetLastError(m_session);
+
+        std::vector<HSNMP_VBL> fillers;
+        for (HSNMP_VBL vbl; (vbl = SnmpCreateVbl(m_session, nullptr, nullptr)) != SNMPAPI_FAILURE;) {
+            fillers.push_back(vbl);
+        }
+        ASSERT_TRUE(sender.sendTo(trapPort, c.bytes));
+        ASSERT_TRUE(waitForNotification());
+        SnmpReceivedMessage m;
+        const SNMPAPI_STATUS inPlace = SnmpRecvMsgInPlace(m_session, &m);
+        const smiUINT32 inPlaceError = SnmpGetLastError(m_session);
+        for (HSNMP_VBL vbl : fillers) SnmpFreeVbl(vbl);
+
+        const smiOID* name = nullptr;
+        const smiVALUE* value = nullptr;
+        if (r.result == SNMPAPI_FAILURE) {
+            EXPECT_EQ(inPlace, SNMPAPI_FAILURE);
+            EXPECT_EQ(inPlaceError, handlesError);
+            EXPECT_EQ(SnmpPeekReceivedVb(m_session, 1, &name, &value), SNMPAPI_FAILURE) << "nothing is held";
+            EXPECT_EQ(SnmpAnswerReceived(m_session), SNMPAPI_FAILURE);
+            continue;
+        }
+        ASSERT_EQ(inPlace, SNMPAPI_SUCCESS) << inPlaceError;
+        smiINT type = 0;
+        smiINT32 requestId = 0;
+        smiINT status = 0;
+        smiINT index = 0;
+        HSNMP_VBL vbl = 0;
+        ASSERT_EQ(SnmpGetPduData(r.pdu, &type, &requestId, &status, &index, &vbl), SNMPAPI_SUCCESS);
+        EXPECT_EQ(m.type, type);
+        EXPECT_EQ(m.requestId, requestId);
+        EXPECT_EQ(m.errorStatus, status);
+        EXPECT_EQ(m.errorIndex, index);
+        std::vector<std::string> lines;
+        for (smiUINT32 i = 1; i <= m.bindingCount; ++i) {
+            ASSERT_EQ(SnmpPeekReceivedVb(m_session, i, &name, &value), SNMPAPI_SUCCESS);
+            lines.push_back(oidText(*name) + " = " + valueText(*value));
+        }
+        EXPECT_EQ(SnmpPeekReceivedVb(m_session, m.bindingCount + 1, &name, &value), SNMPAPI_FAILURE);
+        EXPECT_EQ(SnmpGetLastError(m_session), SNMPAPI_INDEX_INVALID);
+        EXPECT_EQ(lines, vblText(vbl));
+
+        smiOCTETS community{};
+        ASSERT_EQ(SnmpContextToStr(r.context, &community), SNMPAPI_SUCCESS);
+        EXPECT_EQ(hexText(m.community.ptr, m.community.len), hexText(community.ptr, community.len));
+        SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+        char viaHandle[46] = {};
+        char inPlaceSender[46] = {};
+        ASSERT_EQ(SnmpEntityToStr(r.source, sizeof viaHandle, viaHandle), SNMPAPI_SUCCESS);
+        ASSERT_EQ(SnmpReceivedSenderToStr(m_session, sizeof inPlaceSender, inPlaceSender), SNMPAPI_SUCCESS);
+        EXPECT_STREQ(inPlaceSender, viaHandle);
+
+        SnmpFreeVbl(vbl);
+        SnmpFreePdu(r.pdu);
+        SnmpFreeContext(r.context);
+        SnmpFreeEntity(r.source);
+        SnmpFreeEntity(r.destination);
+    }
 }
 
 TEST_F(LoopbackTest, ListenerThatCannotBindFailsWithItsCode)
