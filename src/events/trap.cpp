@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "base/reused_text.h"
@@ -169,8 +170,10 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
         std::array<smiBYTE, SNMP_MAX_MESSAGE> buffer;
         smiUINT32 length = 0;
         if (SnmpGetRecvBuffer(buffer.data(), &length) == SNMPAPI_FAILURE) length = 0;
+        // Resized and copied into: append goes through QByteArray's general insert.
         emptyKeepingRoom(rawMessage);
-        rawMessage.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
+        rawMessage.resize(static_cast<qsizetype>(length));
+        std::memcpy(rawMessage.data(), buffer.data(), length);
     }
 
     if (const int result = msg.findDefinition(definition); result != 0) return result;
