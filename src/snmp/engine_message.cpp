@@ -317,10 +317,13 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
 }
 
 // Reads the session's next datagram into the client's buffer (message), in the
-// order of kTransportOrder; sender and receiver get its addresses.
+// order of kTransportOrder; sender and receiver are made anew with its addresses
+// (a transport fills only the fields of its own kind).
 smiUINT32 readDatagram(ClientRecord& client, SessionRecord& session, EntityRecord& sender, EntityRecord& receiver,
                        smiOCTETS& message)
 {
+    sender = EntityRecord{};
+    receiver = EntityRecord{};
     sender.session = receiver.session = session.self;
     message = {SNMP_MAX_MESSAGE, client.receiveBuffer};
     smiUINT32 received = SNMPAPI_NOOP;

@@ -16,10 +16,13 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "snmp/engine_internal.h"
 #include "snmp/engine_test_support.h"
+#include "snmp/loopback_peer.h"
 #include "snmp/serial_port.h"
 #include "snmp/snmpapi.h"
 
@@ -340,6 +343,64 @@ TEST_F(SerialLineTest, EngineSendsAndReceivesOverThePort)
     ASSERT_EQ(SnmpClose(session), SNMPAPI_SUCCESS);
     EXPECT_EQ(hexText(deviceReads()), hexText(frame(0xFF, {})));
     SnmpCleanup();
+}
+
+// A message received in place is held in records the session reuses: a serial
+// answer that follows a UDP one must name its own sender, as SnmpRecvMsg does,
+// not what the UDP answer left behind.
+TEST_F(SerialLineTest, AnAnswerReceivedInPlaceNamesItsOwnSender)
+{
+    ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_SUCCESS);
+    const LoopbackPeer agent;
+    SnmpUdpSettings udp;
+    udp.requestPort = agent.port();
+    SnmpSetUdpSettings(udp);
+    const HSNMP_SESSION session = SnmpOpen(&m_target, kMessage);
+    const HSNMP_ENTITY device = SnmpStrToEntity(session, "COM1:");
+    const HSNMP_ENTITY peer = SnmpStrToEntity(session, "127.0.0.1");
+    smiOCTETS community{6, reinterpret_cast<smiBYTE*>(const_cast<char*>("public"))};
+    const HSNMP_CONTEXT context = SnmpStrToContext(session, &community);
+    const HSNMP_PDU pdu = SnmpCreatePdu(session, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session, nullptr, nullptr));
+    ASSERT_NE(device, SNMPAPI_FAILURE);
+    ASSERT_NE(peer, SNMPAPI_FAILURE);
+    const auto senderInPlace = [session] {
+        SnmpReceivedMessage message;
+        char text[46] = {};
+        // The loopback answer may still be on its way: asked again for up to a second.
+        for (int attempt = 0; attempt < 100 && SnmpRecvMsgInPlace(session, &message) == SNMPAPI_FAILURE; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const SNMPAPI_STATUS written = SnmpReceivedSenderToStr(session, sizeof text, text);
+        return std::make_pair(written, std::string(text));
+    };
+
+    ASSERT_NE(SnmpSendMsg(session, 0, peer, context, pdu), SNMPAPI_FAILURE) << SnmpGetLastError(session);
+    std::uint16_t managerPort = 0;
+    const Bytes request = agent.receive<Bytes>(managerPort);
+    ASSERT_FALSE(request.empty());
+    ASSERT_TRUE(agent.sendTo(managerPort, request));
+    EXPECT_EQ(senderInPlace(), std::make_pair(SNMPAPI_SUCCESS, std::string("127.0.0.1")));
+
+    // The device answers each request with the same message.
+    ASSERT_NE(SnmpSendMsg(session, 0, device, context, pdu), SNMPAPI_FAILURE) << SnmpGetLastError(session);
+    deviceWrites(deviceReads());
+    HSNMP_ENTITY source = 0;
+    HSNMP_ENTITY destination = 0;
+    HSNMP_CONTEXT answerContext = 0;
+    HSNMP_PDU answer = 0;
+    ASSERT_NE(SnmpRecvMsg(session, &source, &destination, &answerContext, &answer), SNMPAPI_FAILURE)
+        << SnmpGetLastError(session);
+    char text[46] = {};
+    const SNMPAPI_STATUS written = SnmpEntityToStr(source, sizeof text, text);
+    const auto withHandles = std::make_pair(written, std::string(text));
+
+    ASSERT_NE(SnmpSendMsg(session, 0, device, context, pdu), SNMPAPI_FAILURE) << SnmpGetLastError(session);
+    deviceWrites(deviceReads());
+    EXPECT_EQ(senderInPlace(), withHandles);
+
+    ASSERT_EQ(SnmpClose(session), SNMPAPI_SUCCESS);
+    SnmpCleanup();
+    SnmpSetUdpSettings(SnmpUdpSettings{});
 }
 
 TEST(SerialAddressTest, OnlyComOneToNineIsAPort)
