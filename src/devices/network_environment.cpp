@@ -226,7 +226,7 @@ std::uint16_t UdpSocket::LocalPort() const
 int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl)
 {
     CloseUdpSocket(socket);
-    snmp::Socket opened = snmp::Socket::udp();
+    snmp::Socket opened = snmp::openUdpSocket();
     if (!opened.valid()) {
         reportSocketError(kStrSocketCreate, errno);
         return 1;

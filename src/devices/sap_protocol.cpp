@@ -4,6 +4,7 @@
 
 #include "base/address_text.h"
 #include "devices/zep_pnic.h"
+#include "snmp/big_endian.h"
 
 namespace vexmon {
 namespace {
@@ -15,11 +16,6 @@ constexpr int kFirstEntry = 2;
 constexpr int kEntryName = 2;
 constexpr int kEntryAddress = 50;
 constexpr int kEntryHops = 62;
-
-std::uint16_t bigEndian16(std::span<const std::uint8_t> octets)
-{
-    return static_cast<std::uint16_t>((octets[0] << 8) | octets[1]);
-}
 
 bool isPrintServerType(std::uint16_t type)
 {
@@ -57,13 +53,13 @@ std::vector<SapEntry> parseSapAnswer(std::span<const std::uint8_t> answer)
     for (std::size_t at = kFirstEntry; at + kSapEntrySize <= answer.size(); at += kSapEntrySize) {
         const auto entry = answer.subspan(at, kSapEntrySize);
         SapEntry parsed;
-        parsed.serviceType = bigEndian16(entry);
+        parsed.serviceType = snmp::readBe16(entry, 0);
         if (!isPrintServerType(parsed.serviceType)) break;
         TextField<kSapServerNameSize + 1> name{};
         copyText(name, entry.subspan(kEntryName, kSapServerNameSize));
         parsed.name = fieldText(name);
         parsed.address = snmp::IpxAddress::fromOctets(entry.subspan<kEntryAddress, snmp::kIpxAddressSize>());
-        parsed.hops = bigEndian16(entry.subspan(kEntryHops));
+        parsed.hops = snmp::readBe16(entry, kEntryHops);
         entries.push_back(std::move(parsed));
     }
     return entries;

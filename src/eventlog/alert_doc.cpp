@@ -20,6 +20,7 @@
 #include "snmp/eintr.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/unique_fd.h"
 
 namespace vexmon {
 namespace {
@@ -47,26 +48,21 @@ public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
-    // A failed save still closes its file; the error already reported is the one that counts.
-    ~TextFile()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
 
     // Truncates only once the file is locked as the active log locks itself: a
     // save aimed at the active log's own file is refused instead of emptying it.
     int create(const QString& path)
     {
         const QByteArray name = QFile::encodeName(path);
-        m_fd = retryOnEintr([&name] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); });
-        if (m_fd < 0) return fileCauseOfOpen(errno, path);
-        if (retryOnEintr([this] { return ::flock(m_fd, LOCK_EX | LOCK_NB); }) != 0) {
+        m_fd.reset(retryOnEintr([&name] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); }));
+        if (!m_fd.valid()) return fileCauseOfOpen(errno, path);
+        if (retryOnEintr([this] { return ::flock(m_fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
             return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
         }
         // Only a regular file has a length to cut (a device such as a printer port has none).
         struct stat status {};
-        if (::fstat(m_fd, &status) != 0) return fileCauseFromErrno(errno);
-        return S_ISREG(status.st_mode) && ::ftruncate(m_fd, 0) != 0 ? fileCauseFromErrno(errno) : 0;
+        if (::fstat(m_fd.get(), &status) != 0) return fileCauseFromErrno(errno);
+        return S_ISREG(status.st_mode) && ::ftruncate(m_fd.get(), 0) != 0 ? fileCauseFromErrno(errno) : 0;
     }
 
     int append(const QByteArray& bytes)
@@ -78,10 +74,7 @@ public:
     int close()
     {
         const int flushed = flush();
-        const int fd = m_fd;
-        m_fd = -1;
-        // Not retried on EINTR: the descriptor is gone either way.
-        if (::close(fd) != 0 && flushed == 0) return fileCauseFromErrno(errno);
+        if (m_fd.close() != 0 && flushed == 0) return fileCauseFromErrno(errno);
         return flushed;
     }
 
@@ -93,7 +86,7 @@ private:
         qsizetype done = 0;
         while (done < m_buffer.size()) {
             const ssize_t written = retryOnEintr([this, done] {
-                return ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
+                return ::write(m_fd.get(), m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
             });
             if (written < 0) return fileCauseFromErrno(errno);
             done += written;
@@ -102,7 +95,8 @@ private:
         return 0;
     }
 
-    int m_fd = -1;
+    // A failed save still closes its file; the error already reported is the one that counts.
+    snmp::UniqueFd m_fd;
     QByteArray m_buffer;
 };
 

@@ -21,9 +21,12 @@ void onTerminationSignal(int)
 
 TerminationSignals::TerminationSignals(std::function<void()> handler) : m_handler(std::move(handler))
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0) return;
-    signalPipeWrite = m_fds[1];
-    m_notifier = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) return;
+    m_readEnd.reset(fds[0]);
+    m_writeEnd.reset(fds[1]);
+    signalPipeWrite = m_writeEnd.get();
+    m_notifier = std::make_unique<QSocketNotifier>(m_readEnd.get(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { signalled(); });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -39,9 +42,6 @@ TerminationSignals::~TerminationSignals()
     ::signal(SIGTERM, SIG_DFL);
     m_notifier.reset();
     signalPipeWrite = -1;
-    for (int fd : m_fds) {
-        if (fd >= 0) ::close(fd);
-    }
 }
 
 void TerminationSignals::signalled()
@@ -49,7 +49,7 @@ void TerminationSignals::signalled()
     // Taken out of the pipe, or the notifier would report the same bytes again.
     char bytes[16];
     bool any = false;
-    while (::read(m_fds[0], bytes, sizeof bytes) > 0) any = true;
+    while (::read(m_readEnd.get(), bytes, sizeof bytes) > 0) any = true;
     if (any) m_handler();
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "snmp/unique_fd.h"
+
 namespace vexmon {
 
 // One at a time in a process: the signal handler knows a single pipe.
@@ -27,7 +29,8 @@ private:
     void signalled();
 
     std::function<void()> m_handler;
-    int m_fds[2] = {-1, -1};
+    snmp::UniqueFd m_readEnd;
+    snmp::UniqueFd m_writeEnd;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

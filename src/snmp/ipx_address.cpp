@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "snmp/big_endian.h"
+
 namespace snmp {
 namespace {
 
@@ -51,8 +53,7 @@ std::array<std::uint8_t, kIpxAddressSize> IpxAddress::octets() const
     std::array<std::uint8_t, kIpxAddressSize> result{};
     std::copy(network.begin(), network.end(), result.begin());
     std::copy(node.begin(), node.end(), result.begin() + 4);
-    result[10] = static_cast<std::uint8_t>(socket >> 8);
-    result[11] = static_cast<std::uint8_t>(socket & 0xFF);
+    writeBe16(result, 10, socket);
     return result;
 }
 
@@ -61,7 +62,7 @@ IpxAddress IpxAddress::fromOctets(std::span<const std::uint8_t, kIpxAddressSize>
     IpxAddress result;
     std::copy_n(octets.begin(), 4, result.network.begin());
     std::copy_n(octets.begin() + 4, 6, result.node.begin());
-    result.socket = static_cast<std::uint16_t>(octets[10] << 8 | octets[11]);
+    result.socket = readBe16(octets, 10);
     return result;
 }
 

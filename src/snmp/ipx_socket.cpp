@@ -7,14 +7,14 @@
 
 namespace snmp {
 
-IpxSocket::IpxSocket() = default;
+IpxBinding::IpxBinding() = default;
 
-IpxSocket::IpxSocket(IpxSocket&& other) noexcept
+IpxBinding::IpxBinding(IpxBinding&& other) noexcept
     : m_tunnel(std::move(other.m_tunnel)), m_endpoint(std::move(other.m_endpoint))
 {
 }
 
-IpxSocket& IpxSocket::operator=(IpxSocket&& other) noexcept
+IpxBinding& IpxBinding::operator=(IpxBinding&& other) noexcept
 {
     if (this != &other) {
         close();
@@ -24,12 +24,12 @@ IpxSocket& IpxSocket::operator=(IpxSocket&& other) noexcept
     return *this;
 }
 
-IpxSocket::~IpxSocket()
+IpxBinding::~IpxBinding()
 {
     close();
 }
 
-IpxStatus IpxSocket::open(std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel)
+IpxStatus IpxBinding::bind(IpxEndpointKind kind, std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel)
 {
     close();
     IpxStatus status = IpxStatus::Ok;
@@ -37,12 +37,12 @@ IpxStatus IpxSocket::open(std::uint16_t socketNumber, std::shared_ptr<IpxTunnel>
     if (!tunnel) return status;
     IpxTunnel::Impl& impl = tunnel->impl();
     const std::lock_guard lock(impl.mutex());
-    status = impl.bind(Endpoint::Kind::Datagram, socketNumber, m_endpoint);
+    status = impl.bind(kind, socketNumber, m_endpoint);
     if (status == IpxStatus::Ok) m_tunnel = std::move(tunnel);
     return status;
 }
 
-void IpxSocket::close()
+void IpxBinding::close()
 {
     if (!m_endpoint) return;
     // Stops notices first: the descriptor closes with the endpoint.
@@ -55,12 +55,12 @@ void IpxSocket::close()
     m_tunnel.reset();
 }
 
-bool IpxSocket::isOpen() const
+bool IpxBinding::isOpen() const
 {
     return m_endpoint != nullptr;
 }
 
-IpxAddress IpxSocket::localAddress() const
+IpxAddress IpxBinding::localAddress() const
 {
     if (!m_endpoint) return {};
     IpxAddress address = m_tunnel->nodeAddress();
@@ -68,19 +68,29 @@ IpxAddress IpxSocket::localAddress() const
     return address;
 }
 
-int IpxSocket::noticeFd() const
+int IpxBinding::noticeFd() const
 {
     return m_endpoint ? m_endpoint->notice.fd() : -1;
 }
 
-bool IpxSocket::watch(NotificationTarget& target, std::uint32_t message)
+bool IpxBinding::watch(NotificationTarget& target, std::uint32_t message)
 {
     return m_endpoint && m_endpoint->notice.watch(target, message);
 }
 
-void IpxSocket::unwatch()
+void IpxBinding::unwatch()
 {
     if (m_endpoint) m_endpoint->notice.unwatch();
+}
+
+bool IpxBinding::waitReadable(std::chrono::milliseconds bound) const
+{
+    return waitNotice(noticeFd(), bound);
+}
+
+IpxStatus IpxSocket::open(std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel)
+{
+    return bind(IpxEndpointKind::Datagram, socketNumber, std::move(tunnel));
 }
 
 IpxStatus IpxSocket::send(const IpxAddress& to, std::span<const std::uint8_t> data, std::uint8_t packetType)
@@ -123,11 +133,6 @@ IpxStatus IpxSocket::receive(std::span<std::uint8_t> buffer, Received& got)
     }
     m_endpoint->notice.afterRead();
     return status;
-}
-
-bool IpxSocket::waitReadable(std::chrono::milliseconds bound) const
-{
-    return waitNotice(noticeFd(), bound);
 }
 
 }  // namespace snmp

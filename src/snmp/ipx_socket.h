@@ -133,8 +133,48 @@ const IpxTunnelConfig& ipxTunnelConfig();
 // The process's tunnel, opened now if need be; null with the reason in status.
 std::shared_ptr<IpxTunnel> processIpxTunnel(IpxStatus& status);
 
+// What a bound socket number serves: datagrams, SPX connection requests, or the
+// connecting side of one SPX connection.
+enum class IpxEndpointKind { Datagram, SpxListener, SpxClient };
+class IpxEndpoint;
+
+// A socket number bound on a node, as IPX sockets and SPX listeners hold one:
+// closing or destroying it unbinds the number (and refuses the connections a
+// listener had not accepted), moving it moves the binding.
+class IpxBinding {
+public:
+    IpxBinding();
+    IpxBinding(IpxBinding&& other) noexcept;
+    IpxBinding& operator=(IpxBinding&& other) noexcept;
+    IpxBinding(const IpxBinding&) = delete;
+    IpxBinding& operator=(const IpxBinding&) = delete;
+    ~IpxBinding();
+
+    void close();
+    bool isOpen() const;
+    // Network, node and socket number; all zero when not open.
+    IpxAddress localAddress() const;
+
+    // Readable (poll, QSocketNotifier) while something waits; -1 when not open.
+    int noticeFd() const;
+    // Has the target post `message` (wParam the notice descriptor, lParam 1)
+    // when something waits, once until the next read, as an asynchronous
+    // select does. False when the target cannot watch.
+    bool watch(NotificationTarget& target, std::uint32_t message);
+    void unwatch();
+    // Waits up to `bound` for something to wait; true when it does.
+    bool waitReadable(std::chrono::milliseconds bound) const;
+
+protected:
+    // Binds the socket number (0: a free one) on the tunnel (null: the process's).
+    IpxStatus bind(IpxEndpointKind kind, std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel);
+
+    std::shared_ptr<IpxTunnel> m_tunnel;
+    std::shared_ptr<IpxEndpoint> m_endpoint;
+};
+
 // An IPX datagram socket bound to a socket number of a node.
-class IpxSocket {
+class IpxSocket : private IpxBinding {
 public:
     struct Received {
         std::size_t length = 0;  // of the data, also when it did not fit
@@ -146,27 +186,16 @@ public:
     static constexpr std::uint16_t kFirstFreeSocket = 0x5000;
     static constexpr std::uint16_t kLastFreeSocket = 0x7FFF;
 
-    IpxSocket();
-    IpxSocket(IpxSocket&& other) noexcept;
-    IpxSocket& operator=(IpxSocket&& other) noexcept;
-    IpxSocket(const IpxSocket&) = delete;
-    IpxSocket& operator=(const IpxSocket&) = delete;
-    ~IpxSocket();
-
     // Binds the socket number (0: a free one) on the tunnel (null: the process's).
     IpxStatus open(std::uint16_t socketNumber = 0, std::shared_ptr<IpxTunnel> tunnel = nullptr);
-    void close();
-    bool isOpen() const;
-    // Network, node and socket number; all zero when not open.
-    IpxAddress localAddress() const;
-
-    // Readable (poll, QSocketNotifier) while a packet waits; -1 when not open.
-    int noticeFd() const;
-    // Has the target post `message` (wParam the notice descriptor, lParam 1)
-    // when a packet waits, once until the next receive, as an asynchronous
-    // select does. False when the target cannot watch.
-    bool watch(NotificationTarget& target, std::uint32_t message);
-    void unwatch();
+    using IpxBinding::close;
+    using IpxBinding::isOpen;
+    using IpxBinding::localAddress;
+    // A notice while a packet waits.
+    using IpxBinding::noticeFd;
+    using IpxBinding::unwatch;
+    using IpxBinding::waitReadable;
+    using IpxBinding::watch;
 
     // One packet to an address; a destination with the broadcast node goes to
     // every configured peer (NoPeers when there is none).
@@ -178,14 +207,8 @@ public:
     // The oldest waiting packet, without waiting: Ok, NothingWaiting, or TooLarge
     // (the packet is dropped; got.length tells its size).
     IpxStatus receive(std::span<std::uint8_t> buffer, Received& got);
-    // Waits up to `bound` for a packet; true when one waits.
-    bool waitReadable(std::chrono::milliseconds bound) const;
 
-    class Endpoint;
-
-private:
-    std::shared_ptr<IpxTunnel> m_tunnel;
-    std::shared_ptr<Endpoint> m_endpoint;
+    using Endpoint = IpxEndpoint;
 };
 
 // Waits up to `bound` for a descriptor to become readable (a notice descriptor

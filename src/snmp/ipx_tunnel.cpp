@@ -11,22 +11,12 @@
 #include <string>
 #include <system_error>
 
+#include "snmp/big_endian.h"
 #include "snmp/eintr.h"
 #include "snmp/ipx_tunnel_impl.h"
 
 namespace snmp {
 namespace {
-
-std::uint16_t readBe16(std::span<const std::uint8_t> octets, std::size_t at)
-{
-    return static_cast<std::uint16_t>(octets[at] << 8 | octets[at + 1]);
-}
-
-void writeBe16(std::span<std::uint8_t> octets, std::size_t at, std::uint16_t value)
-{
-    octets[at] = static_cast<std::uint8_t>(value >> 8);
-    octets[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
-}
 
 constexpr std::size_t kDestinationAt = 6;
 constexpr std::size_t kSourceAt = 18;
@@ -293,6 +283,7 @@ void IpxTunnel::Impl::unbind(IpxSocket::Endpoint& endpoint)
 {
     if (!endpoint.bound) return;
     endpoint.bound = false;
+    spxCloseBacklog(endpoint);
     const auto found = m_endpoints.find(endpoint.number);
     if (found != m_endpoints.end() && found->second.get() == &endpoint) m_endpoints.erase(found);
     endpoint.queue.clear();
@@ -346,7 +337,7 @@ IpxStatus IpxTunnel::Impl::sendPacket(std::uint16_t fromSocket, const IpxAddress
 IpxStatus IpxTunnel::open(const IpxTunnelConfig& config, std::shared_ptr<IpxTunnel>& tunnel)
 {
     if (config.localAddress == std::array<std::uint8_t, 4>{}) return IpxStatus::NotConfigured;
-    Socket udp = Socket::udp();
+    Socket udp = openUdpSocket();
     // No SO_REUSEADDR: a second node on the same address and port must fail.
     if (!udp.valid() || bindSocket(udp, {config.localAddress, config.port}) != 0) {
         return IpxStatus::TunnelUnavailable;

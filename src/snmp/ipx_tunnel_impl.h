@@ -40,7 +40,7 @@ public:
     void afterRead() const;
 
 private:
-    Socket m_fd;
+    UniqueFd m_fd;
     bool m_signalled = false;
     NotificationTarget* m_target = nullptr;
 };
@@ -52,14 +52,14 @@ struct IpxPacket {
 };
 
 // One bound IPX socket number.
-class IpxSocket::Endpoint {
+class IpxEndpoint {
 public:
-    enum class Kind { Datagram, SpxListener, SpxClient };
+    using Kind = IpxEndpointKind;
     // Packets or connections held for an owner that does not read.
     static constexpr std::size_t kQueueLimit = 512;
     static constexpr std::size_t kBacklogLimit = 16;
 
-    Endpoint(Kind endpointKind, std::uint16_t socketNumber) : kind(endpointKind), number(socketNumber) {}
+    IpxEndpoint(Kind endpointKind, std::uint16_t socketNumber) : kind(endpointKind), number(socketNumber) {}
 
     const Kind kind;
     const std::uint16_t number;
@@ -126,6 +126,7 @@ public:
     // With the mutex held: binds a socket number (0: a free one).
     IpxStatus bind(IpxSocket::Endpoint::Kind kind, std::uint16_t number,
                    std::shared_ptr<IpxSocket::Endpoint>& endpoint);
+    // Also refuses the connections a listener had not accepted.
     void unbind(IpxSocket::Endpoint& endpoint);
     // One IPX packet from a socket of this node; the broadcast node goes to the peers.
     IpxStatus sendPacket(std::uint16_t fromSocket, const IpxAddress& to, std::uint8_t packetType,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "snmp/big_endian.h"
 #include "snmp/ipx_tunnel_impl.h"
 
 namespace snmp {
@@ -22,17 +23,6 @@ constexpr std::uint16_t kSpxNewConnection = 0xFFFF;
 bool sequenceBefore(std::uint16_t a, std::uint16_t b)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b)) < 0;
-}
-
-std::uint16_t readBe16(std::span<const std::uint8_t> octets, std::size_t at)
-{
-    return static_cast<std::uint16_t>(octets[at] << 8 | octets[at + 1]);
-}
-
-void appendBe16(std::vector<std::uint8_t>& octets, std::uint16_t value)
-{
-    octets.push_back(static_cast<std::uint8_t>(value >> 8));
-    octets.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
 bool sameEndpoint(const IpxAddress& a, const IpxAddress& b)
@@ -525,81 +515,9 @@ void SpxConnection::close()
 
 // ---- Listeners ---------------------------------------------------------------------------
 
-SpxListener::SpxListener() = default;
-
-SpxListener::SpxListener(SpxListener&& other) noexcept
-    : m_tunnel(std::move(other.m_tunnel)), m_endpoint(std::move(other.m_endpoint))
-{
-}
-
-SpxListener& SpxListener::operator=(SpxListener&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_tunnel = std::move(other.m_tunnel);
-        m_endpoint = std::move(other.m_endpoint);
-    }
-    return *this;
-}
-
-SpxListener::~SpxListener()
-{
-    close();
-}
-
 IpxStatus SpxListener::listen(std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel)
 {
-    close();
-    IpxStatus status = IpxStatus::Ok;
-    if (!tunnel) tunnel = processIpxTunnel(status);
-    if (!tunnel) return status;
-    IpxTunnel::Impl& impl = tunnel->impl();
-    const std::lock_guard lock(impl.mutex());
-    status = impl.bind(IpxSocket::Endpoint::Kind::SpxListener, socketNumber, m_endpoint);
-    if (status == IpxStatus::Ok) m_tunnel = std::move(tunnel);
-    return status;
-}
-
-void SpxListener::close()
-{
-    if (!m_endpoint) return;
-    m_endpoint->notice.unwatch();
-    {
-        IpxTunnel::Impl& impl = m_tunnel->impl();
-        const std::lock_guard lock(impl.mutex());
-        impl.spxCloseBacklog(*m_endpoint);
-        impl.unbind(*m_endpoint);
-    }
-    m_endpoint.reset();
-    m_tunnel.reset();
-}
-
-bool SpxListener::isOpen() const
-{
-    return m_endpoint != nullptr;
-}
-
-IpxAddress SpxListener::localAddress() const
-{
-    if (!m_endpoint) return {};
-    IpxAddress address = m_tunnel->nodeAddress();
-    address.socket = m_endpoint->number;
-    return address;
-}
-
-int SpxListener::noticeFd() const
-{
-    return m_endpoint ? m_endpoint->notice.fd() : -1;
-}
-
-bool SpxListener::watch(NotificationTarget& target, std::uint32_t message)
-{
-    return m_endpoint && m_endpoint->notice.watch(target, message);
-}
-
-void SpxListener::unwatch()
-{
-    if (m_endpoint) m_endpoint->notice.unwatch();
+    return bind(IpxEndpointKind::SpxListener, socketNumber, std::move(tunnel));
 }
 
 IpxStatus SpxListener::accept(SpxConnection& connection)
@@ -619,11 +537,6 @@ IpxStatus SpxListener::accept(SpxConnection& connection)
     if (!record) return IpxStatus::NothingWaiting;
     connection = SpxConnection(m_tunnel, std::move(record));
     return IpxStatus::Ok;
-}
-
-bool SpxListener::waitReadable(std::chrono::milliseconds bound) const
-{
-    return waitNotice(noticeFd(), bound);
 }
 
 }  // namespace snmp

@@ -108,31 +108,19 @@ private:
 };
 
 // Accepts SPX connections on one IPX socket number of a node.
-class SpxListener {
+class SpxListener : private IpxBinding {
 public:
-    SpxListener();
-    SpxListener(SpxListener&& other) noexcept;
-    SpxListener& operator=(SpxListener&& other) noexcept;
-    SpxListener(const SpxListener&) = delete;
-    SpxListener& operator=(const SpxListener&) = delete;
-    ~SpxListener();
-
     IpxStatus listen(std::uint16_t socketNumber, std::shared_ptr<IpxTunnel> tunnel = nullptr);
-    void close();
-    bool isOpen() const;
-    IpxAddress localAddress() const;
-
-    // Readable while an acknowledged connection waits to be accepted.
-    int noticeFd() const;
-    bool watch(NotificationTarget& target, std::uint32_t message);
-    void unwatch();
+    using IpxBinding::close;
+    using IpxBinding::isOpen;
+    using IpxBinding::localAddress;
+    // A notice while an acknowledged connection waits to be accepted.
+    using IpxBinding::noticeFd;
+    using IpxBinding::unwatch;
+    using IpxBinding::waitReadable;
+    using IpxBinding::watch;
     // The oldest connection not yet accepted: Ok or NothingWaiting.
     IpxStatus accept(SpxConnection& connection);
-    bool waitReadable(std::chrono::milliseconds bound) const;
-
-private:
-    std::shared_ptr<IpxTunnel> m_tunnel;
-    std::shared_ptr<IpxSocket::Endpoint> m_endpoint;
 };
 
 }  // namespace snmp

@@ -4,7 +4,7 @@
 // Discovery speaks IPv4 only; the engine's sockets take IPv6 too, an IPv6
 // socket bound to "::" also receiving IPv4 (its senders read as plain IPv4).
 //
-//   snmp::Socket socket = snmp::Socket::udp();
+//   snmp::Socket socket = snmp::openUdpSocket();
 //   if (!socket.valid()) return errno;
 //   if (const int error = snmp::bindSocket(socket, {kAnyAddress, 0}); error != 0) return error;
 //   snmp::enableBroadcast(socket);
@@ -35,45 +35,18 @@
 #include <vector>
 
 #include "snmp/eintr.h"
+#include "snmp/unique_fd.h"
 
 namespace snmp {
 
-// Owns one socket descriptor until it is released to another owner.
-class Socket {
-public:
-    static constexpr int kNone = -1;
+// A socket is owned as any other descriptor.
+using Socket = UniqueFd;
 
-    Socket() = default;
-    explicit Socket(int fd) : m_fd(fd) {}
-    Socket(Socket&& other) noexcept : m_fd(other.release()) {}
-    Socket& operator=(Socket&& other) noexcept
-    {
-        Socket(std::move(other)).swap(*this);
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket()
-    {
-        // Don't retry close on EINTR: the descriptor is released either way on
-        // Linux, and a retry could close one another thread just opened.
-        if (m_fd != kNone) ::close(m_fd);
-    }
-
-    // Non-blocking: every reader here polls or is told of data first.
-    static Socket udp(int family = AF_INET)
-    {
-        return Socket(::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    }
-
-    bool valid() const { return m_fd != kNone; }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, kNone); }
-    void swap(Socket& other) noexcept { std::swap(m_fd, other.m_fd); }
-
-private:
-    int m_fd = kNone;
-};
+// Non-blocking: every reader here polls or is told of data first.
+inline Socket openUdpSocket(int family = AF_INET)
+{
+    return Socket(::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+}
 
 // An IPv4 address (network order, as on the wire) and a port (host order).
 struct Ipv4Endpoint {

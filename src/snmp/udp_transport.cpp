@@ -133,10 +133,10 @@ smiUINT32 openSession(SessionRecord& session)
     // IPv6 on "::" reaches peers of both families; a system without IPv6 gets an IPv4 socket.
     IpEndpoint local;
     local.family = AF_INET6;
-    Socket socket = Socket::udp(AF_INET6);
+    Socket socket = openUdpSocket(AF_INET6);
     if (!socket.valid() || bindSocket(socket, local) != 0) {
         local.family = AF_INET;
-        socket = Socket::udp(AF_INET);
+        socket = openUdpSocket(AF_INET);
         if (!socket.valid() || bindSocket(socket, local) != 0) return SNMPAPI_TL_NOT_INITIALIZED;
     }
     if (!notifyOnRead(session, socket)) return SNMPAPI_TL_NOT_INITIALIZED;
@@ -212,7 +212,7 @@ smiUINT32 openTrapSocket(SessionRecord& session)
     if (!parseIpAddress(settings.listenAddress.c_str(), local)) return SNMPAPI_TL_NOT_AVAILABLE;
     local.port = settings.trapPort;
 
-    Socket socket = Socket::udp(local.family);
+    Socket socket = openUdpSocket(local.family);
     if (!socket.valid()) return SNMPAPI_TL_NOT_AVAILABLE;
     // A large queue lets a burst wait instead of being dropped; less than asked
     // is no reason to fail, and the owner can tell (SnmpGetTrapListenerStatus).

@@ -73,7 +73,7 @@ bool bindsLocally(const QString& address)
     sockaddr_in local{};
     local.sin_family = AF_INET;
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr) != 1) return false;
-    const snmp::Socket socket = snmp::Socket::udp();
+    const snmp::Socket socket = snmp::openUdpSocket();
     return socket.valid() && ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 

@@ -37,13 +37,13 @@ inline constexpr Ipv4 kSilentNode{127, 42, 0, 3};
 inline std::uint16_t freeTunnelPort(const std::vector<Ipv4>& addresses = {kHostNode, kServerNode, kSilentNode})
 {
     for (int tries = 0; tries < 20; ++tries) {
-        snmp::Socket probe = snmp::Socket::udp();
+        snmp::Socket probe = snmp::openUdpSocket();
         if (snmp::bindSocket(probe, {addresses.front(), 0}) != 0) continue;
         const std::uint16_t port = snmp::localPort(probe.get());
         std::vector<snmp::Socket> held;
         bool freeEverywhere = true;
         for (std::size_t i = 1; i < addresses.size(); ++i) {
-            held.push_back(snmp::Socket::udp());
+            held.push_back(snmp::openUdpSocket());
             freeEverywhere = freeEverywhere && snmp::bindSocket(held.back(), {addresses[i], port}) == 0;
         }
         if (freeEverywhere) return port;

@@ -50,7 +50,7 @@ std::uint16_t freeTunnelPort()
         for (const char* address : {kMonitorAddress, "127.42.0.2", "127.42.0.3", "127.42.0.9"}) {
             std::array<std::uint8_t, 4> ipv4{};
             snmp::parseIpv4(address, ipv4);
-            held.push_back(snmp::Socket::udp());
+            held.push_back(snmp::openUdpSocket());
             free = free && snmp::bindSocket(held.back(), {ipv4, port}) == 0;
         }
         if (free) return port;

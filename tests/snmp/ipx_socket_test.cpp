@@ -215,7 +215,7 @@ TEST_F(IpxSocketTest, OnlyPacketsFromTheirOwnNodeAndForThisNodeAreTaken)
     ASSERT_EQ(listener.open(0x9010, m_b), IpxStatus::Ok);
     for (const RawCase& rawCase : cases) {
         SCOPED_TRACE(rawCase.name);
-        Socket raw = Socket::udp();
+        Socket raw = openUdpSocket();
         // The sender's port is never checked: only its address forms the node.
         ASSERT_EQ(bindSocket(raw, {rawCase.from, 0}), 0);
         const std::uint64_t droppedBefore = m_b->droppedPackets();

@@ -62,8 +62,8 @@ public:
 
     LossyRelay(std::uint16_t tunnelPort, Policy policy) : m_tunnelPort(tunnelPort), m_policy(policy)
     {
-        m_towardB = Socket::udp();
-        m_towardA = Socket::udp();
+        m_towardB = openUdpSocket();
+        m_towardA = openUdpSocket();
         m_ok = bindSocket(m_towardB, {kNodeB, 0}) == 0 && bindSocket(m_towardA, {kNodeA, 0}) == 0;
         if (m_ok) m_thread = std::thread([this] { run(); });
     }

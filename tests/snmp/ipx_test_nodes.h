@@ -34,13 +34,13 @@ inline constexpr IpxNetwork kTestNetwork{0x00, 0x00, 0xAB, 0xCD};
 inline std::uint16_t ipxTestPort()
 {
     for (int tries = 0; tries < 20; ++tries) {
-        Socket probe = Socket::udp();
+        Socket probe = openUdpSocket();
         if (bindSocket(probe, {kNodeA, 0}) != 0) continue;
         const std::uint16_t port = localPort(probe.get());
         bool freeEverywhere = true;
         std::vector<Socket> held;
         for (const Ipv4& address : {kNodeB, kNodeC, kStranger}) {
-            held.push_back(Socket::udp());
+            held.push_back(openUdpSocket());
             freeEverywhere = freeEverywhere && bindSocket(held.back(), {address, port}) == 0;
         }
         if (freeEverywhere) return port;

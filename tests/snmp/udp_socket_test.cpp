@@ -36,7 +36,7 @@ protected:
         ASSERT_NE(m_port, 0);
     }
 
-    Socket m_socket = Socket::udp();
+    Socket m_socket = openUdpSocket();
     std::array<std::uint8_t, 4> m_loopback{};
     std::uint16_t m_port = 0;
     const test::LoopbackPeer m_peer;
@@ -200,7 +200,7 @@ TEST(UdpSocketIpv6Test, DualStackSocketTellsEachSenderInItsFamily)
     if (!test::ipv6LoopbackAvailable()) GTEST_SKIP() << test::kNoIpv6;
     IpEndpoint any;
     ASSERT_TRUE(parseIpAddress("::", any));
-    Socket dual = Socket::udp(AF_INET6);
+    Socket dual = openUdpSocket(AF_INET6);
     ASSERT_EQ(bindSocket(dual, any), 0);
     IpEndpoint to;
     ASSERT_TRUE(parseIpAddress("::1", to));
@@ -210,7 +210,7 @@ TEST(UdpSocketIpv6Test, DualStackSocketTellsEachSenderInItsFamily)
     loopback4.port = to.port;
 
     const test::LoopbackPeer ipv4Peer;
-    Socket ipv6Peer = Socket::udp(AF_INET6);
+    Socket ipv6Peer = openUdpSocket(AF_INET6);
     ASSERT_EQ(bindSocket(ipv6Peer, IpEndpoint{AF_INET6, to.address, 0}), 0);
     const std::uint16_t ipv6PeerPort = localPort(ipv6Peer.get());
     const std::array<std::uint8_t, 2> octets{'h', 'i'};
@@ -248,7 +248,7 @@ TEST(UdpSocketIpv6Test, DualStackSocketTellsEachSenderInItsFamily)
     // An IPv4 socket reaches no IPv6 peer.
     EXPECT_EQ(sendDatagram(ipv4Peer.fd(), AF_INET, to, octets), EAFNOSUPPORT);
 
-    Socket only6 = Socket::udp(AF_INET6);
+    Socket only6 = openUdpSocket(AF_INET6);
     ASSERT_EQ(bindSocket(only6, IpEndpoint{AF_INET6, to.address, 0}), 0);
     ASSERT_TRUE(ipv4Peer.sendTo(localPort(only6.get()), "v4"));
     std::array<std::uint8_t, 8> buffer{};
