@@ -105,10 +105,12 @@ CommandLine parseCommandLine(int argc, char* argv[])
     const QCommandLineOption multicast("multicast", "discover: search by multicast, whatever the settings say.");
     const QCommandLineOption ipx("ipx", "discover: search by SAP over IPX, whatever the settings say.");
     const QCommandLineOption bindery("bindery", "discover: search the NetWare bindery, whatever the settings say.");
+    const QCommandLineOption usmUsers("usm-users", "SNMPv3 users file (default usm-users.ini beside the settings).",
+                                      "FILE");
     const QCommandLineOption printUnknown("print-unknown",
                                           "Headless: print each trap without a definition to standard error.");
     parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
-                       multicast, ipx, bindery, printUnknown});
+                       multicast, ipx, bindery, printUnknown, usmUsers});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -179,6 +181,7 @@ CommandLine parseCommandLine(int argc, char* argv[])
             fail(QStringLiteral("--trap-port needs a port number from 1 to 65535"));
         line.overrides.trapPort = static_cast<std::uint16_t>(port);
     }
+    if (parser.isSet(usmUsers)) line.overrides.usmUsersFile = parser.value(usmUsers);
     if (parser.isSet(listen)) {
         snmp::IpEndpoint parsed;
         if (!snmp::parseIpAddress(parser.value(listen).toLatin1().constData(), parsed))

@@ -276,6 +276,11 @@ void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
         ++m_counters.datagrams;
         ++m_counters.refused;
         break;
+    case SNMPAPI_USM_REFUSED:  // SNMPv3 that its security refused
+        ++m_counters.datagrams;
+        ++m_counters.refusedBySecurity;
+        ++m_counters.securityCauses[static_cast<std::size_t>(snmp::SnmpLastUsmRefusal())];
+        break;
     case SNMPAPI_TL_PDU_TOO_BIG:  // longer than any message: read and dropped unseen
     case SNMPAPI_ALLOC_ERROR:     // no memory left to hold it
         ++m_counters.datagrams;
@@ -284,6 +289,19 @@ void CTrapMsg::countLostDatagram(smiUINT32 engineResult)
     default:  // nothing was read
         break;
     }
+}
+
+QString securityCausesText(const ReceiverCounters& counters, bool everyCause)
+{
+    static constexpr std::array<const char*, snmp::kUsmRefusalCount> kCauseNames{
+        "unknown user",      "unknown engine",     "wrong digest",
+        "decryption failed", "not in time window", "unsupported security level"};
+    QStringList parts;
+    for (std::size_t i = 0; i < kCauseNames.size(); ++i) {
+        if (everyCause || counters.securityCauses[i] != 0)
+            parts.append(QStringLiteral("%1 %2").arg(QLatin1String(kCauseNames[i])).arg(counters.securityCauses[i]));
+    }
+    return parts.join(QLatin1String(", "));
 }
 
 void CTrapMsg::countSystemDrops()

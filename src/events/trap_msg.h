@@ -18,12 +18,14 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "events/snmp_msg.h"
 #include "snmp/snmp_session.h"
+#include "snmp/usm.h"
 
 class QSettings;
 
@@ -76,13 +78,19 @@ private:
 
 // What became of the datagrams that arrived, so that loss is visible.
 struct ReceiverCounters {
-    std::uint64_t droppedBySystem = 0;  // dropped by the kernel before they could be read (its queue was full)
-    std::uint64_t datagrams = 0;        // read from the socket
-    std::uint64_t refused = 0;          // refused by the engine: malformed, SNMPv2c not accepted, another version
-    std::uint64_t unusable = 0;         // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
-    std::uint64_t undefined = 0;        // a trap without a definition
-    std::uint64_t built = 0;            // built into an event
+    std::uint64_t droppedBySystem = 0;    // dropped by the kernel before they could be read (its queue was full)
+    std::uint64_t datagrams = 0;          // read from the socket
+    std::uint64_t refused = 0;            // refused by the engine: malformed, SNMPv2c not accepted, another version
+    std::uint64_t refusedBySecurity = 0;  // SNMPv3 refused by its security: the sum of securityCauses
+    std::array<std::uint64_t, snmp::kUsmRefusalCount> securityCauses{};  // by snmp::UsmRefusal
+    std::uint64_t unusable = 0;   // read but not a usable trap (oversize, too many bindings, not a trap PDU, ...)
+    std::uint64_t undefined = 0;  // a trap without a definition
+    std::uint64_t built = 0;      // built into an event
 };
+
+// The SNMPv3 refusals by cause, "unknown user 2, wrong digest 1": every cause, or
+// only those that occurred.
+QString securityCausesText(const ReceiverCounters& counters, bool everyCause);
 
 class CTrapMsg : public CSnmpMsg {
 public:

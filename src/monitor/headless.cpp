@@ -81,6 +81,11 @@ void reportCounters(Monitor& monitor, std::FILE* err)
                  static_cast<unsigned long long>(a.delivered), static_cast<unsigned long long>(a.shown),
                  static_cast<unsigned long long>(a.droppedNoLog), static_cast<long long>(logged),
                  static_cast<unsigned long long>(a.suppressed));
+    if (r.refusedBySecurity != 0 || monitor.usmUsers() != 0) {
+        std::fprintf(err, "vexmon: refused by SNMPv3 security %llu (%s)\n",
+                     static_cast<unsigned long long>(r.refusedBySecurity),
+                     securityCausesText(r, true).toUtf8().constData());
+    }
     std::fflush(err);
 }
 

@@ -6,6 +6,7 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "devices/zep_list_manager.h"
+#include "monitor/usm_setup.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon {
@@ -147,6 +148,19 @@ void Monitor::startNetwork()
     SnmpSetSerialSettings(serial);
     snmp::setIpxTunnelConfig(m_transport.ipx);
     m_network.Detect();
+    const auto store = openSettingsStore();
+    const UsmSetup setup = applyUsmUsers(*store, m_overrides.usmUsersFile, true);
+    m_usmUsers = setup.users;
+    for (const QString& message : setup.messages) ShowMessageText(message, MB_OK | MB_ICONWARNING);
+}
+
+QString Monitor::reloadUsmUsers()
+{
+    const auto store = openSettingsStore();
+    const UsmSetup setup = applyUsmUsers(*store, m_overrides.usmUsersFile, false);
+    m_usmUsers = setup.users;
+    for (const QString& message : setup.messages) ShowMessageText(message, MB_OK | MB_ICONWARNING);
+    return setup.path;
 }
 
 DiscoveryOptions Monitor::discoveryOptions() const

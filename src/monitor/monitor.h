@@ -84,6 +84,7 @@ struct TransportOptions {
 struct TransportOverrides {
     std::optional<std::uint16_t> trapPort;
     std::optional<QString> listenAddress;
+    std::optional<QString> usmUsersFile;  // --usm-users
 };
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides);
@@ -139,6 +140,9 @@ public:
     // After a change of the "Protocol" preference: the receiver closed and opened
     // again for the new address family (2101 on failure). 0 or the receiver's code.
     int reopenReceiver();
+    // The SNMPv3 users file read again and given to the engine (after an edit);
+    // what is wrong with it is shown. The file's path.
+    QString reloadUsmUsers();
     // The receiver closed, the engine ended. Safe to call again.
     void shutdown();
     // The headless exit, as the tray's Exit: note, settings, shutdown.
@@ -153,6 +157,8 @@ public:
     CAlertDoc* activeDocument() { return m_activeDocument.get(); }
     const ProcessSettings& processSettings() const { return m_process; }
     const TransportOptions& transport() const { return m_transport; }
+    // SNMPv3 users the engine took from the users file.
+    int usmUsers() const { return m_usmUsers; }
     // The receiver listens: it opened and registered for traps.
     bool isReceiving() const { return m_receiving; }
     // The options of a discovery run now, for a list manager such as the device page's:
@@ -184,6 +190,7 @@ private:
     std::unique_ptr<WaitScope> m_startupWait;
     bool m_receiving = false;
     bool m_stopped = false;
+    int m_usmUsers = 0;
 };
 
 }  // namespace vexmon

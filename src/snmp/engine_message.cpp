@@ -10,12 +10,14 @@
 #include "snmp/ber.h"
 #include "snmp/engine_internal.h"
 #include "snmp/snmpapi.h"
+#include "snmp/usm_internal.h"
 
 namespace snmp::detail {
 namespace {
 
 constexpr smiUINT32 kSnmpVersion1 = 0;
 constexpr smiUINT32 kSnmpVersion2c = 1;
+constexpr smiUINT32 kSnmpReport = 0xA8;
 constexpr smiINT32 kTrapRequestId = 1;
 constexpr smiINT kEnterpriseSpecific = 6;
 constexpr smiINT kLastGenericTrap = 5;  // egpNeighborLoss
@@ -34,9 +36,10 @@ bool pduTypeValid(smiUINT32 type)
     return type >= SNMP_PDU_GET && type <= SNMP_PDU_TRAP;
 }
 
-// SNMPv2c has no v1 trap PDU.
+// Only SNMPv1 has the v1 trap PDU; SNMPv3 also carries Reports.
 bool pduTypeValid(smiUINT32 type, smiUINT32 version)
 {
+    if (version == kSnmpVersion3) return type != SNMP_PDU_V1TRAP && (pduTypeValid(type) || type == kSnmpReport);
     return pduTypeValid(type) && !(version == kSnmpVersion2c && type == SNMP_PDU_V1TRAP);
 }
 
@@ -120,29 +123,15 @@ smiUINT32 findParts(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY des
 smiUINT32 encodeMessage(const ContextRecord& context, const PduRecord& pdu, const VblRecord& vbl, smiBYTE* buffer,
                         smiOCTETS& out)
 {
-    if (!pduTypeValid(static_cast<smiUINT32>(pdu.type), context.version)) return SNMPAPI_MESSAGE_INVALID;
+    if (context.version == kSnmpVersion3 || !pduTypeValid(static_cast<smiUINT32>(pdu.type), context.version)) {
+        return SNMPAPI_MESSAGE_INVALID;
+    }
 
     BerEncoder encoder(buffer, SNMP_MAX_MESSAGE);
-    bool ok = encoder.beginElement() && encoder.beginElement() && encoder.beginElement();
-    for (smiUINT32 i = vbl.count; ok && i-- > 0;) {
-        const VarBind& binding = vbl.entries[i];
-        ok = encoder.beginElement() && encoder.writeValue(binding.value) &&
-             encoder.writeValue(oidValue(binding.name)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
-    }
-    ok = ok && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
-    if (pdu.type == SNMP_PDU_V1TRAP) {
-        ok = ok && encoder.writeValue(numberValue(SNMP_SYNTAX_TIMETICKS, pdu.timeStamp)) &&
-             encoder.writeValue(signedValue(pdu.specificTrap)) && encoder.writeValue(signedValue(pdu.genericTrap)) &&
-             encoder.writeValue(octetsValue(SNMP_SYNTAX_IPADDR, pdu.agentAddress)) &&
-             encoder.writeValue(oidValue(pdu.enterprise));
-    } else {
-        ok = ok && encoder.writeValue(signedValue(pdu.errorIndex)) &&
-             encoder.writeValue(signedValue(pdu.errorStatus)) && encoder.writeValue(signedValue(pdu.requestId));
-    }
+    bool ok = encoder.beginElement() && encodePdu(encoder, pdu, vbl);
     // The encoder only reads the community.
     const smiOCTETS community{context.length, const_cast<smiBYTE*>(context.community)};
-    ok = ok && encoder.endElement(static_cast<smiUINT32>(pdu.type)) &&
-         encoder.writeValue(octetsValue(SNMP_SYNTAX_OCTETS, community)) &&
+    ok = ok && encoder.writeValue(octetsValue(SNMP_SYNTAX_OCTETS, community)) &&
          encoder.writeValue(numberValue(SNMP_SYNTAX_INT, context.version)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
     if (!ok) return codecError(encoder.error());
     out = encoder.result();
@@ -241,12 +230,17 @@ bool notificationValid(const VblRecord& list)
 // Marked hot: every received datagram comes through here, and the compiler's own
 // guess, falling with each of the many checks on the way, would leave the trap's
 // conversion at the end built for size (slow string instructions).
-[[gnu::hot]] smiUINT32 decodeMessage(const smiOCTETS& message, ContextRecord& context, PduRecord& pdu, VblRecord& vbl)
+// SNMPv3 needs v3 for its security data; without it, version 3 is refused as malformed.
+[[gnu::hot]] smiUINT32 decodeMessage(const smiOCTETS& message, ContextRecord& context, PduRecord& pdu, VblRecord& vbl,
+                                     V3Received* v3)
 {
     BerDecoder decoder(message.ptr, message.len);
     smiUINT32 version = 0;
     if (!(decoder.openElement(SNMP_SYNTAX_SEQUENCE) && decoder.readUnsignedElement(SNMP_SYNTAX_INT, &version))) {
         return codecError(decoder.error());
+    }
+    if (version == kSnmpVersion3) {
+        return v3 == nullptr ? SNMPAPI_MESSAGE_INVALID : decodeV3Message(message, context, pdu, vbl, *v3);
     }
     if (version != kSnmpVersion1 && version != kSnmpVersion2c) return SNMPAPI_MESSAGE_INVALID;
     context.version = version;
@@ -260,6 +254,19 @@ bool notificationValid(const VblRecord& list)
     if (community.len > kMaxCommunity) return SNMPAPI_OUTPUT_TRUNCATED;
     context.length = community.len;
 
+    const smiUINT32 decoded = decodePdu(decoder, version, pdu, vbl);
+    if (decoded != SNMPAPI_SUCCESS) return decoded;
+    // Octets after the message are ignored.
+    return decoder.closeElement() ? SNMPAPI_SUCCESS : codecError(decoder.error());
+}
+
+}  // namespace
+
+// pdu ::= [type] { request-id, error-status, error-index, vbl }
+//       | [0xA4] { enterprise, agent-addr, generic, specific, time-stamp, vbl }
+// In: the decoder at the PDU. Out: past it, a v1 trap converted.
+[[gnu::hot]] smiUINT32 decodePdu(BerDecoder& decoder, smiUINT32 version, PduRecord& pdu, VblRecord& vbl)
+{
     smiUINT32 type = 0;
     if (!decoder.openElement(&type)) return codecError(decoder.error());
     if (!pduTypeValid(type, version)) return SNMPAPI_MESSAGE_INVALID;
@@ -295,13 +302,40 @@ bool notificationValid(const VblRecord& list)
         }
         ++vbl.count;
     }
-    // The VBL, the PDU and the message end together; octets after the message are ignored.
-    if (!(decoder.closeElement() && decoder.closeElement() && decoder.closeElement())) {
-        return codecError(decoder.error());
-    }
+    // The VBL and the PDU end together.
+    if (!(decoder.closeElement() && decoder.closeElement())) return codecError(decoder.error());
     if (type == SNMP_PDU_V1TRAP) return convertTrap(pdu, vbl);
-    if (version == kSnmpVersion2c && isNotification(type) && !notificationValid(vbl)) return SNMPAPI_MESSAGE_INVALID;
+    if (version != kSnmpVersion1 && isNotification(type) && !notificationValid(vbl)) return SNMPAPI_MESSAGE_INVALID;
     return SNMPAPI_SUCCESS;
+}
+
+bool encodePdu(BerEncoder& encoder, const PduRecord& pdu, const VblRecord& vbl)
+{
+    bool ok = encoder.beginElement() && encoder.beginElement();
+    for (smiUINT32 i = vbl.count; ok && i-- > 0;) {
+        const VarBind& binding = vbl.entries[i];
+        ok = encoder.beginElement() && encoder.writeValue(binding.value) &&
+             encoder.writeValue(oidValue(binding.name)) && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+    }
+    ok = ok && encoder.endElement(SNMP_SYNTAX_SEQUENCE);
+    if (pdu.type == SNMP_PDU_V1TRAP) {
+        ok = ok && encoder.writeValue(numberValue(SNMP_SYNTAX_TIMETICKS, pdu.timeStamp)) &&
+             encoder.writeValue(signedValue(pdu.specificTrap)) && encoder.writeValue(signedValue(pdu.genericTrap)) &&
+             encoder.writeValue(octetsValue(SNMP_SYNTAX_IPADDR, pdu.agentAddress)) &&
+             encoder.writeValue(oidValue(pdu.enterprise));
+    } else {
+        ok = ok && encoder.writeValue(signedValue(pdu.errorIndex)) &&
+             encoder.writeValue(signedValue(pdu.errorStatus)) && encoder.writeValue(signedValue(pdu.requestId));
+    }
+    return ok && encoder.endElement(static_cast<smiUINT32>(pdu.type));
+}
+
+namespace {
+
+smiUINT32 sendDatagram(SessionRecord& session, const EntityRecord& destination, const smiOCTETS& encoded)
+{
+    const smiUINT32 sent = transport(destination.transport).send(session, destination, encoded);
+    return sent == 0 ? SNMPAPI_TL_NOT_INITIALIZED : sent;
 }
 
 // Encodes the PDU with its context and list and sends it to the destination.
@@ -312,8 +346,34 @@ smiUINT32 sendMessage(SessionRecord& session, const EntityRecord& destination, c
     smiOCTETS encoded{};
     const smiUINT32 result = encodeMessage(context, pdu, vbl, buffer, encoded);
     if (result != SNMPAPI_SUCCESS) return result;
-    const smiUINT32 sent = transport(destination.transport).send(session, destination, encoded);
-    return sent == 0 ? SNMPAPI_TL_NOT_INITIALIZED : sent;
+    return sendDatagram(session, destination, encoded);
+}
+
+// A refused SNMPv3 request is answered with a Report (engine discovery, time
+// synchronisation); a Report lost is asked for again by its sender.
+void answerWithReport(SessionRecord& session, const ReceivedRecord& received)
+{
+    smiBYTE buffer[SNMP_MAX_MESSAGE];
+    smiOCTETS encoded{};
+    if (encodeV3Report(received.v3, buffer, encoded) == SNMPAPI_SUCCESS)
+        sendDatagram(session, received.sender, encoded);
+}
+
+// What is kept of an SNMPv3 notification (the last message's octets, which the
+// log stores) is its plaintext as the equivalent SNMPv2c message, the security
+// name standing for the community: never the ciphertext.
+void keepAsV2c(ClientRecord& client, const ReceivedRecord& received)
+{
+    ContextRecord v2c;
+    v2c.version = kSnmpVersion2c;
+    v2c.length = received.context.length;
+    std::memcpy(v2c.community, received.context.community, received.context.length);
+    smiBYTE buffer[SNMP_MAX_MESSAGE];
+    smiOCTETS encoded{};
+    client.receivedLength = 0;
+    if (encodeMessage(v2c, received.pdu, received.vbl, buffer, encoded) != SNMPAPI_SUCCESS) return;
+    std::memcpy(client.receiveBuffer, encoded.ptr, encoded.len);
+    client.receivedLength = encoded.len;
 }
 
 // Reads the session's next datagram into the client's buffer (message), in the
@@ -424,7 +484,7 @@ SNMPAPI_STATUS SnmpDecodeMsg(HSNMP_SESSION session, LPHSNMP_ENTITY, LPHSNMP_ENTI
     record->type = SNMP_PDU_RESPONSE;
     record->requestId = kTrapRequestId;
 
-    const smiUINT32 decoded = decodeMessage(*message, *contextRecord, *record, *list);
+    const smiUINT32 decoded = decodeMessage(*message, *contextRecord, *record, *list, nullptr);
     if (decoded != SNMPAPI_SUCCESS) return fail(decoded, session);
     pending.keep();
     *context = newContext;
@@ -522,11 +582,17 @@ SNMPAPI_STATUS SnmpRecvMsgInPlace(HSNMP_SESSION session, SnmpReceivedMessage* me
 
     received.pdu.type = SNMP_PDU_RESPONSE;
     received.pdu.requestId = kTrapRequestId;
-    if (decodeMessage(buffer, received.context, received.pdu, received.vbl) != SNMPAPI_SUCCESS ||
-        receivable(*record, received.context, received.pdu) != SNMPAPI_SUCCESS) {
+    const smiUINT32 decoded = decodeMessage(buffer, received.context, received.pdu, received.vbl, &received.v3);
+    if (decoded == SNMPAPI_USM_REFUSED) {
+        received.clear();
+        if (received.v3.reportDue) answerWithReport(*record, received);
+        return fail(SNMPAPI_USM_REFUSED, session);
+    }
+    if (decoded != SNMPAPI_SUCCESS || receivable(*record, received.context, received.pdu) != SNMPAPI_SUCCESS) {
         received.clear();
         return fail(SNMPAPI_OUTPUT_TRUNCATED, session);
     }
+    if (received.context.version == kSnmpVersion3) keepAsV2c(*client, received);
     received.held = true;
     message->type = received.pdu.type;
     message->requestId = received.pdu.requestId;
@@ -560,8 +626,16 @@ SNMPAPI_STATUS SnmpAnswerReceived(HSNMP_SESSION session)
     PduRecord response;
     response.type = SNMP_PDU_RESPONSE;
     response.requestId = received->pdu.requestId;
-    const smiUINT32 sent =
-        sendMessage(*findRecord<SessionRecord>(session), received->sender, received->context, response, received->vbl);
+    SessionRecord& record = *findRecord<SessionRecord>(session);
+    smiUINT32 sent = SNMPAPI_SUCCESS;
+    if (received->context.version == kSnmpVersion3) {
+        smiBYTE buffer[SNMP_MAX_MESSAGE];
+        smiOCTETS encoded{};
+        sent = encodeV3Response(received->v3, response, received->vbl, buffer, encoded);
+        if (sent == SNMPAPI_SUCCESS) sent = sendDatagram(record, received->sender, encoded);
+    } else {
+        sent = sendMessage(record, received->sender, received->context, response, received->vbl);
+    }
     return sent == SNMPAPI_SUCCESS ? SNMPAPI_SUCCESS : fail(sent, session);
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -103,6 +104,30 @@ struct VblRecord {
     };
 };
 
+// What an SNMPv3 message received in place said of itself, kept to answer it:
+// the Response to an inform, or the Report for a message refused.
+inline constexpr std::size_t kUsmMaxIdentifier = 32;  // engine IDs, user and context names
+struct UsmIdentifier {
+    std::uint8_t length = 0;
+    std::uint8_t octets[kUsmMaxIdentifier] = {};
+};
+struct UsmLocalKeys;
+struct V3Received {
+    smiINT32 messageId = 0;
+    std::uint8_t flags = 0;  // msgFlags: 1 authenticated, 2 encrypted, 4 reportable
+    UsmIdentifier engineId;  // msgAuthoritativeEngineID
+    UsmIdentifier userName;
+    UsmIdentifier contextEngineId;
+    UsmIdentifier contextName;
+    // The keys that verified the message; null without authentication.
+    const UsmLocalKeys* keys = nullptr;
+    // A refused message that asks for a Report: the cause (a UsmRefusal), and the keys
+    // that authenticate the Report (only for a message outside the time window).
+    bool reportDue = false;
+    std::uint8_t refusal = 0;
+    smiINT32 requestId = 0;
+};
+
 // The last message a session received in place (SnmpRecvMsgInPlace), kept in the
 // session and reused for the next, so that a receiver reading many claims no handles.
 struct ReceivedRecord {
@@ -117,6 +142,7 @@ struct ReceivedRecord {
 
     bool held = false;  // a whole message was decoded into the records below
     EntityRecord sender;
+    V3Received v3;
     ContextRecord context;
     PduRecord pdu;
     VblRecord vbl;

@@ -65,11 +65,14 @@ QString countText(StringId format, qint64 count)
 // What became of the traps that reached this computer, in the order they pass.
 QString arrivalFunnel(const ReceiverCounters& receiver, const ArrivalCounters& arrival)
 {
-    return CMainFrame::tr("Dropped by the system: %1\nDatagrams: %2\nRefused: %3\nUnusable: %4\nUndefined: %5\n"
-                          "Built: %6\nDelivered: %7\nShown: %8")
+    const QString causes = securityCausesText(receiver, false);
+    return CMainFrame::tr("Dropped by the system: %1\nDatagrams: %2\nRefused: %3\nRefused by SNMPv3 security: %4%5\n"
+                          "Unusable: %6\nUndefined: %7\nBuilt: %8\nDelivered: %9\nShown: %10")
         .arg(receiver.droppedBySystem)
         .arg(receiver.datagrams)
         .arg(receiver.refused)
+        .arg(receiver.refusedBySecurity)
+        .arg(causes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(causes))
         .arg(receiver.unusable)
         .arg(receiver.undefined)
         .arg(receiver.built)

@@ -108,12 +108,14 @@ public:
         if (m_pid <= 0) return false;
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m_pid = -1;
         return false;
     }
     // The exit status, or -1 when it did not end normally.
     int wait()
     {
+        if (m_pid <= 0) return m_status;
         int status = 0;
         pid_t ended = -1;
         do {
@@ -133,6 +135,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    int m_status = -1;  // once reaped
 };
 
 inline std::string readFile(const fs::path& path)
