@@ -57,10 +57,18 @@ void fillDisplayTemplate(const QString& displayTemplate, const TrapBindingSource
             i = run;
             continue;
         }
+        const qsizetype firstDigit = i + 1;
+        qsizetype digitsEnd = firstDigit;
+        while (digitsEnd < size && isAsciiDigit(displayTemplate.at(digitsEnd))) ++digitsEnd;
+        qsizetype significant = firstDigit;
+        while (significant + 1 < digitsEnd && displayTemplate.at(significant) == u'0') ++significant;
         qint64 n = 0;
-        for (++i; i < size && isAsciiDigit(displayTemplate.at(i)); ++i)
-            n = std::min(n * 10 + (displayTemplate.at(i).unicode() - u'0'), kBeyondAnyBinding);
+        for (qsizetype d = significant; d < digitsEnd; ++d)
+            n = std::min(n * 10 + (displayTemplate.at(d).unicode() - u'0'), kBeyondAnyBinding);
         appendReplacement(n, bindings, enums, result);
+        // Only as many characters as n's decimal form has are replaced: "%01" is
+        // binding 1 in place of "%0", and the "1" after it stays text.
+        i = firstDigit + (digitsEnd - significant);
     }
 }
 

@@ -1,6 +1,8 @@
 // Filling an event definition's display template from a trap's bindings:
 // "%n" stands for the trap's n-th own binding (1 is the first the agent sent),
 // "%0" for the trap OID; an INTEGER with a label in the enumerations shows the label.
+// A placeholder is "%" and as many characters as n's decimal form has, so in
+// "%01" binding 1 takes the place of "%0" and the "1" stays.
 //
 //   class MsgBindings : public TrapBindingSource { ... reads the received message ... };
 //   QString description = fillDisplayTemplate(def.display, MsgBindings(msg), enums);

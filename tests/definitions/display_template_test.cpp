@@ -86,7 +86,9 @@ TEST_F(DisplayTemplateTest, Placeholders)
         {"inserted % is not expanded", "%1 and %2", {text("%2"), text("x")}, "%2 and x"},
         {"unreadable binding", "%1/%2", {text("a"), text("b")}, "?/b", {2}},
         {"huge number", "%99999999999999999999999 end", {text("a")}, "? end"},
-        {"leading zeros name the same binding", "%01", {text("a")}, "a"},
+        {"a leading zero: %0 is replaced, the 1 stays", "%01", {text("a")}, "a1"},
+        {"leading zeros: one character per digit of n", "%001|%0010", eleven, "b101|b1010"},
+        {"%00 is %0 then 0", "%00", {}, "1.3.6.1.4.1.32473.0.30"},
         {"non-ASCII digit is no placeholder", "%\u0663", {text("a")}, "%\u0663"},
         {"empty template", "", {text("a")}, ""},
     };
