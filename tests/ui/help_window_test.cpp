@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -275,13 +276,16 @@ TEST_F(HelpWindowTest, TheMainWindowsHelpCommandsOpenTheActiveWindowsTopicAndUsi
     EXPECT_EQ(help->browser()->source().fileName(), QStringLiteral("events.md"));
 }
 
-TEST_F(HelpWindowTest, LinksBetweenPagesLandOnTheirHeadingsAndPicturesLoad)
+TEST_F(HelpWindowTest, LinksLandOnTheirHeadingsBackKeepsTheAnchorsAndPicturesLoad)
 {
     HelpWindow help;
+    help.resize(500, 300);
+    help.show();
     help.showTopic(QUrl::fromLocalFile(QStringLiteral(VEXMON_SOURCE_GUIDE_DIR "/index.md")));
-    help.browser()->setSource(QUrl(QStringLiteral("preferences.md#on-exit")));
-    EXPECT_EQ(help.browser()->source().fileName(), QStringLiteral("preferences.md"));
-    EXPECT_EQ(help.browser()->source().fragment(), QStringLiteral("on-exit"));
+    help.browser()->setSource(QUrl(QStringLiteral("preferences.md#arriving-traps")));
+    expectTopic(&help, QStringLiteral("preferences.md"), QStringLiteral("Arriving Traps"));
+    // The heading is far down the page: the browser scrolled to it.
+    EXPECT_GT(help.browser()->verticalScrollBar()->value(), 0);
     // The page's screenshot is read from images/ beside it.
     const QVariant picture = help.browser()->document()->resource(
         QTextDocument::ImageResource,
@@ -289,6 +293,11 @@ TEST_F(HelpWindowTest, LinksBetweenPagesLandOnTheirHeadingsAndPicturesLoad)
     const QImage image =
         picture.typeId() == QMetaType::QByteArray ? QImage::fromData(picture.toByteArray()) : picture.value<QImage>();
     EXPECT_FALSE(image.isNull());
+
+    // Back reloads the page; its headings are anchored again for the links within it.
+    help.browser()->setSource(QUrl(QStringLiteral("events.md")));
+    help.browser()->backward();
+    expectTopic(&help, QStringLiteral("preferences.md"), QStringLiteral("Arriving Traps"));
 }
 
 TEST_F(HelpWindowTest, AMissingGuideIsSaidWithThePlacesSearchedAndNoWindowOpens)
