@@ -157,6 +157,9 @@ constexpr std::array kStrings{
     Entry{kStrDeleteEventsFailed, "The events could not be deleted from the current log."},
     Entry{kStrRollKeptOldDirectory,
           "The event log could not be rolled into the new directory. The previous log directory is kept."},
+    Entry{kStrGuideMissing,
+          "The user guide cannot be found, so Help cannot be shown. Vexmon looks for it in:\n%1\nInstall Vexmon "
+          "again to put the guide back."},
     Entry{kStrInvalidIpAddress,
           "Please enter a valid IP address.\nFormat: nnn.nnn.nnn.nnn where nnn is from 0 to 255."},
     Entry{kStrPleaseWait, "Please Wait..."},

@@ -147,6 +147,8 @@ enum StringId : int {
     kStrLogDirectoryUnusable = 2690,
     kStrDeleteEventsFailed = 2691,
     kStrRollKeptOldDirectory = 2692,
+    // Help without its user guide ("%1": the places searched, one a line).
+    kStrGuideMissing = 2720,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,

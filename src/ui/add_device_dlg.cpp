@@ -9,6 +9,7 @@
 #include "base/address_text.h"
 #include "base/error_box.h"
 #include "base/string_table.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 namespace {
@@ -21,6 +22,7 @@ void addButtons(QDialog& dialog, QVBoxLayout& layout)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connectHelp(dialog, nullptr);
     layout.addWidget(buttons);
 }
 

@@ -31,6 +31,7 @@ enum Command : int {
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdHelpTopics = 57667,
+    kCmdUsingHelp = 57668,
 };
 // The Report menu's commands, one per report definition, from kCmdFirstReport.
 inline constexpr int kMostReports = 50;

@@ -20,6 +20,7 @@
 #include "events/trap_msg.h"
 #include "monitor/storm_guard.h"
 #include "monitor/unknown_traps.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 namespace {
@@ -119,7 +120,7 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setText(loadString(kStrHelpButton));
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);
+    connectHelp(*this, buttons->button(QDialogButtonBox::Help));
     connect(buttons, &QDialogButtonBox::accepted, this, &CConfigPrefsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -11,6 +11,7 @@
 
 #include "base/error_box.h"
 #include "monitor/definition_writer.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -19,6 +20,7 @@ DefinitionEditorDlg::DefinitionEditorDlg(const QString& sectionText, QString tra
     : QDialog(parent), m_path(std::move(trapDefPath)), m_definitions(definitions)
 {
     setWindowTitle(tr("Make a Definition"));
+    connectHelp(*this, nullptr);
     // The file names are put in apart: the help text itself shows "%1" and "%2" as they are.
     const QString help = tr("display: %1 is the first binding the agent sent, %2 the second, ..., %0 the trap OID. "
                             "severity: Urgent, Warning, Informational or Debug.");

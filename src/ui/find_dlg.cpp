@@ -19,6 +19,7 @@
 #include "base/string_table.h"
 #include "events/trap.h"
 #include "ui/event_rows.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 namespace {
@@ -164,6 +165,7 @@ void CFindDlg::buildLayout()
     auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
     QPushButton* findNext = buttons->addButton(QStringLiteral("Find &Next"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Cancel);
+    connectHelp(*this, buttons->addButton(loadString(kStrHelpButton), QDialogButtonBox::HelpRole));
     findNext->setDefault(true);
     connect(findNext, &QPushButton::clicked, this, [this] { OnFindNext(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

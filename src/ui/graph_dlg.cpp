@@ -10,6 +10,7 @@
 #include "base/error_box.h"
 #include "ui/check_list_box.h"
 #include "ui/graph_selection.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -47,8 +48,7 @@ CGraphDlg::CGraphDlg(GraphSelection& selection, QWidget* parent) : QDialog(paren
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    // There is no help to show yet.
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);
+    connectHelp(*this, buttons->button(QDialogButtonBox::Help));
     connect(buttons, &QDialogButtonBox::accepted, this, &CGraphDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CGraphDlg::reject);
 

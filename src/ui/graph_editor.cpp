@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "graphs/graph_chart.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -34,6 +35,7 @@ QIcon swatch(const QColor& colour)
 CGraphEditorDlg::CGraphEditorDlg(const GraphData& graph, QWidget* parent) : QDialog(parent), m_graph(graph)
 {
     setWindowTitle(tr("Graph Editor"));
+    connectHelp(*this, nullptr);
 
     m_title = new QLineEdit(graph.title, this);
     m_kind = new QComboBox(this);

@@ -18,6 +18,7 @@
 #include <clocale>
 
 #include "base/data_files.h"
+#include "base/help_guide.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
@@ -27,6 +28,7 @@
 #include "ui/alert_view.h"
 #include "ui/document_commands.h"
 #include "ui/find_dlg.h"
+#include "ui/help_window.h"
 #include "ui/icons.h"
 #include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
@@ -189,13 +191,12 @@ void CMainFrame::createActions()
     makeAction(kCmdClose, tr("Cl&ose"));
     makeAction(kCmdCloseAll, tr("Clo&se All"));
     makeAction(kCmdWorkbook, tr("&Workbook"))->setCheckable(true);
-    makeAction(kCmdHelpTopics, tr("&Help Topics"));
+    makeAction(kCmdHelpTopics, tr("&Help Topics"), QKeySequence::HelpContents);
+    makeAction(kCmdUsingHelp, tr("&Using Help"));
     makeAction(kCmdAbout, tr("&About Vexmon..."));
     for (const auto& [id, made] : m_actions) made->setIcon(commandIcon(id));
     // Enter belongs to the list, where it opens the details; the menu shows the key.
     action(kCmdDetails)->setShortcutContext(Qt::WidgetShortcut);
-    // There is no help to show yet.
-    action(kCmdHelpTopics)->setEnabled(false);
 }
 
 void CMainFrame::createMenus()
@@ -240,6 +241,7 @@ void CMainFrame::createMenus()
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(action(kCmdHelpTopics));
+    help->addAction(action(kCmdUsingHelp));
     help->addSeparator();
     help->addAction(action(kCmdAbout));
 }
@@ -534,6 +536,8 @@ void CMainFrame::onCommand(int id)
         if (QMdiSubWindow* active = m_workbook->activeSubWindow(); active != nullptr) active->close();
         break;
     case kCmdCloseAll: closeAllDocuments(); break;
+    case kCmdHelpTopics: showHelp(*this, activeHelpContext()); break;
+    case kCmdUsingHelp: showHelp(*this, QString::fromLatin1(kHelpUsingHelp)); break;
     case kCmdWorkbook:
         m_workbook->setViewMode(m_workbook->viewMode() == QMdiArea::TabbedView ? QMdiArea::SubWindowView
                                                                                : QMdiArea::TabbedView);
@@ -544,6 +548,15 @@ void CMainFrame::onCommand(int id)
     }
     updateMenus();
     scheduleStatusUpdate();
+}
+
+QString CMainFrame::activeHelpContext() const
+{
+    if (activeEventView() != nullptr) return QString::fromLatin1(kHelpEventWindow);
+    if (const DocumentCommands* document = activeDocumentCommands(); document != nullptr) {
+        return QString::fromLatin1(document->handlesCommand(kCmdGraphWizard) ? kHelpGraphWindow : kHelpReportWindow);
+    }
+    return QString::fromLatin1(kHelpContents);
 }
 
 void CMainFrame::closeAllDocuments()

@@ -135,6 +135,8 @@ private:
     void connectView(CAlertView& view);
     void reformatEventTimes();
     void closeAllDocuments();
+    // The guide's topic for the window in front of the workbook (Help Topics).
+    QString activeHelpContext() const;
     void saveActiveAs();
     void showDetails();
     void showFind();

@@ -8,6 +8,7 @@
 
 #include "base/error_box.h"
 #include "base/string_table.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -26,9 +27,12 @@ CPropertySheet::CPropertySheet(const QString& title, QWidget* parent) : QDialog(
     m_tabs = new QTabWidget(this);
     m_buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply | QDialogButtonBox::Help, this);
-    // The program has no help yet: the button is there, as in every sheet, but off.
     button(QDialogButtonBox::Help)->setText(loadString(kStrHelpButton));
-    button(QDialogButtonBox::Help)->setEnabled(false);
+    // Help opens the topic of the page in front.
+    connectHelp(*this, button(QDialogButtonBox::Help), [this] {
+        const CPropertyPage* front = page(activeIndex());
+        return front != nullptr ? front->title() : QString();
+    });
     button(QDialogButtonBox::Apply)->setEnabled(false);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CPropertySheet::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -20,6 +20,7 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "ui/help_window.h"
 #include "ui/rlist_ctrl.h"
 
 namespace vexmon {
@@ -259,7 +260,7 @@ CReportDlg::CReportDlg(bool showFontSize, QWidget* parent)
     m_fontSize->setVisible(showFontSize);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole)->setEnabled(false);
+    connectHelp(*this, buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_storedType = reportType();
         m_storedFontSize = fontSizeIndex();

@@ -12,6 +12,7 @@
 #include "definitions/trapdef.h"
 #include "events/trap.h"
 #include "ui/event_rows.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -65,6 +66,7 @@ void CTrapDetailsDlg::buildLayout()
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     m_previous = buttons->addButton(QStringLiteral("&Previous Event"), QDialogButtonBox::ActionRole);
     m_next = buttons->addButton(QStringLiteral("&Next Event"), QDialogButtonBox::ActionRole);
+    connectHelp(*this, buttons->addButton(loadString(kStrHelpButton), QDialogButtonBox::HelpRole));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_previous, &QPushButton::clicked, this, &CTrapDetailsDlg::OnPreviousEvent);

@@ -14,6 +14,7 @@
 #include "monitor/definition_writer.h"
 #include "monitor/unknown_traps.h"
 #include "ui/definition_editor.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -102,6 +103,7 @@ UnknownTrapsWindow::UnknownTrapsWindow(UnknownTrapInbox& inbox, CTrapDefArray& d
     : QDialog(parent), m_inbox(inbox), m_definitions(definitions), m_path(std::move(trapDefPath))
 {
     setWindowTitle(tr("Unknown Traps"));
+    connectHelp(*this, nullptr);
     m_model = new UnknownTrapModel(inbox, this);
     m_table = new QTableView(this);
     m_table->setModel(m_model);

@@ -18,6 +18,7 @@
 #include "ui/config_date_time_page.h"
 #include "ui/config_dev_page.h"
 #include "ui/config_trap_page.h"
+#include "ui/help_window.h"
 
 namespace vexmon {
 
@@ -208,7 +209,8 @@ CWizardReportSheet::CWizardReportSheet(CConfig& config, QWidget* parent)
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::HaveHelpButton);
     setButtonText(QWizard::HelpButton, loadString(kStrHelpButton));
-    button(QWizard::HelpButton)->setEnabled(false);
+    connectHelp(*this, button(QWizard::HelpButton),
+                [this] { return currentPage() != nullptr ? currentPage()->title() : QString(); });
     addPage(m_logs);
     for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{m_dateTime, m_devices, m_events}) {
         m_filterPages.push_back(new FilterWizardPage(page, this));

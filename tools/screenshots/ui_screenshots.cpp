@@ -7,10 +7,11 @@
 // 16 and 32 pixels; then a report window over the events, a page of its print
 // preview and the report wizard's pages; the graph selection dialog, graph
 // windows drawn from the report, the Graph Editor and a graph's print preview;
-// last the "Unknown Traps" window over a few traps without a definition, and
-// the definition editor on one of them.
+// the "Unknown Traps" window over a few traps without a definition, and the
+// definition editor on one of them; last the help window on a page of the
+// user guide, and the print dialog "Select Report".
 //
-//   ui_screenshots --out DIR --trap-port PORT --data-dir DIR [--count N]
+//   ui_screenshots --out DIR --trap-port PORT --data-dir DIR --guide-dir DIR [--count N]
 // The settings come from VEXMON_SETTINGS (the script writes a fresh file).
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "base/data_files.h"
+#include "base/help_guide.h"
 #include "base/settings_store.h"
 #include "base/wait_event.h"
 #include "config/config.h"
@@ -51,6 +53,7 @@
 #include "ui/graph_editor.h"
 #include "ui/graph_selection.h"
 #include "ui/graph_view.h"
+#include "ui/help_window.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
 #include "ui/report_print.h"
@@ -309,6 +312,7 @@ int main(int argc, char** argv)
         {{QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")},
          {QStringLiteral("trap-port"), QStringLiteral("Loopback trap port."), QStringLiteral("port")},
          {QStringLiteral("data-dir"), QStringLiteral("Where trapdef.ini is."), QStringLiteral("dir")},
+         {QStringLiteral("guide-dir"), QStringLiteral("Where the user guide is."), QStringLiteral("dir")},
          {QStringLiteral("count"), QStringLiteral("Traps to send."), QStringLiteral("n"), QStringLiteral("50")}});
     parser.process(application);
     const QDir out(parser.value(QStringLiteral("out")));
@@ -320,6 +324,7 @@ int main(int argc, char** argv)
     }
 
     setDataDirectory(parser.value(QStringLiteral("data-dir")));
+    setGuideDirectory(parser.value(QStringLiteral("guide-dir")));
     // Screenshots run on scratch settings and never discover: nothing leaves the machine.
     openSettingsStore()->setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);
     DesktopApp desktop(TransportOverrides{port, QStringLiteral("127.0.0.1")});
@@ -394,6 +399,8 @@ int main(int argc, char** argv)
             shootDialog(ipx, "add_device_ipx.png");
             CCommNameDlg name(&frame);
             shootDialog(name, "community_name.png");
+            CReportDlg selectReport(true, &frame);
+            shootDialog(selectReport, "select_report.png");
         }
 
         CWaitEvent& wait = desktop.monitor().wait();
@@ -413,6 +420,14 @@ int main(int argc, char** argv)
         saved = graphShots(frame, out) && saved;
         saved = unknownTrapShots(frame, desktop.monitor().arrival(), desktop.monitor().config().TrapDefs, port, out) &&
                 saved;
+        if (HelpWindow* help = showHelp(frame, QStringLiteral("Preferences")); help != nullptr) {
+            help->resize(760, 620);
+            QApplication::processEvents();
+            saved = save(help->grab(), out.filePath(QStringLiteral("help_window.png"))) && saved;
+            help->close();
+        } else {
+            saved = false;
+        }
         status = saved ? 0 : 1;
         // Ends as the user would, with the "Stop Logging" note and the settings saved.
         frame.onCommand(kCmdTrayExit);
