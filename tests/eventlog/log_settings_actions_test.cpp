@@ -1,6 +1,5 @@
 // The log settings page's operations on the active log: the directory check, Roll
 // To Next Log File into a new directory, Reset Log Number and Delete Events In Log.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "base/unwritable_folder.h"
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "eventlog/log_settings_actions.h"
@@ -59,7 +59,8 @@ TEST_F(LogSettingsActionsTest, DirectoryCheck)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("logs")));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("locked")));
-    QFile(path(QStringLiteral("locked"))).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const testing::UnwritableFolder locked(path(QStringLiteral("locked")));
+    if (!locked.ready()) GTEST_SKIP() << locked.why();
     testing::writeFile(path(QStringLiteral("plain")), QByteArray("x"));
     struct DirectoryCase {
         const char* name;
@@ -71,7 +72,7 @@ TEST_F(LogSettingsActionsTest, DirectoryCheck)
         {"a missing directory", path(QStringLiteral("gone")), false},
         {"a plain file", path(QStringLiteral("plain")), false},
         {"no directory at all", QString(), false},
-        {"a directory we may not write", path(QStringLiteral("locked")), ::geteuid() == 0},
+        {"a directory we may not write", path(QStringLiteral("locked")), false},
     };
     for (const DirectoryCase& c : kCases) {
         SCOPED_TRACE(c.name);

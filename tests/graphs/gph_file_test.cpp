@@ -1,11 +1,10 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/unwritable_folder.h"
 #include "graphs/gph_file.h"
 
 namespace vexmon {
@@ -140,11 +139,13 @@ TEST(GphFile, FailedSaveKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("g.gph"));
     writeAll(path, "old contents");
     // A folder that cannot be written: the temporary file cannot be made.
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     QString message;
-    const GphStatus status = saveGphFile(path, sampleGraph(GraphKind::Pie), message);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    GphStatus status = GphStatus::Ok;
+    {
+        const testing::UnwritableFolder locked(dir.path());
+        if (!locked.ready()) GTEST_SKIP() << locked.why();
+        status = saveGphFile(path, sampleGraph(GraphKind::Pie), message);
+    }
     EXPECT_EQ(status, GphStatus::CannotWrite);
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("old contents"));

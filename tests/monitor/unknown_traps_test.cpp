@@ -1,6 +1,5 @@
 // The unknown-trap inbox, the storm guard's counting and its trap message, and
 // the definition made for an unknown trap, without a network or a window.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unwritable_folder.h"
 #include "eventlog/log_test_support.h"
 #include "events/trap.h"
 #include "monitor/definition_writer.h"
@@ -367,11 +367,13 @@ TEST_F(DefinitionWriterTest, ASaveThatCannotWriteTheBackupChangesNothing)
 
 TEST_F(DefinitionWriterTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
-    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QString error;
-    const DefinitionSave result = saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error);
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    DefinitionSave result = DefinitionSave::Saved;
+    {
+        const testing::UnwritableFolder locked(m_dir.path());
+        if (!locked.ready()) GTEST_SKIP() << locked.why();
+        result = saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error);
+    }
     EXPECT_EQ(result, DefinitionSave::CannotWrite);
     EXPECT_TRUE(error.contains(m_dir.path())) << error.toStdString();
     EXPECT_EQ(testing::readFile(m_path), m_original);

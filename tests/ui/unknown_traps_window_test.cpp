@@ -117,8 +117,8 @@ TEST_F(UnknownTrapsWindowTest, AFullInboxIsShownAgainOnceAStreamPauses)
     UnknownTrapInbox inbox;
     UnknownTrapModel model(inbox);
     for (int n = 1; n <= UnknownTrapInbox::kCapacity + 3; ++n) record(inbox, n);
-    QTest::qWait(UnknownTrapModel::kRefreshDelayMs * 2);
-    ASSERT_EQ(model.rowCount(), UnknownTrapInbox::kCapacity);
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return model.rowCount() == UnknownTrapInbox::kCapacity; }, 5000))
+        << model.rowCount();
     EXPECT_EQ(model.index(0, UnknownTrapModel::Bindings).data().toString(),
               QStringLiteral("1.3.6.1.4.1.32473.7.1 = 4; 1.3.6.1.4.1.32473.7.2 = Bin 4"));
     inbox.clear();
