@@ -147,7 +147,7 @@ int compareReportCells(const QString& a, const QString& b, ReportSortType type)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     case ReportSortType::Automatic:
-        if (startsWithDigit(a) && startsWithDigit(b)) return compareNumbers(a, b);
+        if (startsWithDigit(a)) return compareNumbers(a, b);
         break;
     case ReportSortType::Text: break;
     }
@@ -157,8 +157,11 @@ int compareReportCells(const QString& a, const QString& b, ReportSortType type)
 void sortReportRows(ReportTable& table, int column, bool descending)
 {
     if (table.rows.size() < 3 || column < 0 || column >= static_cast<int>(table.columns.size())) return;
-    const ReportSortType type = table.columns[static_cast<std::size_t>(column)].sortType;
     const auto cell = [column](const QStringList& row) { return column < row.size() ? row[column] : QString(); };
+    ReportSortType type = table.columns[static_cast<std::size_t>(column)].sortType;
+    // Decided once, so that every comparison of the sort follows the same rule.
+    if (type == ReportSortType::Automatic)
+        type = startsWithDigit(cell(table.rows.front())) ? ReportSortType::Number : ReportSortType::Text;
     std::stable_sort(table.rows.begin(), table.rows.end() - 1, [&](const QStringList& a, const QStringList& b) {
         const int order = compareReportCells(cell(a), cell(b), type);
         return descending ? order > 0 : order < 0;
