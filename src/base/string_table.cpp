@@ -157,6 +157,9 @@ constexpr std::array kStrings{
     Entry{kStrDeleteEventsFailed, "The events could not be deleted from the current log."},
     Entry{kStrRollKeptOldDirectory,
           "The event log could not be rolled into the new directory. The previous log directory is kept."},
+    Entry{kStrUnreadableFilterTimes,
+          "These filter times in the settings cannot be read:\n%1\nEach such bound is left open, as if \"First "
+          "event\" or \"Last event\" were ticked. Choose the time again on the filter's Date & Time page."},
     Entry{kStrInvalidIpAddress,
           "Please enter a valid IP address.\nFormat: nnn.nnn.nnn.nnn where nnn is from 0 to 255."},
     Entry{kStrPleaseWait, "Please Wait..."},

@@ -147,6 +147,7 @@ enum StringId : int {
     kStrLogDirectoryUnusable = 2690,
     kStrDeleteEventsFailed = 2691,
     kStrRollKeptOldDirectory = 2692,
+    kStrUnreadableFilterTimes = 2694,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,
