@@ -207,6 +207,9 @@ constexpr std::array kStrings{
     Entry{kStrReplyTooNew,
           "The print server answered with a newer discovery reply format. Upgrade Vexmon to configure this print "
           "server."},
+    Entry{kStrRutilUnknownModel,
+          "The print server %1 (model %2) is listed without its port status: this version of Vexmon does not know "
+          "how that model reports it."},
     Entry{kStrAppTitle, "Vexmon"},
 };
 

@@ -179,6 +179,7 @@ enum StringId : int {
     kStrUpdatingServer = 7025,
     kStrReadingServer = 7027,
     kStrReplyTooNew = 7028,
+    kStrRutilUnknownModel = 7029,
 
     // The program's title.
     kStrAppTitle = 0xE000,

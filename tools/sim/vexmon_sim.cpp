@@ -41,7 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr std::size_t kReplyRoom = 548;
 constexpr std::uint8_t kScrambleAddend = 0x17;
 constexpr std::uint8_t kRequestSignature[] = {0x2E, 0x2C, 0x3A};
 constexpr std::uint8_t kReplySignature[] = {0x3A, 0x2C, 0x2E};
@@ -65,7 +64,7 @@ const char kUsage[] =
     "  --port P               discovery port (default 4201; 0 picks a free one, printed when ready)\n"
     "  --versions LIST        reply formats 1, 2 or 3, given to the servers in turn (default 1,2,3)\n"
     "  --vendors LIST         vendor codes, given in turn (default KVR)\n"
-    "  --ports N              printer ports each server announces (default 2)\n"
+    "  --ports N              printer ports each server announces and sends (default 2)\n"
     "  --name PREFIX          servers are named PREFIX-1, PREFIX-2, ... (default Sim)\n"
     "  --late SERVERS         these answer late, --delay MS after the request (default 700)\n"
     "  --twice SERVERS        these answer every request twice\n"
@@ -88,6 +87,8 @@ const char kUsage[] =
     "                         status records\n"
     "  --rutil-error SERVERS  these answer every remote-utility record but the general information\n"
     "                         with status octet 2\n"
+    "  --unknown-model SERVERS  these, when of format 0, are of model 1600A, whose status layout\n"
+    "                         Vexmon does not know\n"
     "  --rprinter SERVERS     these report \"RPrinter\" mode in formats 1 and 2, and their agents\n"
     "                         name their printer (Printer-N) to community public\n"
     "  --verbose              tell each request and answer on standard error\n"
@@ -172,6 +173,7 @@ struct Options {
     IpxOptions ipx;
     std::vector<int> rutilFormats = {0, 1, 2};
     std::string rutilError;
+    std::string unknownModel;
     std::string rprinter;
 };
 
@@ -287,6 +289,8 @@ Options parse(int argc, char* argv[])
             if (options.rutilFormats.empty()) usageError("--rutil-formats needs at least one format");
         } else if (option == "--rutil-error")
             options.rutilError = value;
+        else if (option == "--unknown-model")
+            options.unknownModel = value;
         else if (option == "--rprinter")
             options.rprinter = value;
         else if (!parseIpxOption(option, value, options.ipx))
@@ -309,6 +313,7 @@ struct Server {
     bool late = false, twice = false, cut = false, garbled = false, ignoreSilence = false;
     int rutilFormat = 1;
     bool rutilError = false;
+    bool unknownModel = false;
     bool rprinter = false;
 };
 
@@ -337,7 +342,12 @@ std::pair<std::uint8_t, std::uint8_t> portState(int server, int port)
 
 Bytes buildReply(const Server& server, const Options& options)
 {
-    Bytes reply(kReplyRoom, 0);
+    // As long as the announced ports need: a server of many ports sends more than
+    // the monitor reads (format 1 with 14 ports, 599 octets).
+    const bool three = server.version == 3;
+    const std::size_t base = three ? 72 : 62;
+    const std::size_t countAt = base + 284;
+    Bytes reply(countAt + 1 + 18 * static_cast<std::size_t>(options.ports), 0);
     std::copy(std::begin(kReplySignature), std::end(kReplySignature), reply.begin());
     reply[3] = static_cast<std::uint8_t>(server.version);
     put(reply, 4, "SIM" + std::to_string(100 + server.number % 900), 8);
@@ -345,8 +355,6 @@ Bytes buildReply(const Server& server, const Options& options)
     put(reply, 32, "251215", 17);
     put(reply, 49, server.vendor, 5);
     std::copy(std::begin(server.mac), std::end(server.mac), reply.begin() + 54);
-    const bool three = server.version == 3;
-    const std::size_t base = three ? 72 : 62;
     if (three) put(reply, 60, "SIM" + std::to_string(10000 + server.number), 9);
     const std::uint32_t ip = ntohl(server.address.s_addr);
     const std::uint8_t octets[4] = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
@@ -360,16 +368,14 @@ Bytes buildReply(const Server& server, const Options& options)
     putScrambled(reply, base + 140, "public", octets[0]);
     putScrambled(reply, base + 172, "private", octets[3]);
     put(reply, base + 204, "Ready", 80);
-    const std::size_t countAt = base + 284;
     reply[countAt] = static_cast<std::uint8_t>(options.ports);
     std::size_t at = countAt + 1;
-    for (int p = 1; p <= options.ports && at + 18 <= kReplyRoom; ++p, at += 18) {
+    for (int p = 1; p <= options.ports; ++p, at += 18) {
         const auto [stateClass, condition] = portState(server.number, p);
         reply[at] = stateClass;
         reply[at + 1] = condition;
         put(reply, at + 2, "PORT" + std::to_string(p), 15);
     }
-    reply.resize(at);
     if (server.garbled) reply[0] = '?';
     if (server.cut) reply.resize(std::min(reply.size(), static_cast<std::size_t>(options.shortLength)));
     return reply;
@@ -656,8 +662,12 @@ struct SimModel {
 };
 constexpr SimModel kSimModels[] = {{1500, 'A', 'C', 4}, {1100, 'A', 'A', 1}, {1200, 'B', 'B', 1}, {1150, 'B', 'C', 2}};
 
+// A model the monitor has no status layout for.
+constexpr SimModel kUnknownSimModel{1600, 'A', 'C', 2};
+
 const SimModel& simModel(const Server& server)
 {
+    if (server.unknownModel) return kUnknownSimModel;
     return kSimModels[static_cast<std::size_t>(server.number - 1) % std::size(kSimModels)];
 }
 
@@ -723,7 +733,6 @@ Bytes genInfoReply(const Server& server, const Options& options)
         reply[at + 1] = condition;
         put(reply, at + 2, "PORT" + std::to_string(p), 15);
     }
-    reply.resize(at);
     return reply;
 }
 
@@ -954,6 +963,7 @@ public:
                    cut = in("--short", m_options.cut), garbled = in("--garbled", m_options.garbled),
                    ignore = in("--ignore-silence", m_options.ignoreSilence),
                    rutilError = in("--rutil-error", m_options.rutilError),
+                   unknownModel = in("--unknown-model", m_options.unknownModel),
                    rprinter = in("--rprinter", m_options.rprinter);
         for (int n = 1; n <= m_options.servers; ++n) {
             Server server;
@@ -972,6 +982,7 @@ public:
             server.rutilFormat =
                 m_options.rutilFormats[static_cast<std::size_t>(n - 1) % m_options.rutilFormats.size()];
             server.rutilError = rutilError.count(n) != 0;
+            server.unknownModel = unknownModel.count(n) != 0;
             server.rprinter = rprinter.count(n) != 0;
             server.socket = udpSocket(server.address, port, error);
             if (server.socket < 0) return false;
