@@ -206,14 +206,14 @@ int runReportCommand(const CommandLine& line)
     return vexmon::runReport(config, line.reportCommand, stdout);
 }
 
-// Refuses a second copy unless "General"/"MultipleInstance" is set. Null when
-// this copy must end (the running one was asked to come forward).
-std::optional<std::unique_ptr<vexmon::SingleInstance>> claimInstance()
+// Refuses a second copy on the same settings unless "General"/"MultipleInstance"
+// is set. Null when this copy must end (the running one was asked to come forward).
+std::optional<std::unique_ptr<vexmon::SingleInstance>> claimInstance(const QString& settings)
 {
     const auto store = vexmon::openSettingsStore();
     if (vexmon::readInt(*store, QStringLiteral("General/MultipleInstance"), 0) != 0)
         return std::unique_ptr<vexmon::SingleInstance>();
-    auto instance = std::make_unique<vexmon::SingleInstance>(vexmon::loadString(vexmon::kStrWindowClass));
+    auto instance = std::make_unique<vexmon::SingleInstance>(vexmon::loadString(vexmon::kStrWindowClass), settings);
     if (instance->askRunningCopy()) return std::nullopt;
     instance->listen();
     return instance;
@@ -262,10 +262,13 @@ int main(int argc, char* argv[])
     }
     setApplicationNames();
 
-    auto instance = claimInstance();
+    const QString settings = vexmon::settingsInUse();
+    auto instance = claimInstance(settings);
     if (!instance) {
-        std::fputs("vexmon: another copy is running; it was asked to come forward\n", stderr);
-        return 0;
+        // A headless copy that cannot run has failed: a service or script must see it.
+        std::fprintf(stderr, "vexmon: another copy is running with the settings %s; it was asked to come forward%s\n",
+                     settings.toLocal8Bit().constData(), line.headless ? ", and this one ends" : "");
+        return line.headless ? kExitFailure : 0;
     }
 
     if (line.headless) {

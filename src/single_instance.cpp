@@ -1,6 +1,12 @@
 #include "single_instance.h"
 
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLocalSocket>
+
+#include "base/settings_store.h"
 
 namespace vexmon {
 
@@ -8,11 +14,30 @@ namespace {
 
 // The other copy may be busy in a long loop; the kernel accepts for it meanwhile.
 constexpr int kConnectTimeoutMs = 1000;
+// Hex digits of the settings' hash in the socket's name: short enough for a
+// socket path, long enough that two stores never meet.
+constexpr qsizetype kSettingsHashDigits = 16;
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
+QString settingsInUse()
 {
+    const QFileInfo file(openSettingsStore()->fileName());
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
+SingleInstance::SingleInstance(const QString& windowClass, const QString& settings, QObject* parent)
+    : QObject(parent),
+      // The temporary folder is shared by every user: the name says whose copy it is.
+      m_name(QStringLiteral("%1-%2-%3")
+                 .arg(windowClass)
+                 .arg(::getuid())
+                 .arg(QString::fromLatin1(QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256)
+                                              .toHex()
+                                              .left(kSettingsHashDigits))))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
 }
 

@@ -282,6 +282,11 @@ int ShowMessageText(const QString& text, unsigned style)
     return messagePresenter().present(text, loadString(kStrVexmonError), style);
 }
 
+void writeDiagnosticNote(const QString& text)
+{
+    if (diagnosticLogOn()) appendToDiagnosticFile(text);
+}
+
 void reloadDiagnosticLogSetting()
 {
     diagnosticLogSetting().reset();

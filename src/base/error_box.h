@@ -61,6 +61,11 @@ int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorC
 // definition file's section and error), titled as the program's own errors.
 int ShowMessageText(const QString& text, unsigned style);
 
+// Appends a note to the diagnostic file, as every box text is, when the setting
+// "General"/"Log" is 1; nothing is shown. For what the program chose to do on
+// its own about a device, which asks nothing of the user.
+void writeDiagnosticNote(const QString& text);
+
 // The diagnostic setting ("General"/"Log") is read once, at the first box of a
 // run; this makes the next box read it again.
 void reloadDiagnosticLogSetting();

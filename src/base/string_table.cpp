@@ -157,6 +157,9 @@ constexpr std::array kStrings{
     Entry{kStrDeleteEventsFailed, "The events could not be deleted from the current log."},
     Entry{kStrRollKeptOldDirectory,
           "The event log could not be rolled into the new directory. The previous log directory is kept."},
+    Entry{kStrUnreadableFilterTimes,
+          "These filter times in the settings cannot be read:\n%1\nEach such bound is left open, as if \"First "
+          "event\" or \"Last event\" were ticked. Choose the time again on the filter's Date & Time page."},
     Entry{kStrGuideMissing,
           "The user guide cannot be found, so Help cannot be shown. Vexmon looks for it in:\n%1\nInstall Vexmon "
           "again to put the guide back."},
@@ -171,13 +174,14 @@ constexpr std::array kStrings{
     Entry{kStrFileSystemBase + 3, "All or part of the path is invalid."},
     Entry{kStrFileSystemBase + 4, "The permitted number of open files was exceeded."},
     Entry{kStrFileSystemBase + 5, "The file could not be accessed."},
-    Entry{kStrFileSystemBase + 6, "There was an attempt to use and invalid file handle."},
-    Entry{kStrFileSystemBase + 7, "The current working directory cannot be removed."},
+    Entry{kStrFileSystemBase + 6, "There was an attempt to use an invalid file descriptor."},
+    Entry{kStrFileSystemBase + 7, "The file or its device is busy."},
     Entry{kStrFileSystemBase + 8, "There are no more directory entries."},
     Entry{kStrFileSystemBase + 9, "There was an error trying to set the file pointer."},
     Entry{kStrFileSystemBase + 10, "There was a hardware error."},
-    Entry{kStrFileSystemBase + 11, "SHARE.EXE was not loaded, or a shared region was locked."},
-    Entry{kStrFileSystemBase + 12, "There was an attempt to lock a region that was already locked."},
+    Entry{kStrFileSystemBase + 11,
+          "The file is in use as the active event log of a running copy of Vexmon, which keeps it locked."},
+    Entry{kStrFileSystemBase + 12, "The file could not be locked: no lock is available, or it would deadlock."},
     Entry{kStrFileSystemBase + 13, "The disk is full."},
     Entry{kStrFileSystemBase + 14, "The end of file was reached."},
     Entry{kStrFileSystemBase + 100, "Unable to get the event buffer."},
@@ -207,6 +211,9 @@ constexpr std::array kStrings{
     Entry{kStrReplyTooNew,
           "The print server answered with a newer discovery reply format. Upgrade Vexmon to configure this print "
           "server."},
+    Entry{kStrRutilUnknownModel,
+          "The print server %1 (model %2) is listed without its port status: this version of Vexmon does not know "
+          "how that model reports it."},
     Entry{kStrAppTitle, "Vexmon"},
 };
 

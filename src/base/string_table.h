@@ -147,6 +147,7 @@ enum StringId : int {
     kStrLogDirectoryUnusable = 2690,
     kStrDeleteEventsFailed = 2691,
     kStrRollKeptOldDirectory = 2692,
+    kStrUnreadableFilterTimes = 2694,
     // Help without its user guide ("%1": the places searched, one a line).
     kStrGuideMissing = 2720,
 
@@ -180,6 +181,7 @@ enum StringId : int {
     kStrUpdatingServer = 7025,
     kStrReadingServer = 7027,
     kStrReplyTooNew = 7028,
+    kStrRutilUnknownModel = 7029,
 
     // The program's title.
     kStrAppTitle = 0xE000,

@@ -10,6 +10,8 @@
 
 #include "base/clock.h"
 #include "base/data_files.h"
+#include "base/date_time_forms.h"
+#include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 
@@ -61,18 +63,25 @@ void saveIndexedList(QSettings& store, const QString& section, const QStringList
     }
 }
 
-// Empty or missing means the time of the load; a text that does not parse stays
-// invalid, as the filter pages expect.
-void readTimeWindow(const QSettings& store, const char* section, CConfig::TimeWindow& window, const QDateTime& now)
+// Empty or missing means the time of the load. A text that no form reads
+// leaves its bound open, as "First event" or "Last event" would, and is added
+// to unreadable ("[View] EndTime = ..."); the page then offers the load time.
+void readTimeWindow(const QSettings& store, const char* section, CConfig::TimeWindow& window, const QDateTime& now,
+                    QStringList& unreadable)
 {
     readField(store, section, "FirstEvent", window.FirstEvent, 1);
     readField(store, section, "LastEvent", window.LastEvent, 1);
-    const auto readTime = [&](const char* value) {
+    const auto readTime = [&](const char* value, int& openBound) {
         const QString text = store.value(key(section, value)).toString();
-        return text.isEmpty() ? now : CConfig::parseDateTimeText(text);
+        if (text.isEmpty()) return now;
+        const QDateTime time = CConfig::parseDateTimeText(text);
+        if (time.isValid()) return time;
+        openBound = 1;
+        unreadable.append(QStringLiteral("[%1] %2 = %3").arg(QLatin1String(section), QLatin1String(value), text));
+        return now;
     };
-    window.StartTime = readTime("StartTime");
-    window.EndTime = readTime("EndTime");
+    window.StartTime = readTime("StartTime", window.FirstEvent);
+    window.EndTime = readTime("EndTime", window.LastEvent);
 }
 
 void writeTimeWindow(QSettings& store, const char* section, const CConfig::TimeWindow& window)
@@ -84,23 +93,6 @@ void writeTimeWindow(QSettings& store, const char* section, const CConfig::TimeW
 }
 
 constexpr char kIsoDateTimeFormat[] = "yyyy-MM-ddTHH:mm:ss";
-
-// The locale's long form less its time-zone field ("t" outside quoted text).
-QString dateTimeFormat()
-{
-    const QString longFormat = QLocale().dateTimeFormat(QLocale::LongFormat);
-    QString format;
-    bool quoted = false;
-    for (const QChar c : longFormat) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char('t') && !quoted) {
-            continue;
-        }
-        format.append(c);
-    }
-    return format.simplified();
-}
 
 }  // namespace
 
@@ -156,7 +148,9 @@ QString CConfig::dateTimeText(const QDateTime& time)
 QDateTime CConfig::parseDateTimeText(const QString& text)
 {
     QDateTime time = QDateTime::fromString(text, QLatin1String(kIsoDateTimeFormat));
-    if (!time.isValid()) time = QLocale().toDateTime(text, dateTimeFormat());
+    const QLocale locale;
+    if (!time.isValid()) time = locale.toDateTime(text, longDateTimeFormat(locale));
+    if (!time.isValid()) time = readEventListDateTime(text, locale, Clock::now().date());
     return time.isValid() ? time.toLocalTime() : QDateTime();
 }
 
@@ -196,7 +190,8 @@ void CConfig::loadSettings(const QSettings& store)
     LogFileDirectory = store.value(key("Logging", "LogFileDirectory"), defaultLogDirectory()).toString();
     readField(store, "Logging", "LoadEventLog", LoadEventLog, 1);
 
-    readTimeWindow(store, "View", View, now);
+    QStringList unreadableTimes;
+    readTimeWindow(store, "View", View, now, unreadableTimes);
     readField(store, "View", "CacheLimit", CacheLimit, 10000);
     readField(store, "View", "EventLimit", EventLimit, 500);
     readField(store, "View", "ShowNotes", ShowNotes, 1);
@@ -204,7 +199,7 @@ void CConfig::loadSettings(const QSettings& store)
     ReportFiles = loadIndexedList(store, kReportFiles);
     ReportDirs = loadIndexedList(store, kReportDirs);
 
-    readTimeWindow(store, "Report", Report, now);
+    readTimeWindow(store, "Report", Report, now, unreadableTimes);
     readField(store, "Report", "ReportSelection", ReportSelection, 0);
 
     readField(store, "General", "LogSelectionMethod", LogSelectionMethod, 0);
@@ -222,6 +217,10 @@ void CConfig::loadSettings(const QSettings& store)
     LogMode = kLogModeRange.clamp(LogMode);
     RollPeriod = kRollPeriodRange.clamp(RollPeriod);
     CategorySelection = std::max(0, CategorySelection);
+
+    if (!unreadableTimes.isEmpty()) {
+        ShowMessageText(loadString(kStrUnreadableFilterTimes).arg(unreadableTimes.join(u'\n')), MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CConfig::save() const

@@ -76,6 +76,8 @@ public:
     int load();
     int load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath);
     // Everything but the definition files (the flags of the definitions excepted).
+    // A filter time that cannot be read leaves that bound open and is told in
+    // one warning that names each such value.
     // Values no page could have written are brought into the pages' ranges: a
     // "CacheLimit" of 0 or less, "LogMode" and "RollPeriod" outside their
     // choices, a negative "CategorySelection".
@@ -87,7 +89,9 @@ public:
 
     // The date-time text form of the settings: ISO 8601 local time without a zone
     // ("2024-03-05T14:07:09"), the same whatever the user's locale. Reading also
-    // takes the earlier form, the user's default locale's long form without a zone.
+    // takes the earlier form, the user's default locale's long form without a
+    // zone, and the event list's date and time ("3/5/24 2:07:09 PM"), which a
+    // user may copy from the list. Invalid when none of them reads the text.
     static QString dateTimeText(const QDateTime& time);
     static QDateTime parseDateTimeText(const QString& text);
 

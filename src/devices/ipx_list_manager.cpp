@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/address_text.h"
+#include "base/error_box.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "devices/rutil_connection.h"
@@ -97,7 +98,20 @@ int readRecords(CNWPNIC& record, CRutilConnection& connection)
         if (const int result = tcpip.Read(connection); result != kRutilOk) return result;
     }
     const QString productNumber = fieldText(record.ProductNumber);
-    CRutilErrorInfo status(productCodeOf(productNumber), productLetterOf(productNumber));
+    const std::uint16_t productCode = productCodeOf(productNumber);
+    const char letter = productLetterOf(productNumber);
+    if (!rutilModel(productCode, letter)) {
+        // Its status record cannot be read, but the server is there and answered.
+        record.PortCount = 0;
+        copyText(record.GeneralStatus, QString());
+        const QString address = ipxDeviceAddress(fieldText(record.NetworkNumber), fieldText(record.HardwareAddress));
+        const QString name = fieldText(record.Name);
+        writeDiagnosticNote(
+            loadString(kStrRutilUnknownModel)
+                .arg(name.isEmpty() ? address : name + QStringLiteral(" at ") + address, productNumber));
+        return kRutilOk;
+    }
+    CRutilErrorInfo status(productCode, letter);
     if (const int result = status.Read(connection); result != kRutilOk) return result;
     copyPorts(record, status);
     return kRutilOk;

@@ -270,9 +270,11 @@ int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, 
         snmp::readDatagram(socket.Descriptor(), std::span(buffer, static_cast<std::size_t>(size)));
     // As with an asynchronous select, the socket is announced again after a read.
     if (socket.m_window != nullptr) socket.m_window->socketRead(socket.Descriptor());
-    if (read.result != snmp::ReadResult::Received) return -1;
+    if (read.result == snmp::ReadResult::Nothing) return -1;
     sender = QString::fromStdString(snmp::dottedIpv4(read.sender.ipv4()));
-    return static_cast<int>(read.length);
+    // A longer datagram is read as far as the buffer goes: a server of many
+    // ports still answers, with the ports that fit.
+    return static_cast<int>(std::min(read.length, static_cast<std::size_t>(size)));
 }
 
 void CloseUdpSocket(UdpSocket& socket)

@@ -160,9 +160,9 @@ int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multi
 int SendDiscovery(const UdpSocket& socket, const QString& address, std::uint16_t port, const std::uint8_t* data,
                   int length);
 
-// Reads one waiting datagram and the sender's dotted address. Its length, or
-// -1 when nothing waits, on error, or when the datagram did not fit (it is
-// dropped); no message.
+// Reads one waiting datagram and the sender's dotted address. Its length (at
+// most size: the rest of a longer datagram is dropped), or -1 when nothing
+// waits or on error; no message.
 int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, int size);
 
 // Stops the window's notifications and closes the socket; nothing when closed.

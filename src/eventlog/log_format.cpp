@@ -29,7 +29,7 @@ int fileCauseFromErrno(int error)
     case EISDIR:
     case ETXTBSY: return kFileAccessDenied;
     case EBADF: return kFileInvalidHandle;
-    case EBUSY: return kFileRemoveCurrentDir;
+    case EBUSY: return kFileBusy;
     case ESPIPE:
     case EOVERFLOW: return kFileBadSeek;
     case EIO: return kFileHardIo;

@@ -106,7 +106,7 @@ enum FileCause : int {
     kFileTooManyOpen = 4,
     kFileAccessDenied = 5,
     kFileInvalidHandle = 6,
-    kFileRemoveCurrentDir = 7,
+    kFileBusy = 7,
     kFileDirectoryFull = 8,
     kFileBadSeek = 9,
     kFileHardIo = 10,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/date_time_forms.h"
 #include "base/reused_text.h"
 #include "base/string_table.h"
 #include "definitions/display_template.h"
@@ -22,23 +23,6 @@ namespace {
 constexpr int kPortIndex = 2;
 constexpr int kMinBindingsForPort = 4;
 constexpr PortSet kPortBits = 32;
-
-// The locale's long time form without its time zone field ("t" outside quotes).
-QString timeWithSeconds(const QLocale& locale)
-{
-    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
-    QString format;
-    bool quoted = false;
-    for (const QChar c : longFormat) {
-        if (c == u'\'') {
-            quoted = !quoted;
-        } else if (c == u't' && !quoted) {
-            continue;
-        }
-        format.append(c);
-    }
-    return format.simplified();
-}
 
 // The texts last made in the current default locale. Traps come in bursts and a
 // log is read in time order, so most events repeat the date and many the second
@@ -63,7 +47,7 @@ public:
             m_dateText = m_locale.toString(date, m_dateFormat);
         }
         m_second = second;
-        m_text = second == 0 ? m_dateText + QLatin1String(" 12:00:00 AM")
+        m_text = second == 0 ? m_dateText + QLatin1String(kMidnightText)
                              : m_dateText + u' ' + m_locale.toString(ofDay, m_timeFormat);
         return m_text;
     }
@@ -73,8 +57,8 @@ private:
     {
         m_valid = true;
         m_locale = locale;
-        m_dateFormat = locale.dateFormat(QLocale::ShortFormat);
-        m_timeFormat = timeWithSeconds(locale);
+        m_dateFormat = eventListDateFormat(locale);
+        m_timeFormat = eventListTimeFormat(locale);
         m_date = QDate();
         m_second = -1;
     }

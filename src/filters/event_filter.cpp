@@ -16,13 +16,14 @@ qint64 wallClockSeconds(const QDateTime& time)
 }
 
 // Both bounds are inclusive: only a time strictly outside a bound in use fails.
+// An invalid bound time bounds nothing (its day number would overflow).
 bool insideTimeWindow(const CConfig::TimeWindow& window, const QDateTime& time)
 {
     const qint64 t = wallClockSeconds(time);
-    if (window.FirstEvent == 0 && t < wallClockSeconds(window.StartTime)) {
+    if (window.FirstEvent == 0 && window.StartTime.isValid() && t < wallClockSeconds(window.StartTime)) {
         return false;
     }
-    return !(window.LastEvent == 0 && t > wallClockSeconds(window.EndTime));
+    return !(window.LastEvent == 0 && window.EndTime.isValid() && t > wallClockSeconds(window.EndTime));
 }
 
 // The device criterion; isSelected is the device list's test for this filter.

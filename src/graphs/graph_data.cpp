@@ -72,6 +72,11 @@ int minimumGraphColumns(GraphKind kind)
     return kind < GraphKind::Line ? 1 : 2;
 }
 
+bool canBecomePie(const GraphData& graph)
+{
+    return graph.labels.size() == 1 || isPieKind(graph.kind);
+}
+
 double leadingInteger(const QString& text)
 {
     qsizetype at = 0;

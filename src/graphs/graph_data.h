@@ -70,6 +70,12 @@ struct GraphData {
     bool operator==(const GraphData&) const = default;
 };
 
+// A pie draws each series' first item, so a graph becomes one only when that
+// leaves nothing out: one item per series (one report column), or it is a pie
+// already. The Graph Editor offers the pie kinds and `vexmon graph --kind`
+// turns a graph file into a pie by this one rule.
+bool canBecomePie(const GraphData& graph);
+
 // What a report window and the selection dialog hand to a new graph.
 struct GraphRequest {
     QString title;  // the report's title

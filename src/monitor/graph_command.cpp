@@ -146,7 +146,16 @@ int runGraph(const GraphCommand& command, std::FILE* err)
             say(err, message);
             return kGraphFileFailed;
         }
-        if (command.typeNumber) graph.kind = *kind;
+        if (command.typeNumber) {
+            if (isPieKind(*kind) && !canBecomePie(graph)) {
+                say(err, QStringLiteral("%1: %2 The graph has %3 items in each series: %4.")
+                             .arg(command.input, loadString(kStrOneColumnOnly))
+                             .arg(graph.labels.size())
+                             .arg(graph.labels.join(QStringLiteral(", "))));
+                return kGraphBadRequest;
+            }
+            graph.kind = *kind;
+        }
     } else {
         int status = kGraphWritten;
         if (!graphOfReport(command, *kind, graph, status, err)) return status;

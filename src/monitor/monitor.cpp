@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <cstdio>
+
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
@@ -227,7 +229,13 @@ int Monitor::openReceiver()
 bool Monitor::openActiveLog(AlertView* view)
 {
     auto document = std::make_unique<CAlertDoc>(m_config, m_wait);
-    if (!document->OnNewDocument()) return false;
+    if (!document->OnNewDocument()) {
+        // The box before may have been answered No, and a window that just goes
+        // says nothing: the reason stays on standard error.
+        std::fprintf(stderr, "vexmon: the active event log %s was not opened, so Vexmon ends\n",
+                     document->log().GetFilePath().toLocal8Bit().constData());
+        return false;
+    }
     document->SetPermanent(true);
     document->setView(view);
     m_activeDocument = std::move(document);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/date_time_forms.h"
 #include "base/string_table.h"
 #include "eventlog/log_format.h"
 
@@ -58,29 +59,17 @@ int compareNumbers(const QString& a, const QString& b)
     return x.negative ? -magnitude : magnitude;
 }
 
-// The locale's long time form without its time zone, as event times are shown.
-QString timeWithSecondsFormat(const QLocale& locale)
-{
-    QString format;
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == u'\'') quoted = !quoted;
-        if (c != u't' || quoted) format.append(c);
-    }
-    return format.simplified();
-}
-
 // A row label of a date-time key: the event list's date-time text, an hour
 // (midnight written " 12:00:00 AM"), or a day alone.
 QDateTime reportDateTime(const QString& text)
 {
-    static const QLatin1String kMidnight(" 12:00:00 AM");
+    const QLatin1String kMidnight(kMidnightText);
     const QLocale locale;
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
+    const QString date = eventListDateFormat(locale);
     const QString day = text.endsWith(kMidnight) ? text.chopped(kMidnight.size()) : text;
     const QDate onlyDay = locale.toDate(day, date);
     if (onlyDay.isValid()) return onlyDay.startOfDay();
-    return locale.toDateTime(text, date + u' ' + timeWithSecondsFormat(locale));
+    return locale.toDateTime(text, date + u' ' + eventListTimeFormat(locale));
 }
 
 QString cellText(QString text, ReportTextForm form)
@@ -147,7 +136,7 @@ int compareReportCells(const QString& a, const QString& b, ReportSortType type)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     case ReportSortType::Automatic:
-        if (startsWithDigit(a) && startsWithDigit(b)) return compareNumbers(a, b);
+        if (startsWithDigit(a)) return compareNumbers(a, b);
         break;
     case ReportSortType::Text: break;
     }
@@ -157,8 +146,11 @@ int compareReportCells(const QString& a, const QString& b, ReportSortType type)
 void sortReportRows(ReportTable& table, int column, bool descending)
 {
     if (table.rows.size() < 3 || column < 0 || column >= static_cast<int>(table.columns.size())) return;
-    const ReportSortType type = table.columns[static_cast<std::size_t>(column)].sortType;
     const auto cell = [column](const QStringList& row) { return column < row.size() ? row[column] : QString(); };
+    ReportSortType type = table.columns[static_cast<std::size_t>(column)].sortType;
+    // Decided once, so that every comparison of the sort follows the same rule.
+    if (type == ReportSortType::Automatic)
+        type = startsWithDigit(cell(table.rows.front())) ? ReportSortType::Number : ReportSortType::Text;
     std::stable_sort(table.rows.begin(), table.rows.end() - 1, [&](const QStringList& a, const QStringList& b) {
         const int order = compareReportCells(cell(a), cell(b), type);
         return descending ? order > 0 : order < 0;

@@ -38,14 +38,17 @@ struct ReportTable {
 
 enum class ReportTextForm { Tab, Comma };
 
-// -1, 0 or 1. Numbers compare by value whatever their size (an amount is 64
-// bits); date-times as the locale's short date with or without a time of day;
-// text without regard to case. Automatic compares as numbers when both texts
-// begin with a digit.
+// -1, 0 or 1: the one cell comparison of the lists that sort by their texts.
+// Numbers compare by value whatever their size (an amount is 64 bits);
+// date-times as the event list shows them, an hour of it, or the locale's
+// short date alone; text without regard to case. Automatic compares as
+// numbers when a begins with a digit, else as text.
 int compareReportCells(const QString& a, const QString& b, ReportSortType type);
 
 // Sorts every row but the last by the column, stable; the last row ("Totals")
-// stays last. A table of fewer than three rows has nothing to sort.
+// stays last. An automatic column is sorted as numbers or as text for the
+// whole sort, as its first row decides. A table of fewer than three rows has
+// nothing to sort.
 void sortReportRows(ReportTable& table, int column, bool descending);
 
 // The heading line and every row, each line ending in "\n": cells joined by tabs,

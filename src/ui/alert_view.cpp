@@ -23,16 +23,14 @@
 namespace vexmon {
 namespace {
 
-// The columns as created: width value in "ColumnWidths", default width, sort type.
+// The columns as created: width value in "ColumnWidths", default width. The
+// rows sort by CompareEvents.
 struct ColumnSetting {
     const char* widthKey;
     int defaultWidth;
-    ColumnSortType sortType;
 };
 constexpr ColumnSetting kColumns[kEventColumnCount] = {
-    {"TimeDate", 120, ColumnSortType::DateTime}, {"Device", 120, ColumnSortType::Text},
-    {"Description", 200, ColumnSortType::Text},  {"Severity", 80, ColumnSortType::Text},
-    {"Address", 120, ColumnSortType::IpAddress},
+    {"TimeDate", 120}, {"Device", 120}, {"Description", 200}, {"Severity", 80}, {"Address", 120},
 };
 constexpr char kWidthSection[] = "ColumnWidths/";
 constexpr char kSortColumnKey[] = "General/SortColumn";
@@ -87,7 +85,7 @@ void CMainList::readListState()
         if (column == static_cast<int>(EventColumn::DateTime)) defaultWidth = std::max(scaledWidth, dateTimeWidth);
         if (column == static_cast<int>(EventColumn::Severity)) defaultWidth = std::max(scaledWidth, severityWidth);
         const QString widthKey = QLatin1String(kWidthSection) + QLatin1String(setting.widthKey);
-        AddColumn(readInt(*store, widthKey, defaultWidth), setting.sortType);
+        AddColumn(readInt(*store, widthKey, defaultWidth));
         if (column == static_cast<int>(EventColumn::Description)) {
             m_fitDescription = !store->contains(widthKey);
             m_defaultDescriptionWidth = defaultWidth;

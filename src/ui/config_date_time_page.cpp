@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/clock.h"
+#include "base/date_time_forms.h"
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "config/config.h"
@@ -19,19 +20,11 @@
 namespace vexmon {
 namespace {
 
-// The user's short date and time of day, without a zone ("t" outside quotes).
+// The user's short date and time of day, as the event list shows them.
 QString displayFormat()
 {
     const QLocale locale;
-    const QString time = locale.timeFormat(QLocale::LongFormat);
-    QString withoutZone;
-    bool quoted = false;
-    for (const QChar c : time) {
-        if (c == u'\'') quoted = !quoted;
-        if (c == u't' && !quoted) continue;
-        withoutZone.append(c);
-    }
-    return locale.dateFormat(QLocale::ShortFormat) + u' ' + withoutZone.simplified();
+    return eventListDateFormat(locale) + u' ' + eventListTimeFormat(locale);
 }
 
 QDateTimeEdit* timeField(const QDateTime& time, QWidget* parent)

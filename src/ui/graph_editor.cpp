@@ -41,9 +41,7 @@ CGraphEditorDlg::CGraphEditorDlg(const GraphData& graph, QWidget* parent) : QDia
     m_kind = new QComboBox(this);
     for (int i = 0; i < kGraphKindCount; ++i) m_kind->addItem(graphKindName(static_cast<GraphKind>(i)), i);
     m_kind->setCurrentIndex(static_cast<int>(graph.kind));
-    // A pie draws each series' first item: it is offered only for a graph of one
-    // item per series, so that it never leaves out data it seems to show.
-    if (graph.labels.size() != 1 && !isPieKind(graph.kind)) {
+    if (!canBecomePie(graph)) {
         auto* kinds = qobject_cast<QStandardItemModel*>(m_kind->model());
         for (const GraphKind pie : {GraphKind::Pie, GraphKind::Pie3D}) {
             kinds->item(static_cast<int>(pie))->setEnabled(false);

@@ -15,11 +15,6 @@ namespace {
 constexpr int kFirstHeadingMargin = 25;
 constexpr int kLabelMargin = 10;
 
-ColumnSortType listSortType(ReportSortType type)
-{
-    return static_cast<ColumnSortType>(static_cast<int>(type));
-}
-
 }  // namespace
 
 void ReportTableModel::setTable(ReportTable table)
@@ -121,7 +116,7 @@ void CRptListCtrl::setTable(ReportTable table, Widths widths)
                 if (!row.isEmpty()) width = std::max(width, fontMetrics().horizontalAdvance(row[0]) + kLabelMargin);
             }
         }
-        AddColumn(width, listSortType(shown.columns[i].sortType));
+        AddColumn(width);
     }
     enableGraphCommands();
 }

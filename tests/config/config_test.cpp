@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/date_time_forms.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "config/config.h"
@@ -359,30 +360,73 @@ TEST_F(ConfigTest, StoredTimesDoNotShiftInAZoneWithAnAmbiguousAbbreviation)
     EXPECT_EQ(back, time) << text.toStdString();
 }
 
+// Each form a stored time may have, read in the locale en_US. A text that none
+// of them reads leaves its bound open (the load time in its place) and is told
+// once, in one warning that names every such value.
 TEST_F(ConfigTest, StoredTimeTexts)
 {
+    const QDateTime time(QDate(2024, 3, 5), QTime(14, 7, 9));
     struct TimeCase {
         const char* name;
         const char* text;
-        bool valid;
-        bool isLoadTime;
+        QDateTime expected;  // invalid: unreadable
     };
-    constexpr TimeCase kCases[] = {
-        {"empty means the load time", "", true, true},
-        {"unparsable stays invalid", "next Tuesday-ish", false, false},
-        {"a date without its time is invalid", "Tuesday, March 5, 2024", false, false},
-        {"the earlier locale form", "Tuesday, March 5, 2024 2:07:09 PM", true, false},
-        {"the ISO form", "2024-03-05T14:07:09", true, false},
+    const TimeCase kCases[] = {
+        {"empty means the load time", "", kFixedNow},
+        {"the ISO form", "2024-03-05T14:07:09", time},
+        {"the earlier locale form", "Tuesday, March 5, 2024 2:07:09 PM", time},
+        {"the event list's form, a two-digit year in this century", "3/5/24 2:07:09 PM", time},
+        {"the event list's midnight", "3/5/24 12:00:00 AM", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"a two-digit year more than 50 years ahead is of the last century", "3/5/99 2:07:09 PM",
+         QDateTime(QDate(1999, 3, 5), QTime(14, 7, 9))},
+        {"unparsable", "next Tuesday-ish", {}},
+        {"a date without its time", "Tuesday, March 5, 2024", {}},
+        {"an impossible date", "2024-02-30T10:00:00", {}},
     };
     for (const TimeCase& c : kCases) {
         SCOPED_TRACE(c.name);
+        const bool unreadable = !c.expected.isValid();
+        storeOnly({"View", "Report"}, {{"FirstEvent", "0"}, {"LastEvent", "0"}});
         set("View/StartTime", QString::fromUtf8(c.text));
         set("Report/EndTime", QString::fromUtf8(c.text));
+        ScriptedPresenter presenter;
         const CConfig config = loaded();
-        EXPECT_EQ(config.View.StartTime.isValid(), c.valid);
-        EXPECT_EQ(config.Report.EndTime.isValid(), c.valid);
-        EXPECT_EQ(config.View.StartTime == kFixedNow, c.isLoadTime);
+        EXPECT_EQ(config.View.StartTime, unreadable ? kFixedNow : c.expected);
+        EXPECT_EQ(config.Report.EndTime, unreadable ? kFixedNow : c.expected);
+        EXPECT_EQ(config.View.FirstEvent, unreadable ? 1 : 0) << "an unreadable start leaves the start open";
+        EXPECT_EQ(config.Report.LastEvent, unreadable ? 1 : 0) << "an unreadable end leaves the end open";
+        EXPECT_EQ(config.View.LastEvent, 0);
+        EXPECT_EQ(config.Report.FirstEvent, 0);
         EXPECT_EQ(config.View.EndTime, kFixedNow);  // missing
+        ASSERT_EQ(presenter.boxes.size(), unreadable ? 1u : 0u);
+        if (unreadable) {
+            const QString& text = presenter.boxes[0].text;
+            EXPECT_TRUE(text.contains(QStringLiteral("[View] StartTime = ") + QString::fromUtf8(c.text)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("[Report] EndTime = ") + QString::fromUtf8(c.text)))
+                << text.toStdString();
+            EXPECT_EQ(presenter.boxes[0].style, MB_OK | MB_ICONWARNING);
+        }
+    }
+}
+
+// What a user copies from the event list reads back in each locale, whatever
+// the event list shows for it.
+TEST_F(ConfigTest, EventListTimesReadInTheirLocale)
+{
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::Japanese, QLocale::Japan), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        for (const QDateTime& time :
+             {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QDateTime(QDate(2023, 12, 31), QTime(0, 0))}) {
+            const QString shown =
+                locale.toString(time.date(), eventListDateFormat(locale)) +
+                (time.time() == QTime(0, 0) ? QString::fromLatin1(kMidnightText)
+                                            : u' ' + locale.toString(time.time(), eventListTimeFormat(locale)));
+            EXPECT_EQ(CConfig::parseDateTimeText(shown), time)
+                << locale.name().toStdString() << ": " << shown.toStdString();
+        }
     }
 }
 

@@ -156,6 +156,26 @@ TEST_F(DiscoveryTest, GarbledAndTooShortAnswersAreNotReplies)
     EXPECT_TRUE(m_presenter.boxes.empty());
 }
 
+// A server of many ports answers with more than the 548 octets read (format 1
+// with 14 ports: 599): it is found all the same, by the search and by the
+// single-server query, with the first six ports a record holds.
+TEST_F(DiscoveryTest, AReplyLongerThanTheBufferIsReadAsFarAsItGoes)
+{
+    SimProcess sim({"--servers", "2", "--versions", "1,3", "--ports", "14"});
+    ASSERT_TRUE(start(sim)) << sim.failure();
+    CIpListManager manager(m_wait, m_options);
+    EXPECT_EQ(manager.DiscoverBroadcast(), 1);
+    EXPECT_EQ(addresses(manager), range(2, 3));
+    EXPECT_EQ(manager.QueryServer(QStringLiteral("127.0.0.2"), false), kQueryFound);
+    ASSERT_EQ(manager.GetSize(), 3);
+    for (int i = 0; i < manager.GetSize(); ++i) {
+        const CIpPNIC& record = manager.record(i);
+        EXPECT_EQ(record.PortCount, kMostPorts) << i;
+        EXPECT_EQ(QString::fromLatin1(record.PortNames[5].data()), QStringLiteral("PORT6")) << i;
+    }
+    EXPECT_TRUE(m_presenter.boxes.empty());
+}
+
 TEST_F(DiscoveryTest, AnUnknownFormatWarnsAndLeavesAnUnansweredRecord)
 {
     SimProcess sim({"--servers", "2", "--versions", "1,4"});

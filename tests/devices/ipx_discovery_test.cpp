@@ -4,7 +4,11 @@
 // address, and bindery discovery through the scripted NetWare library.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +16,8 @@
 #include <vector>
 
 #include "base/core_application.h"
+#include "base/error_box.h"
+#include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "devices/ipx_list_manager.h"
@@ -227,6 +233,54 @@ TEST_F(IpxDiscoveryTest, AServerIsAddedByItsAddressHoweverItIsTyped)
     EXPECT_EQ(manager.FindOrQuery("00000000-00007F2B00FE"), -1) << "no server there";
     EXPECT_EQ(manager.FindOrQuery("00000000-00007F2B000G"), -1) << "not an address, and no bindery";
     EXPECT_EQ(manager.GetSize(), 1);
+}
+
+// A server of a model whose status layout is unknown is kept, by SAP discovery
+// and when added by its address, without port status; the diagnostic file says why.
+TEST_F(IpxDiscoveryTest, AServerOfAnUnknownModelIsKeptWithoutPortStatus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previousDirectory = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    setSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
+    openSettingsStore()->setValue(QStringLiteral("General/Log"), 1);
+    reloadDiagnosticLogSetting();
+    const auto restore = qScopeGuard([&] {
+        setSettingsFile(QString());
+        reloadDiagnosticLogSetting();
+        QDir::setCurrent(previousDirectory);
+    });
+
+    ASSERT_TRUE(startServers(2, {"--rutil-formats", "0", "--unknown-model", "1"})) << m_sim->failure();
+    CIpxListManager manager(m_wait, m_options);
+    ASSERT_EQ(manager.DiscoverSap(kStrSearchSap, "00000000"), kQueryFound);
+    manager.RemoveDuplicates();
+    ASSERT_EQ(manager.GetSize(), 2);
+    const int index = indexOf(manager, serverAddress(1));
+    ASSERT_GE(index, 0);
+    const CNWPNIC& unknown = manager.record(index);
+    EXPECT_EQ(unknown.HasResponded, 1u);
+    EXPECT_EQ(fieldText(unknown.ProductNumber), "1600A");
+    EXPECT_EQ(fieldText(unknown.Name), "Sim-1");
+    EXPECT_EQ(fieldText(unknown.ConfigName), "Config-1");
+    EXPECT_EQ(unknown.PortCount, 0);
+    EXPECT_EQ(manager.record(1 - index).PortCount, 1) << "the known model (1100A) reads its port";
+    // Its status record is not asked for: each server was queried twice, the status of the known one only.
+    EXPECT_EQ(requestsSeen("50"), 2);
+
+    CNWPNIC added;
+    const NetWareQueryContext context{m_wait, netWareLibrary(), {}};
+    EXPECT_EQ(QueryByAddress(added, serverAddress(1), context), kQueryFound);
+    EXPECT_EQ(added.HasResponded, 1u);
+    EXPECT_EQ(added.PortCount, 0);
+
+    QFile diagnostic(dir.filePath(QStringLiteral("MirandolIP.log")));
+    ASSERT_TRUE(diagnostic.open(QIODevice::ReadOnly));
+    const QString notes = QString::fromUtf8(diagnostic.readAll());
+    const QString note =
+        loadString(kStrRutilUnknownModel).arg(QStringLiteral("Sim-1 at ") + serverAddress(1), QStringLiteral("1600A"));
+    EXPECT_EQ(notes.count(note + u'\n'), 3) << notes.toStdString();
 }
 
 // A server in "RPrinter" mode is asked over SNMP for its printer, with its first access text as community.

@@ -467,12 +467,14 @@ TEST_F(UdpExchangeTest, WhatSendDiscoveryRefusesOrSkips)
     EXPECT_EQ(receive(m_serverWindow, m_server, sender), "marker");
 }
 
-TEST_F(UdpExchangeTest, ADatagramLargerThanTheBufferIsDropped)
+// A reply longer than the buffer is read as far as the buffer goes (its first
+// ports); the rest is dropped with it and never read as a datagram of its own.
+TEST_F(UdpExchangeTest, ADatagramLargerThanTheBufferIsReadAsFarAsItGoes)
 {
-    ASSERT_EQ(send(m_asker, m_server, std::string(100, 'x')), 0);
-    QString sender = QStringLiteral("unchanged");
-    EXPECT_EQ(receive(m_serverWindow, m_server, sender, 10), "<refused>");
-    EXPECT_EQ(sender, QStringLiteral("unchanged"));
+    ASSERT_EQ(send(m_asker, m_server, "0123456789" + std::string(90, 'x')), 0);
+    QString sender;
+    EXPECT_EQ(receive(m_serverWindow, m_server, sender, 10), "0123456789");
+    EXPECT_EQ(sender, QStringLiteral("127.0.0.1"));
     ASSERT_EQ(send(m_asker, m_server, "next"), 0);
     EXPECT_EQ(receive(m_serverWindow, m_server, sender, 10), "next");
 }

@@ -145,6 +145,8 @@ TEST_F(GraphCommandTest, BadRequestsAreRefused)
     write("empty.txt", "");
     write("bad.gph", "{\n    \"magic\": \"vexmon-graph\",\n    \"version\": 1,\n    \"title\": 3\n}\n");
     write("newer.gph", "{\"magic\": \"vexmon-graph\", \"version\": 9}");
+    // Bars of three columns: as a pie it would draw the first one only.
+    ASSERT_EQ(graph({file("traps.txt"), file("bars.gph")}).status, 0);
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -161,6 +163,11 @@ TEST_F(GraphCommandTest, BadRequestsAreRefused)
          2,
          "Only one data column can be selected"},
         {{"--kind", "17", file("one.txt"), file("o.png")}, 2, "At least two data columns must be selected"},
+        {{"--kind", "4", file("bars.gph"), file("o.png")},
+         2,
+         "bars.gph: Only one data column can be selected for this report type. The graph has 3 items in each "
+         "series: Paper Out, Link Down, Cover Open."},
+        {{"--kind", "13", file("bars.gph"), file("o.gph")}, 2, "Only one data column can be selected"},
         {{file("traps.txt"), file("o.bmp")}, 2, "written as .png, .svg or .gph"},
         {{file("traps.txt")}, 2, "graph needs IN and OUT"},
         {{"--size", "10x10", file("traps.txt"), file("o.png")}, 2, "--size needs"},
@@ -178,6 +185,7 @@ TEST_F(GraphCommandTest, BadRequestsAreRefused)
         EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
     }
     EXPECT_FALSE(QFile::exists(path("o.png")));
+    EXPECT_FALSE(QFile::exists(path("o.gph")));
     // The report named as OUT was not touched.
     EXPECT_EQ(read("traps.txt"), QByteArray(kTabReport));
 }

@@ -112,11 +112,13 @@ protected:
         return {"TMPDIR=" + m_dir.path().string(), "QT_QPA_PLATFORM=offscreen"};
     }
 
-    std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port, const std::string& listen = "127.0.0.1")
+    std::unique_ptr<VexmonProcess> startMonitor(std::uint16_t port, const std::string& listen = "127.0.0.1",
+                                                const fs::path& settingsFile = {})
     {
+        const fs::path file = settingsFile.empty() ? settings() : settingsFile;
         auto monitor = std::make_unique<VexmonProcess>(
-            std::vector<std::string>{"--headless", "--settings", settings().string(), "--data-dir",
-                                     VEXMON_SOURCE_DATA_DIR, "--listen", listen, "--trap-port", std::to_string(port)},
+            std::vector<std::string>{"--headless", "--settings", file.string(), "--data-dir", VEXMON_SOURCE_DATA_DIR,
+                                     "--listen", listen, "--trap-port", std::to_string(port)},
             environment());
         EXPECT_TRUE(monitor->started());
         return monitor;
@@ -297,17 +299,37 @@ TEST_F(HeadlessTest, SecondStartContinuesOrRollsTheNumberedLog)
     }
 }
 
-TEST_F(HeadlessTest, SecondCopyAsksTheFirstToComeForwardAndEnds)
+// One copy per settings: a second headless copy on the same settings (named by
+// another path to the same file) asks the first to come forward and fails; one
+// on other settings, with its own log folder and port, runs beside it.
+TEST_F(HeadlessTest, SecondCopyOnTheSameSettingsEndsOneOnOtherSettingsRuns)
 {
     writeSettings("1", "[General]\nMultipleInstance=0\n");
     auto first = startMonitor(snmp::test::freePort());
     ASSERT_TRUE(first->awaitError(kListening, kBound)) << first->error();
 
-    auto second = startMonitor(snmp::test::freePort());
-    EXPECT_EQ(second->finish(kBound), 0);
-    EXPECT_NE(second->error().find("another copy is running"), std::string::npos) << second->error();
+    const fs::path sameSettings = m_dir.path() / "logs" / ".." / "vexmon.ini";
+    auto second = startMonitor(snmp::test::freePort(), "127.0.0.1", sameSettings);
+    EXPECT_EQ(second->finish(kBound), 1);
+    EXPECT_NE(second->error().find("vexmon: another copy is running with the settings " +
+                                   fs::canonical(settings()).string() +
+                                   "; it was asked to come forward, and this "
+                                   "one ends"),
+              std::string::npos)
+        << second->error();
     EXPECT_TRUE(second->outputLines().empty()) << second->output();
     EXPECT_TRUE(first->awaitError("another copy was started", kBound)) << first->error();
+
+    const fs::path otherLogs = m_dir.path() / "other-logs";
+    fs::create_directory(otherLogs);
+    const fs::path otherSettings = m_dir.path() / "other.ini";
+    std::ofstream(otherSettings) << "[Logging]\nLogFileDirectory=" << otherLogs.string()
+                                 << "\n[Preferences]\nDiscoveryMode=2\n[General]\nMultipleInstance=0\n";
+    auto other = startMonitor(snmp::test::freePort(), "127.0.0.1", otherSettings);
+    ASSERT_TRUE(other->awaitError(kListening, kBound)) << other->error();
+    EXPECT_EQ(other->error().find("another copy"), std::string::npos) << other->error();
+    EXPECT_EQ(other->terminate(kBound), 0);
+    EXPECT_TRUE(fs::exists(otherLogs / "Event1.log"));
     EXPECT_EQ(first->terminate(kBound), 0);
 }
 

@@ -196,6 +196,39 @@ TEST_F(EventFilterTest, TimeWindowBoundsAreInclusiveToTheSecond)
     }
 }
 
+// A bound in use whose time is invalid bounds nothing: no event is refused by
+// it, none admitted past the other bound, and no day number overflows.
+TEST_F(EventFilterTest, AnInvalidBoundTimeBoundsNothing)
+{
+    const QDateTime start(QDate(2026, 3, 10), QTime(8, 0));
+    const QDateTime end(QDate(2026, 3, 10), QTime(17, 0));
+    struct InvalidCase {
+        const char* name;
+        QDateTime start;
+        QDateTime end;
+        QDateTime time;
+        bool expected;
+    };
+    const InvalidCase kCases[] = {
+        {"invalid end, event long after", start, {}, end.addDays(400), true},
+        {"invalid end, event before the start", start, {}, start.addSecs(-1), false},
+        {"invalid start, event long before", {}, end, start.addDays(-400), true},
+        {"invalid start, event after the end", {}, end, end.addSecs(1), false},
+        {"both invalid", {}, {}, QDateTime(QDate(1999, 1, 1), QTime(0, 0)), true},
+    };
+    for (FilterKind kind : {FilterKind::View, FilterKind::Report}) {
+        for (const InvalidCase& c : kCases) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.name);
+            m_config.View = {};
+            m_config.Report = {};
+            CConfig::TimeWindow& window = kind == FilterKind::Report ? m_config.Report : m_config.View;
+            window = {0, 0, c.start, c.end};
+            m_event.timeStamp = c.time;
+            EXPECT_EQ(passes(kind, m_config, m_event), c.expected);
+        }
+    }
+}
+
 TEST_F(EventFilterTest, StartPastEndLetsNothingThrough)
 {
     m_config.View = {0, 0, QDateTime(QDate(2026, 3, 10), QTime(17, 0)), QDateTime(QDate(2026, 3, 10), QTime(8, 0))};

@@ -195,5 +195,30 @@ TEST(GraphKinds, MenuOrderTypeNumbersAndColumnRules)
     EXPECT_EQ(graphKindName(GraphKind::VerticalBar3D), QStringLiteral("Vertical Bar (3D)"));
 }
 
+// A pie draws each series' first item only: a graph of several becomes no pie.
+TEST(GraphKinds, OnlyAGraphOfOneItemPerSeriesBecomesAPie)
+{
+    struct Case {
+        const char* label;
+        GraphKind kind;
+        QStringList labels;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"bars of one column", GraphKind::VerticalBar, {"Count"}, true},
+        {"bars of three columns", GraphKind::VerticalBar, {"Paper Out", "Link Down", "Cover Open"}, false},
+        {"a line of two columns", GraphKind::Line, {"Count", "Bytes"}, false},
+        {"a pie stays a pie", GraphKind::Pie, {"Count", "Bytes"}, true},
+        {"a pie becomes the other pie", GraphKind::Pie3D, {"Count"}, true},
+        {"no items at all", GraphKind::HorizontalBar, {}, false},
+    };
+    for (const Case& c : cases) {
+        GraphData graph;
+        graph.kind = c.kind;
+        graph.labels = c.labels;
+        EXPECT_EQ(canBecomePie(graph), c.allowed) << c.label;
+    }
+}
+
 }  // namespace
 }  // namespace vexmon

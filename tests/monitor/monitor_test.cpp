@@ -13,7 +13,10 @@
 
 #include "base/core_application.h"
 #include "base/data_files.h"
+#include "base/error_box.h"
+#include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "base/string_table.h"
 #include "definitions/definition_test_support.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
@@ -311,6 +314,55 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
     std::vector<std::string> logged = start;
     logged.push_back("Vexmon\tStop Logging\tNote\t\n");
     EXPECT_EQ(lines(dumped), logged);
+
+    setDataDirectory(QString());
+    setSettingsFile(QString());
+}
+
+// The active log held by another copy: the question names that reason in Linux
+// terms, and a No ends the start with the reason on standard error.
+TEST(MonitorTest, AnActiveLogInUseAnsweredNoEndsTheStartAndSaysSo)
+{
+    testing::ensureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("vexmon.ini"));
+    {
+        QSettings store(settings, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
+        store.setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);  // no discovery: nothing leaves the machine
+    }
+    setSettingsFile(settings);
+    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    CConfig config;
+    ASSERT_EQ(config.load(), 1);
+    CTrapLog otherCopy;
+    ASSERT_EQ(otherCopy.OpenActiveLog(config), 0);
+
+    testing::ScriptedPresenter presenter({IDNO});
+    std::FILE* printed = std::tmpfile();
+    ASSERT_NE(printed, nullptr);
+    ::testing::internal::CaptureStderr();
+    bool started = true;
+    {
+        Monitor monitor(TransportOverrides{snmp::test::freePort(), QStringLiteral("127.0.0.1")});
+        HeadlessView view(monitor.config(), printed);
+        started = monitor.start(&view);
+    }
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    std::fclose(printed);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(presenter.boxes.size(), 1U);
+    const QString& text = presenter.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(loadString(kStrOpenActiveLogError))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "The file is in use as the active event log of a running copy of Vexmon, which keeps it locked.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SHARE.EXE"))) << text.toStdString();
+    EXPECT_NE(error.find("vexmon: the active event log " + otherCopy.GetFilePath().toStdString() +
+                         " was not opened, so Vexmon ends"),
+              std::string::npos)
+        << error;
 
     setDataDirectory(QString());
     setSettingsFile(QString());

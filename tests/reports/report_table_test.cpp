@@ -164,6 +164,36 @@ TEST(ReportSortTest, TotalsStayLastWhateverColumnAndDirection)
     }
 }
 
+// An automatic column sorts as numbers or as text for the whole sort, as the
+// row first in the list decides.
+TEST(ReportSortTest, TheFirstRowDecidesHowAnAutomaticColumnSorts)
+{
+    struct AutomaticCase {
+        const char* name;
+        std::vector<QString> labels;
+        std::vector<QString> ascending;
+    };
+    const std::vector<AutomaticCase> cases = {
+        {"a digit first: numbers", {"10", "9", "abc", "100"}, {"abc", "9", "10", "100"}},
+        {"a letter first: text", {"abc", "10", "9", "100"}, {"10", "100", "9", "abc"}},
+        {"an empty first cell: text", {"", "10", "9"}, {"", "10", "9"}},
+    };
+    for (const AutomaticCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> rows;
+        for (const QString& label : c.labels) rows.push_back({label, QStringLiteral("1")});
+        rows.push_back({QStringLiteral("Totals"), QStringLiteral("4")});
+        ReportTable table = tableOf({"Label", "Count"}, rows);
+        ASSERT_EQ(table.columns[0].sortType, ReportSortType::Automatic);
+        sortReportRows(table, 0, false);
+        std::vector<QString> sorted;
+        for (const QStringList& row : table.rows) sorted.push_back(row[0]);
+        std::vector<QString> expected = c.ascending;
+        expected.push_back(QStringLiteral("Totals"));
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
 TEST(ReportSortTest, HeadingOnlyAndSingleRowTablesStayAsTheyAre)
 {
     for (const std::vector<QStringList>& rows : {std::vector<QStringList>{}, std::vector<QStringList>{{"Totals", "1"}},
@@ -191,7 +221,7 @@ TEST(ReportSortTest, CellsCompareByTheirColumnsType)
         {"007", "7", ReportSortType::Number, 0},
         {"", "0", ReportSortType::Number, 0},
         {"9", "10", ReportSortType::Automatic, -1},
-        {"9", "b", ReportSortType::Automatic, -1},
+        {"b", "a", ReportSortType::Automatic, 1},
         {"Hub", "hub", ReportSortType::Text, 0},
         {"5/6/24 12:00:00 AM", "5/6/24 1:00:00 AM", ReportSortType::DateTime, -1},
         {"5/6/24 11:00:00 PM", "5/7/24 12:00:00 AM", ReportSortType::DateTime, -1},

@@ -6,7 +6,6 @@
 namespace sim {
 
 namespace {
-constexpr std::size_t kReplyRoom = 548;
 constexpr std::uint8_t kScrambleAddend = 0x17;
 constexpr std::uint8_t kReplySignature[] = {0x3A, 0x2C, 0x2E};
 }  // namespace
@@ -35,7 +34,12 @@ std::pair<std::uint8_t, std::uint8_t> portState(int server, int port)
 
 Bytes buildReply(const Server& server, const Options& options)
 {
-    Bytes reply(kReplyRoom, 0);
+    // As long as the announced ports need: a server of many ports sends more than
+    // the monitor reads (format 1 with 14 ports, 599 octets).
+    const bool three = server.version == 3;
+    const std::size_t base = three ? 72 : 62;
+    const std::size_t countAt = base + 284;
+    Bytes reply(countAt + 1 + 18 * static_cast<std::size_t>(options.ports), 0);
     std::copy(std::begin(kReplySignature), std::end(kReplySignature), reply.begin());
     reply[3] = static_cast<std::uint8_t>(server.version);
     put(reply, 4, "SIM" + std::to_string(100 + server.number % 900), 8);
@@ -43,8 +47,6 @@ Bytes buildReply(const Server& server, const Options& options)
     put(reply, 32, "251215", 17);
     put(reply, 49, server.vendor, 5);
     std::copy(std::begin(server.mac), std::end(server.mac), reply.begin() + 54);
-    const bool three = server.version == 3;
-    const std::size_t base = three ? 72 : 62;
     if (three) put(reply, 60, "SIM" + std::to_string(10000 + server.number), 9);
     const std::uint32_t ip = ntohl(server.address.s_addr);
     const std::uint8_t octets[4] = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
@@ -58,16 +60,14 @@ Bytes buildReply(const Server& server, const Options& options)
     putScrambled(reply, base + 140, "public", octets[0]);
     putScrambled(reply, base + 172, "private", octets[3]);
     put(reply, base + 204, "Ready", 80);
-    const std::size_t countAt = base + 284;
     reply[countAt] = static_cast<std::uint8_t>(options.ports);
     std::size_t at = countAt + 1;
-    for (int p = 1; p <= options.ports && at + 18 <= kReplyRoom; ++p, at += 18) {
+    for (int p = 1; p <= options.ports; ++p, at += 18) {
         const auto [stateClass, condition] = portState(server.number, p);
         reply[at] = stateClass;
         reply[at + 1] = condition;
         put(reply, at + 2, "PORT" + std::to_string(p), 15);
     }
-    reply.resize(at);
     if (server.garbled) reply[0] = '?';
     if (server.cut) reply.resize(std::min(reply.size(), static_cast<std::size_t>(options.shortLength)));
     return reply;

@@ -24,6 +24,7 @@ struct Server {
     bool late = false, twice = false, cut = false, garbled = false, ignoreSilence = false;
     int rutilFormat = 1;
     bool rutilError = false;
+    bool unknownModel = false;
     bool rprinter = false;
 };
 

@@ -75,8 +75,12 @@ struct SimModel {
 };
 constexpr SimModel kSimModels[] = {{1500, 'A', 'C', 4}, {1100, 'A', 'A', 1}, {1200, 'B', 'B', 1}, {1150, 'B', 'C', 2}};
 
+// A model the monitor has no status layout for.
+constexpr SimModel kUnknownSimModel{1600, 'A', 'C', 2};
+
 const SimModel& simModel(const Server& server)
 {
+    if (server.unknownModel) return kUnknownSimModel;
     return kSimModels[static_cast<std::size_t>(server.number - 1) % std::size(kSimModels)];
 }
 
@@ -142,7 +146,6 @@ Bytes genInfoReply(const Server& server, const Options& options)
         reply[at + 1] = condition;
         put(reply, at + 2, "PORT" + std::to_string(p), 15);
     }
-    reply.resize(at);
     return reply;
 }
 

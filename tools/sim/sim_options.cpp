@@ -24,7 +24,7 @@ const char kUsage[] =
     "  --port P               discovery port (default 4201; 0 picks a free one, printed when ready)\n"
     "  --versions LIST        reply formats 1, 2 or 3, given to the servers in turn (default 1,2,3)\n"
     "  --vendors LIST         vendor codes, given in turn (default KVR)\n"
-    "  --ports N              printer ports each server announces (default 2)\n"
+    "  --ports N              printer ports each server announces and sends (default 2)\n"
     "  --name PREFIX          servers are named PREFIX-1, PREFIX-2, ... (default Sim)\n"
     "  --late SERVERS         these answer late, --delay MS after the request (default 700)\n"
     "  --twice SERVERS        these answer every request twice\n"
@@ -47,6 +47,8 @@ const char kUsage[] =
     "                         status records\n"
     "  --rutil-error SERVERS  these answer every remote-utility record but the general information\n"
     "                         with status octet 2\n"
+    "  --unknown-model SERVERS  these, when of format 0, are of model 1600A, whose status layout\n"
+    "                         Vexmon does not know\n"
     "  --rprinter SERVERS     these report \"RPrinter\" mode in formats 1 and 2, and their agents\n"
     "                         name their printer (Printer-N) to community public\n"
     "  --verbose              tell each request and answer on standard error\n"
@@ -215,6 +217,8 @@ Options parseOptions(int argc, char* argv[])
             if (options.rutilFormats.empty()) usageError("--rutil-formats needs at least one format");
         } else if (option == "--rutil-error")
             options.rutilError = value;
+        else if (option == "--unknown-model")
+            options.unknownModel = value;
         else if (option == "--rprinter")
             options.rprinter = value;
         else if (!parseIpxOption(option, value, options.ipx))

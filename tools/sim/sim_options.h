@@ -53,6 +53,7 @@ struct Options {
     IpxOptions ipx;
     std::vector<int> rutilFormats = {0, 1, 2};
     std::string rutilError;
+    std::string unknownModel;
     std::string rprinter;
 };
 

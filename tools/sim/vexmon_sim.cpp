@@ -103,6 +103,7 @@ public:
                    cut = in("--short", m_options.cut), garbled = in("--garbled", m_options.garbled),
                    ignore = in("--ignore-silence", m_options.ignoreSilence),
                    rutilError = in("--rutil-error", m_options.rutilError),
+                   unknownModel = in("--unknown-model", m_options.unknownModel),
                    rprinter = in("--rprinter", m_options.rprinter);
         for (int n = 1; n <= m_options.servers; ++n) {
             Server server;
@@ -121,6 +122,7 @@ public:
             server.rutilFormat =
                 m_options.rutilFormats[static_cast<std::size_t>(n - 1) % m_options.rutilFormats.size()];
             server.rutilError = rutilError.count(n) != 0;
+            server.unknownModel = unknownModel.count(n) != 0;
             server.rprinter = rprinter.count(n) != 0;
             m_sockets.push_back(udpSocket(server.address, port, error));
             if (!m_sockets.back().valid()) return false;
