@@ -144,9 +144,11 @@ enum StringId : int {
     kStrTcpIp = 2647,
     kStrIpx = 2648,
     kStrNetWare = 2649,
+    kStrNoIpxPeers = 2650,
     kStrLogDirectoryUnusable = 2690,
     kStrDeleteEventsFailed = 2691,
     kStrRollKeptOldDirectory = 2692,
+    kStrRollKeptPreviousLog = 2693,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,
