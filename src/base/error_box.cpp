@@ -15,9 +15,6 @@
 namespace vexmon {
 namespace {
 
-// A second code of 2 means "the file does not exist": such a failure is passed
-// over without a box (a report skips a vanished log file silently).
-constexpr unsigned kSilentSecondCode = 2;
 constexpr char kDiagnosticFile[] = "MirandolIP.log";
 
 struct SnmpText {
@@ -244,9 +241,6 @@ MessagePresenter& messagePresenter()
 int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorCategory category2,
                  const QString& fileName, unsigned style)
 {
-    if (code2 == kSilentSecondCode) {
-        return IDNONE;
-    }
     category1 = known(category1);
     category2 = known(category2);
 

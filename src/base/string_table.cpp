@@ -151,12 +151,15 @@ constexpr std::array kStrings{
     Entry{kStrTcpIp, "TCP/IP"},
     Entry{kStrIpx, "IPX"},
     Entry{kStrNetWare, "NetWare"},
+    Entry{kStrNoIpxPeers, "No IPX peers in the settings (Access/IpxPeers): a SAP query would reach no one."},
     Entry{kStrLogDirectoryUnusable,
           "The log directory does not exist or cannot be written.\nChoose a directory in which the event log can "
           "be created."},
     Entry{kStrDeleteEventsFailed, "The events could not be deleted from the current log."},
     Entry{kStrRollKeptOldDirectory,
           "The event log could not be rolled into the new directory. The previous log directory is kept."},
+    Entry{kStrRollKeptPreviousLog,
+          "The event log could not be rolled to the next log file. Events are logged to the previous log file."},
     Entry{kStrUnreadableFilterTimes,
           "These filter times in the settings cannot be read:\n%1\nEach such bound is left open, as if \"First "
           "event\" or \"Last event\" were ticked. Choose the time again on the filter's Date & Time page."},

@@ -144,9 +144,11 @@ enum StringId : int {
     kStrTcpIp = 2647,
     kStrIpx = 2648,
     kStrNetWare = 2649,
+    kStrNoIpxPeers = 2650,
     kStrLogDirectoryUnusable = 2690,
     kStrDeleteEventsFailed = 2691,
     kStrRollKeptOldDirectory = 2692,
+    kStrRollKeptPreviousLog = 2693,
     kStrUnreadableFilterTimes = 2694,
     // Help without its user guide ("%1": the places searched, one a line).
     kStrGuideMissing = 2720,

@@ -10,6 +10,11 @@
 
 namespace vexmon {
 
+// "Preferences"/"DiscoveryMode": with IP broadcast or multicast, with IPX SAP
+// or the bindery; any other value turns discovery off.
+inline constexpr int kDiscoveryBroadcast = 0;
+inline constexpr int kDiscoveryMulticast = 1;
+
 struct DiscoveryOptions {
     static constexpr std::uint16_t kDefaultPort = 4201;
     static constexpr int kDefaultTimeoutMs = 1000;

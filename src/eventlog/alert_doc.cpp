@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "config/config.h"
+#include "definitions/device_list.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"
@@ -286,6 +288,25 @@ bool CAlertDoc::CanCloseFrame()
     ShowErrorBox(kStrPermanentWindow, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
                  MB_OK | MB_ICONWARNING);
     return false;
+}
+
+bool CAlertDoc::renameDevices(const CDeviceArray& devices)
+{
+    // One look-up per event: a list of many thousand events and many devices
+    // is renamed in one pass.
+    QHash<QString, const QString*> names;
+    names.reserve(devices.GetSize());
+    for (const CDevice& device : devices) {
+        if (!names.contains(device.Address)) names.insert(device.Address, &device.Name);
+    }
+    bool renamed = false;
+    for (const auto& event : m_liveList) {
+        const auto found = names.constFind(event->address);
+        if (found == names.cend() || **found == event->device) continue;
+        event->device = **found;
+        renamed = true;
+    }
+    return renamed;
 }
 
 void CAlertDoc::ActiveLogRenamed(const QString& fileName)

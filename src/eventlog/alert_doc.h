@@ -27,6 +27,7 @@
 namespace vexmon {
 
 class CConfig;
+class CDeviceArray;
 class CWaitEvent;
 
 // What the document needs of its window's event list. The rows point into the
@@ -104,6 +105,10 @@ public:
     void deleteAllEvents();
     // Refuses (2508) for the permanent window.
     bool CanCloseFrame();
+    // After the device list changed: every cached event, shown or not, takes
+    // the name the list gives its address (the first entry of that address).
+    // Whether any name changed.
+    bool renameDevices(const CDeviceArray& devices);
 
     // Save As once the file is chosen: the rows of the view, in their order, as an
     // event log or as tab- or comma-separated lines. 0, or the failure shown.

@@ -20,8 +20,9 @@ bool checkLogDirectory(const QString& directory);
 
 // Roll To Next Log File: the directory goes into the settings, which are saved,
 // then the active log rolls and the "Log Rolled" note is written. A roll that
-// fails into a new directory brings the previous one back (2692) and rolls there,
-// so that logging goes on. 0 or the roll's failure.
+// fails into a new directory brings the previous one back (2692) and rolls there;
+// when no roll succeeds, the log that was active is opened again and the user
+// told (2693), so that logging goes on. 0 or the first roll's failure.
 int rollToDirectory(CAlertDoc& active, CConfig& config, const QString& directory);
 
 // Delete Events In Log: the active log keeps its name and number and holds no

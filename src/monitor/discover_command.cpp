@@ -2,14 +2,18 @@
 
 #include <QStringList>
 
+#include <optional>
+
 #include "base/address_text.h"
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "config/config.h"
+#include "devices/discovery_run.h"
 #include "devices/ipx_list_manager.h"
 #include "devices/netware_access.h"
+#include "devices/network_environment.h"
 #include "devices/zep_list_manager.h"
 #include "events/trap_msg.h"
 #include "monitor/monitor.h"
@@ -46,12 +50,6 @@ QString serverLine(const CZepPNIC& record, const QString& version)
     return fields.join(QLatin1Char('\t'));
 }
 
-void cannotInitialize(StringId protocol)
-{
-    ShowMessageText(loadString(kStrCannotInitNetwork).replace(QLatin1String("%s"), loadString(protocol)),
-                    MB_OK | MB_ICONWARNING);
-}
-
 void printAnswered(const CZepListManager& manager, std::FILE* out, QString (*line)(const CZepPNIC&))
 {
     for (int i = 0; i < manager.GetSize(); ++i) {
@@ -64,6 +62,11 @@ void printAnswered(const CZepListManager& manager, std::FILE* out, QString (*lin
 QString netWareLine(const CZepPNIC& record)
 {
     return discoveredLine(static_cast<const CNWPNIC&>(record));
+}
+
+QString ipLine(const CZepPNIC& record)
+{
+    return discoveredLine(static_cast<const CIpPNIC&>(record));
 }
 
 // The engine for the remote-utility connections' SNMP sessions, for the length of a run.
@@ -86,47 +89,56 @@ private:
     bool m_started = false;
 };
 
-// SAP or bindery discovery, or one server at its IPX address.
-int runIpxDiscover(const DiscoverRequest& request, bool bindery, const QSettings& store, std::FILE* out)
+// Over IPX the servers are read over remote-utility connections: the
+// settings' tunnel for the process and the engine for the run. False after
+// the engine's message.
+bool startIpx(const snmp::IpxTunnelConfig& tunnel, std::optional<EngineScope>& engine)
 {
-    const snmp::IpxTunnelConfig tunnel = readIpxTunnelConfig(store);
-    if (!tunnel.enabled) {
-        // The IPX layer is off on this workstation.
-        cannotInitialize(kStrIpx);
-        return kExitFailure;
-    }
     snmp::setIpxTunnelConfig(tunnel);
-    const EngineScope engine;
-    if (!engine.started()) {
-        ShowMessageText(loadString(kStrWinSnmpInit), MB_OK | MB_ICONWARNING);
-        return kExitFailure;
-    }
+    if (engine.emplace().started()) return true;
+    ShowMessageText(loadString(kStrWinSnmpInit), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+// What the command line asks for, else what the settings say.
+DiscoveryMethod requestedMethod(const DiscoverRequest& request, const CConfig& config)
+{
+    if (request.bindery) return DiscoveryMethod::Bindery;
+    if (request.ipx) return DiscoveryMethod::Sap;
+    if (request.multicast) return DiscoveryMethod::IpMulticast;
+    return discoveryMethod(config.Protocol, config.DiscoveryMode);
+}
+
+// This workstation as the network environment would find it: UDP over IP, the
+// IPX layer when the settings' tunnel is on, the NetWare client when loaded.
+std::uint32_t networkFlags(DiscoveryMethod method, const snmp::IpxTunnelConfig& tunnel)
+{
+    std::uint32_t flags = kNetUdp;
+    if (tunnel.enabled) flags |= kNetIpx;
+    if (method == DiscoveryMethod::Bindery && NwOpen() == kNwClientPresent) flags |= kNetNetWareClient;
+    return flags;
+}
+
+// One server: over IP at a dotted address, over IPX at "NET-NODE".
+int queryOne(const DiscoverRequest& request, const QSettings& store, std::FILE* out)
+{
     CWaitEvent wait;
     const DiscoveryOptions options = readDiscoveryOptions(readProcessSettings(store), store);
-    if (!request.target.isEmpty()) {
-        CIpxListManager manager(wait, options);
-        manager.QueryServerAt(request.target, false);
-        printAnswered(manager, out, netWareLine);
+    if (!request.ipx && !request.bindery) {
+        CIpListManager manager(wait, options);
+        if (manager.QueryServer(request.target, false) == kQuerySocketFailed) return kExitFailure;
+        printAnswered(manager, out, ipLine);
         return 0;
     }
-    if (bindery) {
-        if (NwOpen() != kNwClientPresent) {
-            cannotInitialize(kStrNetWare);
-            return kExitFailure;
-        }
-        CNWListManager manager(wait, options);
-        manager.DiscoverBindery(kStrSearchBindery);
-        manager.RemoveDuplicates();
-        printAnswered(manager, out, netWareLine);
-        return 0;
-    }
-    if (tunnel.peers.empty()) {
-        std::fputs("vexmon: no IPX peers in the settings (Access/IpxPeers): a SAP query would reach no one\n", stderr);
+    const snmp::IpxTunnelConfig tunnel = readIpxTunnelConfig(store);
+    if (!tunnel.enabled) {
+        showDiscoveryObstacle(DiscoveryObstacle::NoIpx);
         return kExitFailure;
     }
+    std::optional<EngineScope> engine;
+    if (!startIpx(tunnel, engine)) return kExitFailure;
     CIpxListManager manager(wait, options);
-    if (manager.DiscoverSap(kStrSearchSap, QStringLiteral("00000000")) != kQueryFound) return kExitFailure;
-    manager.RemoveDuplicates();
+    manager.QueryServerAt(request.target, false);
     printAnswered(manager, out, netWareLine);
     return 0;
 }
@@ -155,31 +167,29 @@ int runDiscover(const DiscoverRequest& request, std::FILE* out)
     const auto store = openSettingsStore();
     CConfig config;
     config.loadSettings(*store);
-    const int mode = request.multicast ? kDiscoveryMulticast : config.DiscoveryMode;
-    const bool asked = !request.target.isEmpty() || request.ipx || request.bindery;
-    if (!asked && mode != kDiscoveryBroadcast && mode != kDiscoveryMulticast) {
+    if (!request.target.isEmpty()) return queryOne(request, *store, out);
+    const DiscoveryMethod method = requestedMethod(request, config);
+    if (method == DiscoveryMethod::Off) {
         std::fprintf(stderr,
                      "vexmon: discovery is off in the settings (Preferences/DiscoveryMode=%d); "
                      "--multicast, --ipx, --bindery or --target ADDRESS asks anyway\n",
-                     mode);
+                     config.DiscoveryMode);
         return 0;
     }
-    // A dotted address is asked over IP; with the IPX protocol the settings'
-    // second mode is the bindery.
-    const bool settingsIpx = config.Protocol == kProtocolIpx && !request.multicast && request.target.isEmpty();
-    if (request.ipx || request.bindery || settingsIpx)
-        return runIpxDiscover(request, request.bindery || (!request.ipx && mode == kDiscoveryMulticast), *store, out);
-
-    CWaitEvent wait;
-    CIpListManager manager(wait, readDiscoveryOptions(readProcessSettings(*store), *store));
-    if (!request.target.isEmpty()) {
-        if (manager.QueryServer(request.target, false) == kQuerySocketFailed) return kExitFailure;
-    } else {
-        const int ran = mode == kDiscoveryMulticast ? manager.DiscoverMulticast() : manager.DiscoverBroadcast();
-        if (ran == 0) return kExitFailure;
-        manager.RemoveDuplicates();
+    const snmp::IpxTunnelConfig tunnel = readIpxTunnelConfig(*store);
+    if (const DiscoveryObstacle obstacle =
+            discoveryObstacle(method, networkFlags(method, tunnel), !tunnel.peers.empty());
+        obstacle != DiscoveryObstacle::None) {
+        showDiscoveryObstacle(obstacle);
+        return kExitFailure;
     }
-    printAnswered(manager, out, [](const CZepPNIC& r) { return discoveredLine(static_cast<const CIpPNIC&>(r)); });
+    const bool ipx = method == DiscoveryMethod::Sap || method == DiscoveryMethod::Bindery;
+    std::optional<EngineScope> engine;
+    if (ipx && !startIpx(tunnel, engine)) return kExitFailure;
+    CWaitEvent wait;
+    const DiscoveryRun run = runDiscovery(method, wait, readDiscoveryOptions(readProcessSettings(*store), *store));
+    if (!run.completed) return kExitFailure;
+    printAnswered(*run.manager, out, ipx ? netWareLine : ipLine);
     return 0;
 }
 

@@ -26,11 +26,8 @@ int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FI
 {
     CTrapLog log;
     if (const int result = log.Open(path, true); result != 0) {
-        // The box passes over a missing file in silence; the command line must not.
-        if (ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
-                         ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING) == IDNONE) {
-            std::fprintf(stderr, "vexmon: %s: the file does not exist\n", path.toLocal8Bit().constData());
-        }
+        ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
+                     ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING);
         return 1;
     }
     CTrapMsg decoder(config);

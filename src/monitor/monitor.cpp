@@ -7,7 +7,6 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
-#include "devices/zep_list_manager.h"
 #include "monitor/usm_setup.h"
 #include "snmp/snmpapi.h"
 
@@ -170,44 +169,32 @@ DiscoveryOptions Monitor::discoveryOptions() const
     return readDiscoveryOptions(m_process, *openSettingsStore());
 }
 
+DiscoveryObstacle Monitor::discoveryObstacle(DiscoveryMethod method) const
+{
+    return vexmon::discoveryObstacle(method, m_network.GetFlags(), !m_transport.ipx.peers.empty());
+}
+
 void Monitor::discoverAtStartup()
 {
-    const int mode = m_config.DiscoveryMode;
-    if (mode != kDiscoveryBroadcast && mode != kDiscoveryMulticast) return;
+    const DiscoveryMethod method = discoveryMethod(m_config.Protocol, m_config.DiscoveryMode);
+    if (method == DiscoveryMethod::Off) return;
     {
         WaitScope scope(m_wait, kStrSearchBroadcast);
-        discoverAndMerge(mode);
+        discoverAndMerge(method);
     }
     m_wait.SetWaitText(kStrLoadingEvents);
 }
 
-void Monitor::discoverAndMerge(int mode)
+void Monitor::discoverAndMerge(DiscoveryMethod method)
 {
-    const auto cannotInit = [](StringId protocol) {
-        ShowMessageText(loadString(kStrCannotInitNetwork).replace(QLatin1String("%s"), loadString(protocol)),
-                        MB_OK | MB_ICONWARNING);
-    };
-    const std::uint32_t flags = m_network.GetFlags();
-    if (m_config.Protocol == kProtocolIpx) {
-        // SAP and bindery discovery come with the IPX layer; without the
-        // protocol they need, the user is told as on any workstation.
-        if (mode == kDiscoveryBroadcast && (flags & kNetIpx) == 0) cannotInit(kStrIpx);
-        if (mode == kDiscoveryMulticast && (flags & kNetNetWareClient) == 0) cannotInit(kStrNetWare);
+    // Without what the method needs, the user is told as on any workstation.
+    if (const DiscoveryObstacle obstacle = discoveryObstacle(method); obstacle != DiscoveryObstacle::None) {
+        showDiscoveryObstacle(obstacle);
         return;
     }
-    if ((flags & kNetUdp) == 0) {
-        cannotInit(kStrTcpIp);
-        return;
-    }
-    CIpListManager manager(m_wait, discoveryOptions());
-    if (mode == kDiscoveryBroadcast) {
-        manager.DiscoverBroadcast();
-    } else {
-        manager.DiscoverMulticast();
-    }
-    manager.RemoveDuplicates();
+    const DiscoveryRun run = runDiscovery(method, m_wait, discoveryOptions());
     const auto store = openSettingsStore();
-    MergeDiscoveredDevices(manager, *store);
+    MergeDiscoveredDevices(*run.manager, *store);
     m_config.Devices.Load(*store);
 }
 

@@ -30,6 +30,7 @@
 #include "base/wait_event.h"
 #include "config/config.h"
 #include "devices/discovery_options.h"
+#include "devices/discovery_run.h"
 #include "devices/network_environment.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap_msg.h"
@@ -56,10 +57,6 @@ struct ProcessSettings {
 };
 
 ProcessSettings readProcessSettings(const QSettings& store);
-
-// "Preferences"/"DiscoveryMode" with IP; any other value turns discovery off.
-inline constexpr int kDiscoveryBroadcast = 0;
-inline constexpr int kDiscoveryMulticast = 1;
 
 // What a discovery run uses: the values read once for the whole run, and those
 // read at each run ("Access"/"MulticastHops", "BroadcastAddress", "MulticastGroup").
@@ -164,16 +161,19 @@ public:
     // The options of a discovery run now, for a list manager such as the device page's:
     //   CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
     DiscoveryOptions discoveryOptions() const;
+    // What keeps the method from running with the network found at the start
+    // and the IPX tunnel's peers.
+    DiscoveryObstacle discoveryObstacle(DiscoveryMethod method) const;
 
 private:
     bool loadSettings();
     void beginStartupWait(QObject* mainWindow);
     void endStartupWait();
     void startNetwork();
-    // Discovery as the settings say, merged into the stored device list,
-    // under the progress indication's search text.
+    // Discovery as the settings say, over IP or IPX, merged into the stored
+    // device list, under the progress indication's search text.
     void discoverAtStartup();
-    void discoverAndMerge(int mode);
+    void discoverAndMerge(DiscoveryMethod method);
     // 0 or the receiver's code.
     int openReceiver();
     bool openActiveLog(AlertView* view);

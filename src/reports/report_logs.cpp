@@ -27,11 +27,14 @@ OpenChoice openLog(const QString& path, ReportLogs& out)
 {
     auto log = std::make_unique<CTrapLog>();
     if (const int result = log->Open(path, true); result != 0) {
+        // A log that has vanished since it was chosen is passed over without a question.
+        if (result == kFileNotFound) {
+            out.missing.append(path);
+            return OpenChoice::Skipped;
+        }
         const int answer = ShowErrorBox(kStrReportOpenLogError, ErrorCategory::Program, static_cast<unsigned>(result),
                                         ErrorCategory::FileSystem, path, MB_YESNO | MB_ICONQUESTION);
-        if (answer == IDNO) return OpenChoice::GaveUp;
-        if (answer == IDNONE) out.missing.append(path);
-        return OpenChoice::Skipped;
+        return answer == IDNO ? OpenChoice::GaveUp : OpenChoice::Skipped;
     }
     out.logs.push_back(std::move(log));
     out.paths.append(path);

@@ -28,7 +28,7 @@ struct ReportLogs {
 
     std::vector<std::unique_ptr<CTrapLog>> logs;
     QStringList paths;    // as opened, in order
-    QStringList missing;  // skipped because they do not exist, which the error box passes over
+    QStringList missing;  // skipped without a question because they do not exist
 };
 
 // A file that cannot be opened asks 2509 (No gives up the report, Yes skips the

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -260,16 +259,8 @@ void CAlertView::RefillList()
 
 void CAlertView::UpdateDeviceNames()
 {
-    if (m_document == nullptr) return;
-    const auto& rowEvents = m_model.rows();
-    const QSet<const CTrap*> shown(rowEvents.begin(), rowEvents.end());
-    for (const auto& event : m_document->liveList()) {
-        if (!shown.contains(event.get())) continue;
-        const int device = m_config.Devices.FindByAddress(event->address);
-        if (device < 0 || m_config.Devices[device].Name == event->device) continue;
-        event->device = m_config.Devices[device].Name;
-        m_model.rowChanged(m_model.rowOf(*event), static_cast<int>(EventColumn::Device));
-    }
+    if (m_document == nullptr || !m_document->renameDevices(m_config.Devices)) return;
+    m_model.columnChanged(static_cast<int>(EventColumn::Device));
 }
 
 void CAlertView::ReformatTimes()

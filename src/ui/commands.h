@@ -28,6 +28,8 @@ enum Command : int {
     kCmdSaveAs = 57604,
     kCmdPrint = 57607,
     kCmdPrintPreview = 57609,
+    // The recent-file list's entries, newest first (RecentFiles::kMostFiles of them).
+    kCmdFirstRecentFile = 57616,
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdHelpTopics = 57667,

@@ -15,6 +15,7 @@
 
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/discovery_run.h"
 #include "devices/ipx_list_manager.h"
 #include "devices/zep_list_manager.h"
 #include "monitor/termination_signals.h"
@@ -49,64 +50,44 @@ std::vector<FoundServer> foundServers(const CZepListManager& manager)
     return servers;
 }
 
-// Over IPX: SAP or the bindery, as the preferences' method says.
-DeviceSources ipxDeviceSources(Monitor& monitor)
+// Add/Update Device: the server the text names, with a list manager of the protocol's kind.
+template <typename Manager>
+std::optional<std::vector<FoundServer>> findServer(Monitor& monitor, const QString& address)
 {
-    DeviceSources sources;
-    const int mode = monitor.config().DiscoveryMode;
-    if (mode == kDiscoveryBroadcast) {
-        sources.refresh = [&monitor] {
-            CIpxListManager manager(monitor.wait(), monitor.discoveryOptions());
-            manager.DiscoverSap(kStrSearchSap, QStringLiteral("00000000"));
-            manager.RemoveDuplicates();
-            return foundServers(manager);
-        };
-    } else if (mode == kDiscoveryMulticast) {
-        sources.refresh = [&monitor] {
-            CNWListManager manager(monitor.wait(), monitor.discoveryOptions());
-            manager.DiscoverBindery(kStrSearchBindery);
-            manager.RemoveDuplicates();
-            return foundServers(manager);
-        };
-    }
-    // The dialog's "network-node" text finds the server at that address.
-    sources.findOrQuery = [&monitor](const QString& address) -> std::optional<std::vector<FoundServer>> {
-        CIpxListManager manager(monitor.wait(), monitor.discoveryOptions());
-        if (manager.FindOrQuery(address) < 0) return std::nullopt;
-        return foundServers(manager);
-    };
-    return sources;
-}
-
-// The device page's Refresh List and Add/Update Device ask the print servers over the
-// preferences' protocol, each with a list manager of its own. Refresh List follows the
-// preferences' method and stays off when the settings turn discovery off.
-DeviceSources deviceSources(Monitor& monitor)
-{
-    if (monitor.config().Protocol == kProtocolIpx) return ipxDeviceSources(monitor);
-    DeviceSources sources;
-    const int mode = monitor.config().DiscoveryMode;
-    if (mode == kDiscoveryBroadcast || mode == kDiscoveryMulticast) {
-        sources.refresh = [&monitor, mode] {
-            CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
-            if (mode == kDiscoveryMulticast) {
-                manager.DiscoverMulticast();
-            } else {
-                manager.DiscoverBroadcast();
-            }
-            manager.RemoveDuplicates();
-            return foundServers(manager);
-        };
-    }
-    sources.findOrQuery = [&monitor](const QString& address) -> std::optional<std::vector<FoundServer>> {
-        CIpListManager manager(monitor.wait(), monitor.discoveryOptions());
-        if (manager.FindOrQuery(address) < 0) return std::nullopt;
-        return foundServers(manager);
-    };
-    return sources;
+    Manager manager(monitor.wait(), monitor.discoveryOptions());
+    if (manager.FindOrQuery(address) < 0) return std::nullopt;
+    return foundServers(manager);
 }
 
 }  // namespace
+
+DeviceSources deviceSources(Monitor& monitor)
+{
+    DeviceSources sources;
+    const DiscoveryMethod method = discoveryMethod(monitor.config().Protocol, monitor.config().DiscoveryMode);
+    if (method != DiscoveryMethod::Off) {
+        sources.refresh = [&monitor, method] {
+            // Finding nothing because nothing could be asked is said, as the command line says it.
+            if (const DiscoveryObstacle obstacle = monitor.discoveryObstacle(method);
+                obstacle != DiscoveryObstacle::None) {
+                showDiscoveryObstacle(obstacle);
+                return std::vector<FoundServer>{};
+            }
+            return foundServers(*runDiscovery(method, monitor.wait(), monitor.discoveryOptions()).manager);
+        };
+    }
+    // Over IPX the dialog's "network-node" text finds the server at that address.
+    if (monitor.config().Protocol == kProtocolIpx) {
+        sources.findOrQuery = [&monitor](const QString& address) {
+            return findServer<CIpxListManager>(monitor, address);
+        };
+    } else {
+        sources.findOrQuery = [&monitor](const QString& address) {
+            return findServer<CIpListManager>(monitor, address);
+        };
+    }
+    return sources;
+}
 
 DesktopApp::DesktopApp(TransportOverrides overrides, QObject* parent) : QObject(parent), m_monitor(std::move(overrides))
 {
@@ -153,6 +134,8 @@ void DesktopApp::showActiveLog(std::unique_ptr<CAlertView> view)
     for (int i = 0; i < definitions.size(); ++i) reports.push_back(definitions.at(i).name);
     m_frame->setReportNames(reports);
     m_managementUtilityPath = openSettingsStore()->value(QLatin1String(kManagementUtilityKey)).toString();
+    m_recentFiles.load(*openSettingsStore());
+    m_frame->setRecentFiles(m_recentFiles.paths());
 
     connect(m_frame.get(), &CMainFrame::programCommand, this, &DesktopApp::onProgramCommand);
     // Queued: the sheet opens once the batch being delivered is in, not inside its loop.
@@ -182,9 +165,13 @@ void DesktopApp::onProgramCommand(int id)
     case kCmdLogSettings: OnLogSettings(); break;
     case kCmdFilterSettings: OnFilterSettings(); break;
     case kCmdPreferences: OnPreferences(); break;
-    case kCmdReportWizard: m_reports->runWizard(); break;
+    case kCmdReportWizard: m_reports->runWizard(deviceSources(m_monitor)); break;
     default:
-        if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports && m_frame->activeEventView() != nullptr) {
+        if (const qsizetype recent = id - kCmdFirstRecentFile; recent >= 0 && recent < m_recentFiles.paths().size()) {
+            // A copy: opening the file reorders the list.
+            openDocument(QString(m_recentFiles.paths()[recent]));
+        } else if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports &&
+                   m_frame->activeEventView() != nullptr) {
             m_reports->runOnEventWindow(id - kCmdFirstReport, *m_frame->activeEventView());
         }
         break;
@@ -204,10 +191,24 @@ void DesktopApp::OnFileOpen()
 
 bool DesktopApp::openDocument(const QString& path)
 {
+    bool opened = false;
     // Any other file is read as an event log, which refuses a file that is not one.
-    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) return m_reports->openSaved(path) != nullptr;
-    if (path.endsWith(QLatin1String(".gph"), Qt::CaseInsensitive)) return openSavedGraph(*m_frame, path) != nullptr;
-    return m_frame->openEventLog(path) != nullptr;
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        opened = m_reports->openSaved(path) != nullptr;
+    } else if (path.endsWith(QLatin1String(".gph"), Qt::CaseInsensitive)) {
+        opened = openSavedGraph(*m_frame, path) != nullptr;
+    } else {
+        opened = m_frame->openEventLog(path) != nullptr;
+    }
+    // A file that can no longer be opened leaves the recent-file list.
+    if (opened) {
+        m_recentFiles.add(path);
+    } else {
+        m_recentFiles.remove(path);
+    }
+    m_recentFiles.save(*openSettingsStore());
+    m_frame->setRecentFiles(m_recentFiles.paths());
+    return opened;
 }
 
 void DesktopApp::OnAppAbout()

@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "monitor/monitor.h"
+#include "ui/config_dev_page.h"
 #include "ui/message_box_presenter.h"
+#include "ui/recent_files.h"
 #include "ui/report_doc.h"
 
 namespace vexmon {
@@ -44,6 +46,8 @@ public:
     // 57601: a file chosen with the Open dialog.
     void OnFileOpen();
     // Opens a chosen file by its extension; false when it could not be opened.
+    // The file goes to the top of the recent-file list, or leaves it when it
+    // could not be opened; the list's entries open through here too.
     bool openDocument(const QString& path);
     // 57664
     void OnAppAbout();
@@ -75,9 +79,16 @@ private:
     std::unique_ptr<ReportWindows> m_reports;
     MessageBoxPresenter m_presenter;
     QString m_managementUtilityPath;
+    RecentFiles m_recentFiles;
     // One settings dialog at a time: the tray menu and question 2501 can ask again.
     bool m_settingsOpen = false;
 };
+
+// The device page's Refresh List and Add/Update Device: the print servers
+// asked over the preferences' protocol, each with a list manager of its own.
+// Refresh List follows the preferences' method and stays off when the settings
+// turn discovery off; when the method cannot run here it says why and finds nothing.
+DeviceSources deviceSources(Monitor& monitor);
 
 // The "SystemTray" preference taking effect at once: the icon shown or removed;
 // removing it shows a hidden main window, so that the program stays reachable.

@@ -2,6 +2,8 @@
 // Preview): the main frame asks the active window's view before its own.
 #pragma once
 
+class QMenu;
+
 namespace vexmon {
 
 class DocumentCommands {
@@ -10,6 +12,9 @@ public:
     // Whether the view takes the command; the frame enables it by this.
     virtual bool handlesCommand(int id) const = 0;
     virtual void runCommand(int id) = 0;
+    // A menu of the window's own, which the menu bar shows while the window is
+    // active (a report's "&Graph"); null for none.
+    virtual QMenu* documentMenu() { return nullptr; }
 };
 
 }  // namespace vexmon

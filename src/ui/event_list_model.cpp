@@ -260,9 +260,10 @@ void EventListModel::trim(int limit, bool live)
     }
 }
 
-void EventListModel::rowChanged(int row, int column)
+void EventListModel::columnChanged(int column)
 {
-    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    if (m_rows.empty()) return;
+    emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
 }
 
 void EventListModel::allRowsChanged()

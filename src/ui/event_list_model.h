@@ -68,8 +68,8 @@ public:
     // the first or last row when sorted by time; otherwise row 0.
     void trim(int limit, bool live);
 
-    // The row's texts changed in the event (a device renamed, times reformatted).
-    void rowChanged(int row, int column);
+    // The texts of one column changed in the events (devices renamed).
+    void columnChanged(int column);
     void allRowsChanged();
 
     const CTrap* event(int row) const { return m_rows[static_cast<std::size_t>(row)]; }

@@ -30,6 +30,7 @@
 #include "ui/find_dlg.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
+#include "ui/recent_files.h"
 #include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/tray_icon.h"
@@ -64,30 +65,33 @@ QString countText(StringId format, qint64 count)
     return loadString(format).replace(placeholder, QString::number(count));
 }
 
-// What became of the traps that reached this computer, in the order they pass.
-QString arrivalFunnel(const ReceiverCounters& receiver, const ArrivalCounters& arrival)
-{
-    const QString causes = securityCausesText(receiver, false);
-    return CMainFrame::tr("Dropped by the system: %1\nDatagrams: %2\nRefused: %3\nRefused by SNMPv3 security: %4%5\n"
-                          "Unusable: %6\nUndefined: %7\nBuilt: %8\nDelivered: %9\nShown: %10")
-        .arg(receiver.droppedBySystem)
-        .arg(receiver.datagrams)
-        .arg(receiver.refused)
-        .arg(receiver.refusedBySecurity)
-        .arg(causes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(causes))
-        .arg(receiver.unusable)
-        .arg(receiver.undefined)
-        .arg(receiver.built)
-        .arg(arrival.delivered)
-        .arg(arrival.shown);
-}
-
 QString placementKey(const char* name)
 {
     return QLatin1String(kPlacementPrefix) + QLatin1String(name);
 }
 
 }  // namespace
+
+QString arrivalFunnel(const ReceiverCounters& receiver, const ArrivalCounters& arrival)
+{
+    const QString causes = securityCausesText(receiver, false);
+    QString text =
+        CMainFrame::tr("Dropped by the system: %1\nDatagrams: %2\nRefused: %3\nRefused by SNMPv3 security: %4%5\n"
+                       "Unusable: %6\nUndefined: %7\nBuilt: %8\nDelivered: %9\nShown: %10")
+            .arg(receiver.droppedBySystem)
+            .arg(receiver.datagrams)
+            .arg(receiver.refused)
+            .arg(receiver.refusedBySecurity)
+            .arg(causes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(causes))
+            .arg(receiver.unusable)
+            .arg(receiver.undefined)
+            .arg(receiver.built)
+            .arg(arrival.delivered)
+            .arg(arrival.shown);
+    // Traps lost while no log was open: rare, and then the one thing worth seeing.
+    if (arrival.droppedNoLog != 0) text += CMainFrame::tr("\nDropped without a log: %1").arg(arrival.droppedNoLog);
+    return text;
+}
 
 CChildFrame::CChildFrame(QWidget* view, std::function<bool()> canClose, std::unique_ptr<QObject> ownedDocument)
     : m_canClose(std::move(canClose)), m_ownedDocument(std::move(ownedDocument))
@@ -201,7 +205,8 @@ void CMainFrame::createActions()
 
 void CMainFrame::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
+    m_fileMenu = menuBar()->addMenu(tr("&File"));
+    QMenu* file = m_fileMenu;
     file->addAction(action(kCmdOpen));
     file->addAction(action(kCmdSave));
     file->addAction(action(kCmdSaveAs));
@@ -213,6 +218,9 @@ void CMainFrame::createMenus()
     file->addAction(action(kCmdPreferences));
     file->addAction(action(kCmdStartMirandol));
     file->addSeparator();
+    // The recent files go here, with a separator of their own.
+    m_recentSeparator = file->addSeparator();
+    m_recentSeparator->setVisible(false);
     file->addAction(action(kCmdExit));
 
     // A graph window's own menu, shown while one is active.
@@ -261,6 +269,23 @@ void CMainFrame::setReportNames(const QStringList& names)
     for (int i = 0; i < names.size() && i < kMostReports; ++i) {
         m_reportMenu->addAction(makeAction(kCmdFirstReport + i, names[i]));
     }
+}
+
+void CMainFrame::setRecentFiles(const QStringList& paths)
+{
+    for (int id = kCmdFirstRecentFile; id < kCmdFirstRecentFile + RecentFiles::kMostFiles; ++id) {
+        if (QAction* old = action(id); old != nullptr) {
+            m_actions.erase(id);
+            m_fileMenu->removeAction(old);
+            old->deleteLater();
+        }
+    }
+    for (int i = 0; i < paths.size() && i < RecentFiles::kMostFiles; ++i) {
+        QAction* entry = makeAction(kCmdFirstRecentFile + i, recentFileMenuText(i, paths[i]));
+        entry->setToolTip(paths[i]);
+        m_fileMenu->insertAction(m_recentSeparator, entry);
+    }
+    m_recentSeparator->setVisible(!paths.isEmpty());
 }
 
 void CMainFrame::createToolBar()
@@ -435,7 +460,6 @@ void CMainFrame::updateMenus()
     action(kCmdSaveAs)->setEnabled(eventList);
     action(kCmdPrint)->setEnabled(eventList);
     action(kCmdPrintPreview)->setEnabled(eventList);
-    action(kCmdReportWizard)->setEnabled(eventList);
     QMdiSubWindow* active = m_workbook->activeSubWindow();
     action(kCmdClose)->setEnabled(active != nullptr && active != m_activeLogWindow);
     action(kCmdCloseAll)->setEnabled(m_workbook->subWindowList().size() > 1);
@@ -443,7 +467,7 @@ void CMainFrame::updateMenus()
     for (const auto& [id, command] : m_actions) {
         if (id >= kCmdFirstReport && id < kCmdFirstReport + kMostReports) command->setEnabled(eventList);
     }
-    const DocumentCommands* document = activeDocumentCommands();
+    DocumentCommands* document = activeDocumentCommands();
     const bool graph = document != nullptr && document->handlesCommand(kCmdGraphWizard);
     action(kCmdSave)->setEnabled(graph);
     action(kCmdGraphWizard)->setEnabled(graph);
@@ -453,6 +477,16 @@ void CMainFrame::updateMenus()
             action(id)->setEnabled(document->handlesCommand(id));
         }
     }
+    showDocumentMenu(document != nullptr ? document->documentMenu() : nullptr);
+}
+
+void CMainFrame::showDocumentMenu(QMenu* menu)
+{
+    if (menu == m_documentMenu) return;
+    // A menu whose window has closed has taken its place in the bar with it.
+    if (m_documentMenu != nullptr) menuBar()->removeAction(m_documentMenu->menuAction());
+    m_documentMenu = menu;
+    if (menu != nullptr) menuBar()->insertAction(m_reportMenu->menuAction(), menu->menuAction());
 }
 
 DocumentCommands* CMainFrame::activeDocumentCommands() const

@@ -45,6 +45,14 @@ class EventRows;
 
 // The frame of every document window. The window's document decides whether it
 // may close; the permanent active log window never does.
+struct ArrivalCounters;
+struct ReceiverCounters;
+
+// The "Log Events" pane's tooltip: what became of the traps that reached this
+// computer, in the order they pass; the traps dropped without a log whenever
+// there are any.
+QString arrivalFunnel(const ReceiverCounters& receiver, const ArrivalCounters& arrival);
+
 class CChildFrame final : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -90,6 +98,8 @@ public:
 
     // The Report menu: the wizard, a separator and one command per definition.
     void setReportNames(const QStringList& names);
+    // File's recent-file entries, newest first, commands from kCmdFirstRecentFile.
+    void setRecentFiles(const QStringList& paths);
 
     QAction* action(int id) const;
     CAlertView* activeLogView() const { return m_activeLogView; }
@@ -129,6 +139,8 @@ private:
     void createToolBar();
     void createStatusBar();
     void updateMenus();
+    // The active window's own menu, before the Report menu; null removes the last one.
+    void showDocumentMenu(QMenu* menu);
     void scheduleStatusUpdate();
     void updateStatusPanes();
     void addEventWindow(CAlertView& view, CChildFrame& frame);
@@ -151,9 +163,12 @@ private:
     CWaitEvent& m_wait;
     QMdiArea* m_workbook = nullptr;
     std::map<int, QAction*> m_actions;
+    QMenu* m_fileMenu = nullptr;
     QMenu* m_editMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_reportMenu = nullptr;
+    QPointer<QMenu> m_documentMenu;
+    QAction* m_recentSeparator = nullptr;
     std::array<QLabel*, 3> m_panes{};
     QLabel* m_unknownPane = nullptr;
     QPointer<UnknownTrapsWindow> m_unknownTraps;

@@ -133,15 +133,18 @@ CReportView* ReportWindows::runOnReportLogs()
                  });
 }
 
-CReportView* ReportWindows::runWizard()
+CReportView* ReportWindows::runWizard(DeviceSources sources)
 {
     {
         CWizardReportSheet wizard(m_config, &m_frame);
+        wizard.devicePage().setDeviceSources(std::move(sources));
         if (wizard.exec() != QDialog::Accepted) return nullptr;
     }
     if (m_config.Modified) {
         m_config.save();
         m_config.Modified = false;
+        // The device page may have named devices anew.
+        m_frame.refillEventWindows();
     }
     return runOnReportLogs();
 }

@@ -14,6 +14,7 @@
 
 #include "reports/trap_report.h"
 #include "snmp/snmpapi.h"
+#include "ui/config_dev_page.h"
 
 namespace vexmon {
 
@@ -36,9 +37,11 @@ public:
     // The wizard's Finish: "ReportFiles", then "ReportDirs", through the report
     // filter, report "ReportSelection". Null when given up, failed or empty.
     CReportView* runOnReportLogs();
-    // Command 514: the wizard; on Finish the settings are saved (when changed)
-    // and the report is built as runOnReportLogs builds it.
-    CReportView* runWizard();
+    // Command 514: the wizard, its device page asking the print servers through
+    // the sources; on Finish the settings are saved (when changed), the event
+    // windows take the devices' names, and the report is built as
+    // runOnReportLogs builds it.
+    CReportView* runWizard(DeviceSources sources);
     // A report saved as text; null after 2632 or 2633.
     CReportView* openSaved(const QString& path);
 

@@ -51,6 +51,8 @@ public:
 
     bool handlesCommand(int id) const override;
     void runCommand(int id) override;
+    // The list's "&Graph" menu.
+    QMenu* documentMenu() override { return &m_list->graphMenu(); }
 
 private:
     CReportDoc& m_document;

@@ -73,10 +73,19 @@ const BoxCase kBoxCases[] = {
      kWarning, IDOK, "Winsock Error.\nVexmon Error\nError Codes: ( WS10054, EV7008 )", "Windows Sockets Error", IDOK},
     {"socket creation with the sockets error second", 7010, ErrorCategory::Program, 10024, ErrorCategory::Sockets, "",
      kWarning, IDOK, "Cannot create a socket.\nWinsock Error.\nError Codes: ( EV7010, WS10024 )", "Vexmon Error", IDOK},
-    {"second code 2 shows nothing", 2509, ErrorCategory::Program, 2, ErrorCategory::FileSystem, "/tmp/gone.log",
-     kQuestion, IDNO, nullptr, nullptr, IDNONE},
-    {"second code 2 in another category shows nothing", 2632, ErrorCategory::Program, 2, ErrorCategory::Snmp, "",
-     kWarning, IDOK, nullptr, nullptr, IDNONE},
+    // A file that is not there (a dangling link as the active log) is a failure like any other.
+    {"the active log not found asks about a roll", 2503, ErrorCategory::Program, 2, ErrorCategory::FileSystem,
+     "/logs/Event1.log", kQuestion, IDYES,
+     "Unable to open event log. Would you like to roll to the next log file?\nThe file could not be located.\n"
+     "Filename: /logs/Event1.log\nError Codes: ( EV2503, FS2 )",
+     "Vexmon Error", IDYES},
+    {"the next log not found asks about skipping", 2512, ErrorCategory::Program, 2, ErrorCategory::FileSystem,
+     "/logs/Event2.log", kQuestion, IDNO,
+     "Unable to roll to the next event log. Would you like to skip to the next sequential log file?\n"
+     "The file could not be located.\nFilename: /logs/Event2.log\nError Codes: ( EV2512, FS2 )",
+     "Vexmon Error", IDNO},
+    {"second code 2 in another category is shown", 2632, ErrorCategory::Program, 2, ErrorCategory::Snmp, "", kWarning,
+     IDOK, "Unable to open the report file.\nGeneral SNMP Error.\nError Codes: ( EV2632, SN2 )", "Vexmon Error", IDOK},
     {"a message with placeholders is replaced", 2102, ErrorCategory::Program, 0, ErrorCategory::None, "", kWarning,
      IDOK, "Vexmon Error\nError Codes: ( EV2102 )", "Vexmon Error", IDOK},
     {"one code, no file", 2508, ErrorCategory::Program, 0, ErrorCategory::None, "", kWarning, IDOK,
@@ -151,7 +160,9 @@ TEST_F(ErrorBoxTest, DiagnosticFileCollectsEveryBoxWhenLogIsOne)
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               QStringLiteral("The active log window is permanent and can't be closed.\nError Codes: ( EV2508 )\n"
                              "Unable to read event log.\nThe disk is full.\nFilename: /l/E.log\n"
-                             "Error Codes: ( EV2510, FS13 )\n"));
+                             "Error Codes: ( EV2510, FS13 )\n"
+                             "Unable to open event log. Would you like to continue building the report?\n"
+                             "The file could not be located.\nError Codes: ( EV2509, FS2 )\n"));
 }
 
 TEST_F(ErrorBoxTest, DiagnosticFileIsAppendedToNotReplaced)

@@ -407,7 +407,7 @@ TEST_F(HeadlessTest, DumpReportsForeignAndDamagedFiles)
          1,
          {kStartLogging, linkDown, kStopLogging},
          "The file could not be accessed."},
-        {"a missing file", {m_dir.path() / "none.log"}, 1, {}, "none.log: the file does not exist"},
+        {"a missing file", {m_dir.path() / "none.log"}, 1, {}, "The file could not be located."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

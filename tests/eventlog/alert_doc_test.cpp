@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -328,7 +329,16 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
          false,
          {"Unable to open event log", "Unable to roll to the next event log"},
          ""},
-        // A missing folder is a bad path, not a missing file, which the box would pass over.
+        // The file-system cause is "not found": the question is asked all the same.
+        {"the active log a dangling link, rolled",
+         [](const QString& directory, CConfig&) {
+             ASSERT_TRUE(QFile::link(directory + QStringLiteral("/gone/Event1.log"),
+                                     directory + QStringLiteral("/Event1.log")));
+         },
+         {IDYES},
+         true,
+         {"The file could not be located."},
+         "Active Log - Event2.log"},
         {"missing directory, the user is asked",
          [](const QString& directory, CConfig& config) {
              config.LogFileDirectory = directory + QStringLiteral("/missing");

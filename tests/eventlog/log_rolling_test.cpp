@@ -1,6 +1,7 @@
 // The retention policies, the period check at any date, the numbered series with
 // its questions, and the notes that mark a roll.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -364,7 +365,7 @@ TEST_F(LogRollingTest, NumbersTheSeriesAndAsksBeforeOverwriting)
 
 TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
 {
-    enum class Directory { Missing, PlainFile, NextLogIsADirectory };
+    enum class Directory { Missing, PlainFile, NextLogIsADirectory, NextLogIsADanglingLink };
     struct Case {
         const char* name;
         Directory directory;
@@ -384,6 +385,8 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
         // A missing folder is a bad path, so the user is asked (a missing file would pass silently).
         {"a missing directory is asked about", Directory::Missing, {IDNO}, kFileBadPath, 1, 2},
         {"a directory in the way: overwrite, fail, skip", Directory::NextLogIsADirectory, {IDYES}, 0, 2, 3},
+        // The cause is "not found", and the question is asked all the same.
+        {"a dangling link in the way: fail, skip", Directory::NextLogIsADanglingLink, {IDYES}, 0, 1, 3},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -392,6 +395,11 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
         if (c.directory == Directory::PlainFile) testing::writeFile(m_config.LogFileDirectory, "not a directory");
         if (c.directory == Directory::NextLogIsADirectory) {
             ASSERT_TRUE(QDir().mkpath(CTrapLog::NumberedLogPath(m_config, 2)));
+        }
+        if (c.directory == Directory::NextLogIsADanglingLink) {
+            ASSERT_TRUE(QDir().mkpath(m_config.LogFileDirectory));
+            ASSERT_TRUE(QFile::link(m_config.LogFileDirectory + QStringLiteral("/gone/Event2.log"),
+                                    CTrapLog::NumberedLogPath(m_config, 2)));
         }
         setLogFileNumber(1);
         ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);

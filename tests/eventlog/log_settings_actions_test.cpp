@@ -126,6 +126,32 @@ TEST_F(LogSettingsActionsTest, FailedRollIntoANewDirectoryKeepsThePreviousOne)
     EXPECT_EQ(QFileInfo(m_doc->log().GetFilePath()).absolutePath(), QFileInfo(previous).absoluteFilePath());
 }
 
+// A folder where the next log would go: the roll fails, and the log that was
+// active is opened again, so that the traps that follow are still logged.
+TEST_F(LogSettingsActionsTest, FailedRollInTheSameDirectoryKeepsLoggingToThePreviousLog)
+{
+    openActiveLog();
+    const QString previous = m_doc->log().GetFilePath();
+    const QString title = m_doc->title();
+    ASSERT_TRUE(QDir().mkpath(CTrapLog::NumberedLogPath(m_config, 2)));
+    // Overwrite the file in the way: Yes; skip to the next file: No.
+    testing::ScriptedPresenter presenter({IDYES, IDNO});
+
+    EXPECT_NE(rollToDirectory(*m_doc, m_config, m_config.LogFileDirectory), 0);
+
+    ASSERT_EQ(presenter.boxes.size(), 3u);
+    EXPECT_TRUE(presenter.boxes[1].text.contains(QStringLiteral("EV2512")));
+    EXPECT_TRUE(presenter.boxes[2].text.contains(QStringLiteral("EV2693"))) << presenter.boxes[2].text.toStdString();
+    EXPECT_TRUE(presenter.boxes[2].text.contains(previous));
+    EXPECT_EQ(presenter.boxes[2].style, unsigned{MB_OK | MB_ICONWARNING});
+    ASSERT_TRUE(m_doc->log().IsValid()) << "a log stays open";
+    EXPECT_EQ(m_doc->log().GetFilePath(), previous);
+    EXPECT_EQ(m_doc->title(), title) << "the title names the log in use";
+    const qint64 before = m_doc->log().GetEventCount();
+    EXPECT_EQ(m_doc->log().WriteEvent(event(Clock::now())), 0);
+    EXPECT_EQ(m_doc->log().GetEventCount(), before + 1);
+}
+
 TEST_F(LogSettingsActionsTest, ResetLogNumberTakesEffectAtTheNextRollOnly)
 {
     setLogFileNumber(3);

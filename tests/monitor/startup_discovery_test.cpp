@@ -15,10 +15,13 @@
 #include "base/data_files.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "base/string_table.h"
 #include "base/wait_event.h"
 #include "devices/ip_pnic.h"
 #include "devices/reply_fixture.h"
+#include "devices/rutil_test_server.h"
 #include "devices/sim_process.h"
+#include "events/trap_msg.h"
 #include "monitor/discover_command.h"
 #include "monitor/headless.h"
 #include "monitor/monitor.h"
@@ -118,21 +121,59 @@ TEST_F(StartupDiscoveryTest, AModeOtherThanBroadcastOrMulticastSendsNothing)
     EXPECT_EQ(sim.errors().find("request"), std::string::npos) << sim.errors();
 }
 
+// Over IPX, SAP queries to the tunnel's peers find the simulated servers, which
+// join the list by their IPX addresses as over IP; mode 2 asks no one.
+TEST_F(StartupDiscoveryTest, OverIpxSapFindsTheServersAndTheyJoinTheDeviceList)
+{
+    const std::vector<testing::Ipv4> nodes = {{127, 45, 0, 1}, {127, 45, 0, 2}, {127, 45, 0, 3}};
+    const std::uint16_t tunnelPort = testing::freeTunnelPort(nodes);
+    ASSERT_NE(tunnelPort, 0);
+    SimProcess sim({"--servers", "2", "--first-address", "127.45.0.2", "--ipx-port", std::to_string(tunnelPort)});
+    ASSERT_TRUE(sim.ready()) << sim.failure();
+    set(QStringLiteral("Preferences/Protocol"), kProtocolIpx);
+    set(QStringLiteral("Access/IpxTunnel"), 1);
+    set(QStringLiteral("Access/IpxTunnelPort"), tunnelPort);
+    set(QStringLiteral("Access/IpxTunnelAddress"), QStringLiteral("127.45.0.1"));
+    set(QStringLiteral("Access/IpxPeers"), QStringLiteral("127.45.0.2,127.45.0.3"));
+    set(QStringLiteral("Timeouts/SapTimeout"), 300);
+    struct Case {
+        int mode;
+        std::vector<std::pair<QString, QString>> devices;  // name and address, in list order
+    };
+    const std::vector<std::pair<QString, QString>> stored = {{"Second floor", "127.0.0.3"}, {"Router", "10.9.9.9"}};
+    std::vector<std::pair<QString, QString>> found = stored;
+    found.insert(found.end(), {{"Sim-1", "00000000-00007F2D0002"}, {"Sim-2", "00000000-00007F2D0003"}});
+    for (const Case& c : {Case{2, stored}, Case{kDiscoveryBroadcast, found}}) {
+        SCOPED_TRACE(c.mode);
+        set(QStringLiteral("Preferences/DiscoveryMode"), c.mode);
+        std::vector<std::pair<QString, QString>> listed;
+        for (const CDevice& device : startAndList()) listed.emplace_back(device.Name, device.Address);
+        EXPECT_EQ(listed, c.devices);
+    }
+    EXPECT_TRUE(m_presenter.boxes.empty()) << m_presenter.boxes.front().text.toStdString();
+}
+
 TEST_F(StartupDiscoveryTest, WithIpxTheMissingProtocolIsNamed)
 {
-    // This workstation has no IPX layer and no NetWare client.
+    // This workstation has no NetWare client; the IPX layer is off unless a case turns it on.
     set(QStringLiteral("Preferences/Protocol"), 1);
     struct Case {
         int mode;
+        int tunnel;
         QString text;
     };
     const std::vector<Case> cases = {
-        {kDiscoveryBroadcast, QStringLiteral("Cannot initialize IPX on the network;")},
-        {kDiscoveryMulticast, QStringLiteral("Cannot initialize NetWare on the network;")},
+        {kDiscoveryBroadcast, 0, QStringLiteral("Cannot initialize IPX on the network;")},
+        {kDiscoveryMulticast, 0, QStringLiteral("Cannot initialize NetWare on the network;")},
+        // The tunnel is on, but a SAP query would reach no one.
+        {kDiscoveryBroadcast, 1, loadString(kStrNoIpxPeers)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         m_presenter.boxes.clear();
+        set(QStringLiteral("Access/IpxTunnel"), c.tunnel);
+        set(QStringLiteral("Access/IpxTunnelAddress"), QStringLiteral("127.45.0.1"));
+        set(QStringLiteral("Access/IpxTunnelPort"), snmp::test::freePort());
         set(QStringLiteral("Preferences/DiscoveryMode"), c.mode);
         EXPECT_EQ(startAndList().size(), 2u) << "the list as it was";
         ASSERT_FALSE(m_presenter.boxes.empty());

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -29,6 +31,7 @@
 #include "ui/alert_view.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
+#include "ui/report_view.h"
 #include "ui/tray_icon.h"
 
 namespace vexmon {
@@ -154,6 +157,76 @@ TEST_F(MainFrameTest, StatusPanesCountTheActiveEventWindow)
 
     m_frame->workbook()->setActiveSubWindow(m_frame->workbook()->subWindowList().front());
     EXPECT_EQ(panes(), (QStringList{" Log Events: 3", " Cache Events: 3", " View Events: 2"}));
+}
+
+// A device named anew is renamed in every cached event of its address, the
+// rows beyond the view's limit too, so that a report over the cache counts it once.
+TEST_F(MainFrameTest, ARenamedDeviceIsRenamedInEveryCachedEvent)
+{
+    m_config.EventLimit = 2;
+    addEvents(5);
+    ASSERT_EQ(m_view->rowCount(), 2);
+    m_config.Devices.Add(CDevice(QStringLiteral("Front desk"), QStringLiteral("192.0.2.7"), 0, 0, 0, 1));
+    QSignalSpy changed(&m_view->model(), &QAbstractItemModel::dataChanged);
+
+    m_view->UpdateDeviceNames();
+
+    int renamed = 0;
+    for (const auto& cached : m_doc->liveList()) {
+        if (cached->address != QStringLiteral("192.0.2.7")) continue;
+        EXPECT_EQ(cached->device, QStringLiteral("Front desk"));
+        ++renamed;
+    }
+    EXPECT_EQ(renamed, 5);
+    const QModelIndex device = m_view->model().index(0, static_cast<int>(EventColumn::Device));
+    EXPECT_EQ(m_view->model().data(device, Qt::DisplayRole).toString(), QStringLiteral("Front desk"));
+    EXPECT_EQ(changed.size(), 1) << "the rows are told once";
+}
+
+// A report window brings its "&Graph" menu into the menu bar, before the Report
+// menu, whose wizard stays enabled; an event window takes the menu away again.
+TEST_F(MainFrameTest, AnActiveReportWindowShowsItsGraphMenuAndKeepsTheWizard)
+{
+    const auto menuTitles = [this] {
+        QStringList titles;
+        for (const QAction* item : m_frame->menuBar()->actions()) {
+            if (item->isVisible()) titles.push_back(item->text());
+        }
+        return titles;
+    };
+    const QStringList eventTitles = menuTitles();
+    ASSERT_EQ(eventTitles, (QStringList{"&File", "&View", "&Report", "&Window", "&Help"}));
+
+    auto document = std::make_unique<CReportDoc>(QStringLiteral("Events by Device"));
+    auto* report = new CReportView(*document);
+    ReportTable table;
+    table.columns = {{QStringLiteral("Device")}, {QStringLiteral("Events"), true, ReportSortType::Number}};
+    table.rows = {{QStringLiteral("Printer"), QStringLiteral("3")}, {QStringLiteral("Totals"), QStringLiteral("3")}};
+    report->list().setTable(table, CRptListCtrl::Widths::FitFirstColumn);
+    CChildFrame* reportWindow = m_frame->addDocumentWindow(report, std::move(document));
+    m_frame->workbook()->setActiveSubWindow(reportWindow);
+
+    EXPECT_EQ(menuTitles(), (QStringList{"&File", "&View", "&Graph", "&Report", "&Window", "&Help"}));
+    EXPECT_TRUE(m_frame->action(kCmdReportWizard)->isEnabled());
+    const QList<QAction*> bar = m_frame->menuBar()->actions();
+    const auto graphMenu =
+        std::find_if(bar.begin(), bar.end(), [](const QAction* item) { return item->text() == "&Graph"; });
+    ASSERT_NE(graphMenu, bar.end());
+    ASSERT_NE((*graphMenu)->menu(), nullptr);
+    const QList<QAction*> graphs = (*graphMenu)->menu()->actions();
+    ASSERT_EQ(graphs.size(), CRptListCtrl::kGraphCommands);
+    EXPECT_TRUE(graphs.front()->isEnabled());
+    EXPECT_FALSE(graphs.back()->isEnabled()) << "a web needs two value columns";
+    QSignalSpy commands(&report->list(), &CRptListCtrl::graphCommand);
+    graphs.front()->trigger();
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands.front().front().toInt(), CRptListCtrl::kFirstGraphCommand);
+
+    m_frame->workbook()->setActiveSubWindow(m_frame->workbook()->subWindowList().front());
+    EXPECT_EQ(menuTitles(), eventTitles);
+    m_frame->workbook()->setActiveSubWindow(reportWindow);
+    reportWindow->close();
+    EXPECT_EQ(menuTitles().count("&Graph"), 0) << "a closed window's menu leaves with it";
 }
 
 TEST_F(MainFrameTest, ClearCommandsDeleteEventsAndResetTheTrayCounts)
@@ -326,6 +399,26 @@ TEST_F(MainFrameTest, ABatchHoldsTheListsPaintingAndEachShownEventIsCounted)
     ASSERT_NE(logPane, labels.end());
     EXPECT_TRUE((*logPane)->toolTip().startsWith(QStringLiteral("Dropped by the system: 0\nDatagrams: 0\n")))
         << (*logPane)->toolTip().toStdString();
+}
+
+// Traps dropped while no log was open are told only when there are any.
+TEST(ArrivalFunnelTest, DroppedWithoutALogShowsOnceThereAreAny)
+{
+    const ReceiverCounters receiver{0, 7, 1, 0, 1, 5};
+    struct Case {
+        std::uint64_t droppedNoLog;
+        const char* lastLine;
+    };
+    for (const Case c : {Case{0, "Shown: 3"}, Case{4, "Dropped without a log: 4"}}) {
+        SCOPED_TRACE(c.droppedNoLog);
+        ArrivalCounters arrival;
+        arrival.delivered = 3;
+        arrival.shown = 3;
+        arrival.droppedNoLog = c.droppedNoLog;
+        const QString text = arrivalFunnel(receiver, arrival);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Dropped by the system: 0\nDatagrams: 7\n"))) << text.toStdString();
+        EXPECT_EQ(text.split(u'\n').back(), QString::fromLatin1(c.lastLine));
+    }
 }
 
 TEST_F(MainFrameTest, TheRealCloseStopsLoggingAndSavesThePlacementThatANewFrameRestores)

@@ -201,21 +201,18 @@ TEST_F(ReportViewTest, UnreadableReportFilesOpenNoWindow)
     const int windows = static_cast<int>(m_frame->workbook()->subWindowList().size());
     struct OpenCase {
         const char* file;
-        const char* message;  // empty: nothing shown
+        const char* message;
     };
-    for (const OpenCase& c :
-         {OpenCase{"empty.txt", "The report file is not formatted correctly."},
-          OpenCase{"one-column.txt", "The report file is not formatted correctly."}, OpenCase{"none.txt", ""}}) {
+    for (const OpenCase& c : {OpenCase{"empty.txt", "The report file is not formatted correctly."},
+                              OpenCase{"one-column.txt", "The report file is not formatted correctly."},
+                              // A file that is not there is told like any other that cannot be read.
+                              OpenCase{"none.txt", "Unable to open the report file."}}) {
         SCOPED_TRACE(c.file);
         ScriptedPresenter presenter;
         EXPECT_EQ(m_reports->openSaved(path(QString::fromLatin1(c.file))), nullptr);
-        if (*c.message == '\0') {
-            EXPECT_TRUE(presenter.boxes.empty());
-        } else {
-            ASSERT_EQ(presenter.boxes.size(), 1U);
-            EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String(c.message)));
-            EXPECT_TRUE(presenter.boxes[0].text.contains(QLatin1String(c.file)));
-        }
+        ASSERT_EQ(presenter.boxes.size(), 1U);
+        EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String(c.message)));
+        EXPECT_TRUE(presenter.boxes[0].text.contains(QLatin1String(c.file)));
     }
     EXPECT_EQ(m_frame->workbook()->subWindowList().size(), windows);
 }

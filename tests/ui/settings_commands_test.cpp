@@ -36,6 +36,7 @@
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
 #include "ui/tray_icon.h"
+#include "ui/wizard_report_sheet.h"
 
 namespace vexmon {
 namespace {
@@ -99,13 +100,19 @@ TEST_F(SettingsCommandsTest, ViewSheetOkRefillsEveryEventWindowAndSaves)
     EXPECT_EQ(m_second->rowCount(), 0);
 }
 
-// Over IP and over IPX alike (broadcast or SAP, multicast or the bindery).
+// Over IP and over IPX alike (broadcast or SAP, multicast or the bindery), in
+// the view sheet and in the report wizard.
 TEST_F(SettingsCommandsTest, DevicePageAsksThePrintServersUnlessDiscoveryIsOff)
 {
     struct Case {
         int protocol;
         int discoveryMode;
         bool refresh;
+    };
+    const auto check = [](CConfigDevPage& page, bool refresh) {
+        page.methodButton(SelectionMethod::DeviceAddress)->click();
+        EXPECT_EQ(page.refreshButton()->isEnabled(), refresh);
+        EXPECT_TRUE(page.addDeviceButton()->isEnabled()) << "one named server is always asked";
     };
     for (const Case& row : {Case{0, 2, false}, Case{0, 0, true}, Case{0, 1, true}, Case{kProtocolIpx, 2, false},
                             Case{kProtocolIpx, 0, true}, Case{kProtocolIpx, 1, true}}) {
@@ -114,16 +121,38 @@ TEST_F(SettingsCommandsTest, DevicePageAsksThePrintServersUnlessDiscoveryIsOff)
         m_app->monitor().config().DiscoveryMode = row.discoveryMode;
         bool checked = false;
         onViewSheet([&](CViewSheet& sheet) {
-            CConfigDevPage& page = sheet.devicePage();
-            page.methodButton(SelectionMethod::DeviceAddress)->click();
-            EXPECT_EQ(page.refreshButton()->isEnabled(), row.refresh);
-            EXPECT_TRUE(page.addDeviceButton()->isEnabled()) << "one named server is always asked";
+            check(sheet.devicePage(), row.refresh);
             checked = true;
             sheet.reject();
         });
         m_app->frame()->onCommand(kCmdFilterSettings);
         EXPECT_TRUE(checked);
+
+        bool wizardChecked = false;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<CWizardReportSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            check(wizard->devicePage(), row.refresh);
+            wizardChecked = true;
+            wizard->reject();
+        });
+        m_app->frame()->onCommand(kCmdReportWizard);
+        EXPECT_TRUE(wizardChecked);
     }
+    m_app->monitor().config().Protocol = 0;
+}
+
+// Refresh List that cannot ask anyone says why, as `vexmon discover` does.
+TEST_F(SettingsCommandsTest, RefreshListOverIpxWithoutTheTunnelSaysSo)
+{
+    m_app->monitor().config().Protocol = kProtocolIpx;
+    m_app->monitor().config().DiscoveryMode = 0;
+    const DeviceSources sources = deviceSources(m_app->monitor());
+    ASSERT_TRUE(sources.refresh);
+    testing::ScriptedPresenter presenter;
+    EXPECT_TRUE(sources.refresh().empty());
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].text, QStringLiteral("Cannot initialize IPX on the network;"));
     m_app->monitor().config().Protocol = 0;
 }
 
