@@ -404,7 +404,7 @@ TEST_F(MainFrameTest, ABatchHoldsTheListsPaintingAndEachShownEventIsCounted)
 // Traps dropped while no log was open are told only when there are any.
 TEST(ArrivalFunnelTest, DroppedWithoutALogShowsOnceThereAreAny)
 {
-    const ReceiverCounters receiver{0, 7, 1, 0, 1, 5};
+    const ReceiverCounters receiver{.datagrams = 7, .refused = 1, .undefined = 1, .built = 5};
     struct Case {
         std::uint64_t droppedNoLog;
         const char* lastLine;
