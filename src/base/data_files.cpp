@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace vexmon {
@@ -37,6 +38,12 @@ QString findDataFile(const QString& name)
         if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
     }
     return QDir(programDir).filePath(name);
+}
+
+QString userDataFile(const QString& name)
+{
+    if (!dataDirectory().isEmpty()) return QDir(dataDirectory()).filePath(name);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(name);
 }
 
 }  // namespace vexmon

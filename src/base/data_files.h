@@ -15,4 +15,10 @@ void setDataDirectory(const QString& directory);
 // the first place searched is returned, so that the loader reports it as missing.
 QString findDataFile(const QString& name);
 
+// The path of the user's own copy of a data file, which the program may write:
+// in the data directory when one is set (then the same file as findDataFile's),
+// otherwise in the user's data folder (QStandardPaths::AppDataLocation). The
+// shipped files stay read-only; the user's definitions are read after them.
+QString userDataFile(const QString& name);
+
 }  // namespace vexmon

@@ -157,13 +157,15 @@ QDateTime CConfig::parseDateTimeText(const QString& text)
 int CConfig::load()
 {
     const auto store = openSettingsStore();
-    return load(*store, findDataFile(loadString(kStrTrapDefFile)), findDataFile(loadString(kStrReportDefFile)));
+    return load(*store, findDataFile(loadString(kStrTrapDefFile)), findDataFile(loadString(kStrReportDefFile)),
+                userDataFile(loadString(kStrTrapDefFile)));
 }
 
-int CConfig::load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath)
+int CConfig::load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath,
+                  const QString& userTrapDefPath)
 {
     loadSettings(store);
-    if (!TrapDefs.load(trapDefPath, TrapEnums)) {
+    if (!TrapDefs.load(trapDefPath, userTrapDefPath, TrapEnums)) {
         return 0;
     }
     TrapDefs.loadFlags(store);

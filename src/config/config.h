@@ -71,10 +71,12 @@ public:
 
     CConfig();
 
-    // Reads the settings from the store in use, then trapdef.ini and, only if that
-    // gave definitions, rptdef.ini. Returns 1 when both files gave definitions.
+    // Reads the settings from the store in use, then trapdef.ini with the user's
+    // own trapdef.ini over it and, only if that gave definitions, rptdef.ini.
+    // Returns 1 when both files gave definitions.
     int load();
-    int load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath);
+    int load(QSettings& store, const QString& trapDefPath, const QString& reportDefPath,
+             const QString& userTrapDefPath = QString());
     // Everything but the definition files (the flags of the definitions excepted).
     // A filter time that cannot be read leaves that bound open and is told in
     // one warning that names each such value.

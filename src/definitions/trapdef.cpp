@@ -1,5 +1,6 @@
 #include "definitions/trapdef.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <array>
@@ -123,31 +124,75 @@ int CTrapDef::fieldNumber(const QString& fieldName) const
 
 bool CTrapDefArray::load(const QString& path, CTrapEnumArray& enums)
 {
+    return load(path, QString(), enums);
+}
+
+bool CTrapDefArray::load(const QString& path, const QString& userPath, CTrapEnumArray& enums)
+{
     clear();
     enums.clear();
-    ProfileReader file;
-    file.open(path);  // a missing file has no sections and ends in message 2112
-    for (const QString& section : file.sectionNames()) {
-        int result;
-        if (startsWithAsciiDigit(section)) {
-            auto enumeration = std::make_unique<CTrapEnum>();
-            result = enumeration->load(file, section);
-            if (result == trapdef_code::Success) enums.append(std::move(enumeration));
-        } else {
-            auto definition = std::make_unique<CTrapDef>();
-            result = definition->load(file, section);
-            if (result == trapdef_code::Success) append(std::move(definition));
-        }
-        if (result != trapdef_code::Success) {
-            ShowMessageText(loadString(kStrTrapDefReadError).arg(section, loadString(result)), MB_OK);
-            break;
-        }
+    loadFile(path, enums, false);
+    if (!userPath.isEmpty() && QFileInfo::exists(userPath) &&
+        QFileInfo(userPath).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
+        loadFile(userPath, enums, true);
     }
     if (m_items.empty()) {
         ShowErrorBox(kStrNoTrapDefs, ErrorCategory::Program, 0, ErrorCategory::None, QString(), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
+}
+
+void CTrapDefArray::loadFile(const QString& path, CTrapEnumArray& enums, bool userFile)
+{
+    ProfileReader file;
+    file.open(path);  // a missing file has no sections and ends in message 2112
+    // Names are compared as the reader compares section names: without regard to case.
+    QHash<QString, std::size_t> byName;
+    if (userFile) {
+        for (std::size_t i = 0; i < m_items.size(); ++i) byName.insert(m_items[i]->name.toLower(), i);
+    }
+    for (const QString& section : file.sectionNames()) {
+        int result;
+        if (startsWithAsciiDigit(section)) {
+            auto enumeration = std::make_unique<CTrapEnum>();
+            result = enumeration->load(file, section);
+            if (result == trapdef_code::Success) {
+                if (userFile)
+                    enums.replaceOrAppend(std::move(enumeration));
+                else
+                    enums.append(std::move(enumeration));
+            }
+        } else {
+            auto definition = std::make_unique<CTrapDef>();
+            result = definition->load(file, section);
+            if (result == trapdef_code::Success) {
+                const auto shipped = userFile ? byName.constFind(section.toLower()) : byName.constEnd();
+                if (shipped != byName.constEnd()) {
+                    m_items[*shipped] = std::move(definition);
+                } else {
+                    append(std::move(definition));
+                }
+            }
+        }
+        if (result != trapdef_code::Success) {
+            QString text = loadString(kStrTrapDefReadError).arg(section, loadString(result));
+            if (userFile) text += QStringLiteral("\nFile = ") + path;
+            ShowMessageText(text, MB_OK);
+            break;
+        }
+    }
+    if (userFile) rebuildIndex();
+}
+
+void CTrapDefArray::rebuildIndex()
+{
+    m_byTrapOid.clear();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        // The first definition of a trap OID answers for it.
+        if (!m_byTrapOid.contains(m_items[i]->trapOid)) m_byTrapOid.insert(m_items[i]->trapOid, static_cast<int>(i));
+    }
+    m_stamp = nextStamp();
 }
 
 const CTrapDef* CTrapDefArray::findByTrapOid(const QString& trapOid) const

@@ -4,7 +4,7 @@
 //
 //   CTrapDefArray defs;
 //   CTrapEnumArray enums;
-//   if (!defs.load(findDataFile("trapdef.ini"), enums)) ...start-up fails...
+//   if (!defs.load(findDataFile("trapdef.ini"), userDataFile("trapdef.ini"), enums)) ...start-up fails...
 //   defs.loadFlags(settings);
 //   const CTrapDef* def = defs.findByTrapOid("1.3.6.1.6.3.1.1.5.3");
 #pragma once
@@ -76,6 +76,12 @@ public:
     // Returns true when at least one event definition was loaded; otherwise shows
     // message 2112 and returns false, which fails the settings load.
     bool load(const QString& path, CTrapEnumArray& enums);
+    // The same with the user's own definitions read after the shipped ones: a
+    // user section (definition or enumeration) of a shipped section's name
+    // replaces it in place, any other is added. A missing user file, or one at
+    // the shipped path, adds nothing; a failing user section is reported as
+    // above, with the user file's path, and ends only the user file's loading.
+    bool load(const QString& path, const QString& userPath, CTrapEnumArray& enums);
 
     // The first definition in file order whose trap OID text equals trapOid exactly,
     // or nullptr. Answered from an index, whatever the number of definitions.
@@ -101,6 +107,10 @@ private:
     std::uint64_t m_stamp = nextStamp();
 
     static std::uint64_t nextStamp();
+    // Reads one file's sections and reports the first failing one. A user file's
+    // sections replace the loaded ones of their names, and its report names the file.
+    void loadFile(const QString& path, CTrapEnumArray& enums, bool userFile);
+    void rebuildIndex();
 };
 
 }  // namespace vexmon

@@ -68,6 +68,17 @@ void CTrapEnumArray::append(std::unique_ptr<CTrapEnum> enumeration)
     m_items.push_back(std::move(enumeration));
 }
 
+void CTrapEnumArray::replaceOrAppend(std::unique_ptr<CTrapEnum> enumeration)
+{
+    for (auto& held : m_items) {
+        if (held->oid == enumeration->oid) {
+            held = std::move(enumeration);
+            return;
+        }
+    }
+    append(std::move(enumeration));
+}
+
 void CTrapEnumArray::clear()
 {
     m_items.clear();

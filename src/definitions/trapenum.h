@@ -36,6 +36,8 @@ public:
     bool findLabel(const QString& oidText, qint32 value, QString& label) const;
 
     void append(std::unique_ptr<CTrapEnum> enumeration);
+    // Replaces the enumeration of the same OID text, or appends when there is none.
+    void replaceOrAppend(std::unique_ptr<CTrapEnum> enumeration);
     void clear();
     int size() const { return static_cast<int>(m_items.size()); }
     const CTrapEnum& at(int index) const { return *m_items.at(static_cast<size_t>(index)); }

@@ -107,19 +107,32 @@ DefinitionSave saveDefinition(const QString& trapDefPath, const QString& section
         return DefinitionSave::NotOneSection;
     }
 
+    // The user's file starts empty: it holds only the definitions the user adds.
     QFile current(trapDefPath);
-    if (!current.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(trapDefPath, current.errorString());
-        return DefinitionSave::CannotRead;
+    const bool existed = current.exists();
+    QByteArray old;
+    if (existed) {
+        if (!current.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("%1 cannot be read: %2").arg(trapDefPath, current.errorString());
+            return DefinitionSave::CannotRead;
+        }
+        old = current.readAll();
+        current.close();
     }
-    const QByteArray old = current.readAll();
-    current.close();
     ProfileReader oldFile;
-    oldFile.open(trapDefPath);
+    if (existed) oldFile.open(trapDefPath);
     for (const QString& section : oldFile.sectionNames()) {
         if (section.compare(name, Qt::CaseInsensitive) == 0) {
             error = QStringLiteral("%1 already has a section [%2]. Give the definition another name.")
                         .arg(trapDefPath, section);
+            return DefinitionSave::NameTaken;
+        }
+    }
+    // A loaded (shipped) definition of the name would be replaced by the new one at the next start.
+    for (int i = 0; i < definitions.size(); ++i) {
+        if (definitions.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
+            error = QStringLiteral("A definition [%1] is already loaded. Give the definition another name.")
+                        .arg(definitions.at(i).name);
             return DefinitionSave::NameTaken;
         }
     }
@@ -130,6 +143,10 @@ DefinitionSave saveDefinition(const QString& trapDefPath, const QString& section
     if (!updated.endsWith('\n')) updated += '\n';
 
     const QFileInfo target(trapDefPath);
+    if (!QDir().mkpath(target.absolutePath())) {
+        error = QStringLiteral("The folder %1 cannot be made.").arg(target.absolutePath());
+        return DefinitionSave::CannotWrite;
+    }
     QTemporaryFile candidate(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
     if (!candidate.open() || candidate.write(updated) != updated.size() || !candidate.flush()) {
         error = QStringLiteral("The new %1 cannot be written in %2: %3")
@@ -151,12 +168,17 @@ DefinitionSave saveDefinition(const QString& trapDefPath, const QString& section
         return DefinitionSave::TrapOidTaken;
     }
 
-    QSaveFile backup(definitionBackupPath(trapDefPath));
-    if (!backup.open(QIODevice::WriteOnly) || backup.write(old) != old.size() || !backup.commit()) {
-        error = QStringLiteral("The backup %1 cannot be written: %2").arg(backup.fileName(), backup.errorString());
-        return DefinitionSave::CannotWrite;
+    if (existed) {
+        QSaveFile backup(definitionBackupPath(trapDefPath));
+        if (!backup.open(QIODevice::WriteOnly) || backup.write(old) != old.size() || !backup.commit()) {
+            error = QStringLiteral("The backup %1 cannot be written: %2").arg(backup.fileName(), backup.errorString());
+            return DefinitionSave::CannotWrite;
+        }
+        candidate.setPermissions(current.permissions());
+    } else {
+        candidate.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ReadOther);
     }
-    candidate.setPermissions(current.permissions());
     candidate.close();
     if (std::rename(QFile::encodeName(candidate.fileName()).constData(), QFile::encodeName(trapDefPath).constData()) !=
         0) {

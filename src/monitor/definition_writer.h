@@ -8,7 +8,7 @@
 //
 //   QString text = definitionSection(inbox.at(row));     // the editor's start
 //   QString error;
-//   if (saveDefinition(findDataFile("trapdef.ini"), text, config.TrapDefs, error) != DefinitionSave::Saved)
+//   if (saveDefinition(userDataFile("trapdef.ini"), text, config.TrapDefs, error) != DefinitionSave::Saved)
 //       ShowMessageText(error, MB_OK | MB_ICONERROR);
 #pragma once
 

@@ -24,8 +24,8 @@ DefinitionEditorDlg::DefinitionEditorDlg(const QString& sectionText, QString tra
     // The file names are put in apart: the help text itself shows "%1" and "%2" as they are.
     const QString help = tr("display: %1 is the first binding the agent sent, %2 the second, ..., %0 the trap OID. "
                             "severity: Urgent, Warning, Informational or Debug.");
-    auto* note = new QLabel(tr("The new section of %1. Save adds it to the file (the old file is kept as %2) and "
-                               "later traps of its OID become events.")
+    auto* note = new QLabel(tr("Save adds this section to your own definitions, %1 (an earlier copy is kept as %2), "
+                               "which are read after the program's own; later traps of its OID become events.")
                                     .arg(m_path, definitionBackupPath(m_path)) +
                                 u'\n' + help,
                             this);

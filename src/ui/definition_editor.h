@@ -1,9 +1,10 @@
 // The editor of a new event definition for an unknown trap: the trapdef.ini
-// section made from the trap, which the user edits and saves. Save checks the
+// section made from the trap, which the user edits and saves into the user's
+// own trapdef.ini (named in the dialog). Save checks the
 // text as the definitions loader reads it; a text that would not load is
 // refused with the reason and the editor stays open with nothing changed.
 //
-//   DefinitionEditorDlg editor(definitionSection(trap), findDataFile("trapdef.ini"), config.TrapDefs, this);
+//   DefinitionEditorDlg editor(definitionSection(trap), userDataFile("trapdef.ini"), config.TrapDefs, this);
 //   if (editor.exec() == QDialog::Accepted) ...later traps of the OID are events...
 #pragma once
 

@@ -430,7 +430,7 @@ void CMainFrame::showUnknownTraps()
     if (m_arrival == nullptr) return;
     if (m_unknownTraps == nullptr) {
         m_unknownTraps = new UnknownTrapsWindow(m_arrival->unknownTraps(), m_config.TrapDefs,
-                                                findDataFile(loadString(kStrTrapDefFile)), this);
+                                                userDataFile(loadString(kStrTrapDefFile)), this);
     }
     m_unknownTraps->show();
     m_unknownTraps->raise();

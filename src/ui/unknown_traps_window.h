@@ -2,7 +2,7 @@
 // first, with their bindings; "Make a Definition..." opens the definition editor
 // on the chosen trap.
 //
-//   UnknownTrapsWindow window(arrival.unknownTraps(), config.TrapDefs, findDataFile("trapdef.ini"), frame);
+//   UnknownTrapsWindow window(arrival.unknownTraps(), config.TrapDefs, userDataFile("trapdef.ini"), frame);
 //   window.show();
 #pragma once
 
@@ -53,6 +53,8 @@ public:
 
     QTableView* table() const { return m_table; }
     QPushButton* defineButton() const { return m_define; }
+    // The definition file that "Make a Definition" writes.
+    const QString& definitionFile() const { return m_path; }
     // The editor on the selected trap; what it saved is in the definitions.
     void makeDefinition();
 

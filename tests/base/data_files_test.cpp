@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/data_files.h"
+#include "base/user_data_home.h"
 
 namespace vexmon {
 namespace {
@@ -67,6 +68,29 @@ TEST(DataFilesTest, SearchOrder)
         setDataDirectory(c.dataDirSet ? chosen.path() : QString());
         EXPECT_EQ(findDataFile(probe), c.expected);
     }
+    setDataDirectory(QString());
+}
+
+// The user's own copy lives in the user's data folder, never beside the shipped
+// file; --data-dir keeps one folder for both.
+TEST(DataFilesTest, UserFileIsInTheUsersDataFolderUnlessADataDirectoryIsSet)
+{
+    int argc = 1;
+    char name[] = "vexmon_base_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const testing::UserDataHome userHome(home.path());
+
+    const QString userFile = userDataFile(QStringLiteral("trapdef.ini"));
+    EXPECT_TRUE(userFile.startsWith(home.path() + u'/')) << userFile.toStdString();
+    EXPECT_TRUE(userFile.endsWith(QStringLiteral("/trapdef.ini")));
+    EXPECT_NE(userFile, findDataFile(QStringLiteral("trapdef.ini")));
+
+    QTemporaryDir chosen;
+    setDataDirectory(chosen.path());
+    EXPECT_EQ(userDataFile(QStringLiteral("trapdef.ini")), findDataFile(QStringLiteral("trapdef.ini")));
     setDataDirectory(QString());
 }
 

@@ -362,6 +362,106 @@ TEST_F(TrapDefTest, BrokenFilesDoNotCrash)
     EXPECT_EQ(defs.at(0).display.size(), ProfileReader::kBufferSize - 11 - 12 - 8 - 2);
 }
 
+// The user's trapdef.ini is read over the shipped one: a section of a shipped
+// name replaces it where it stood, others are added, and enumerations alike.
+TEST_F(TrapDefTest, UserDefinitionsOverlayTheShippedOnes)
+{
+    const QString shipped = write("shipped.ini", QByteArray(kGoodSection) + kLaterSection +
+                                                     "[1.3.6.1.4.1.32473.5.1]\nOnline=1\nOffline=2\n");
+    struct Case {
+        const char* label;
+        QByteArray user;  // empty: no user file at all
+        QStringList names;
+        QStringList displays;
+        const char* label1;  // the word for value 1 of the enumeration
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"no user file", {}, {"Good", "Later"}, {"Paper out on port %1", "Toner low"}, "Online", 0},
+        {"same name, other case, replaces in place",
+         "[good]\ncategory=Mine\ntrapoid=1.3.6.1.4.1.32473.0.7\ndisplay=My paper out\n",
+         {"good", "Later"},
+         {"My paper out", "Toner low"},
+         "Online",
+         0},
+        {"a new section is added",
+         "[Mine]\ncategory=Mine\ntrapoid=1.3.6.1.4.1.32473.0.7\ndisplay=Mine\n",
+         {"Good", "Later", "Mine"},
+         {"Paper out on port %1", "Toner low", "Mine"},
+         "Online",
+         0},
+        {"an enumeration of the same OID replaces the shipped one",
+         "[1.3.6.1.4.1.32473.5.1]\nBereit=1\n",
+         {"Good", "Later"},
+         {"Paper out on port %1", "Toner low"},
+         "Bereit",
+         0},
+        {"a broken user section is reported; the shipped and the earlier user ones stay",
+         "[Mine]\ncategory=Mine\ntrapoid=1.3.6.1.4.1.32473.0.7\ndisplay=Mine\n"
+         "[Later]\ncategory=Mine\ntrapoid=1.9\nseverity=loud\ndisplay=x\n"
+         "[After]\ncategory=Mine\ntrapoid=1.3.6.1.4.1.32473.0.8\ndisplay=After\n",
+         {"Good", "Later", "Mine"},
+         {"Paper out on port %1", "Toner low", "Mine"},
+         "Online",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_presenter.boxes.clear();
+        const QString user = c.user.isEmpty() ? missingPath() : write("user.ini", c.user);
+        CTrapDefArray defs;
+        CTrapEnumArray enums;
+        ASSERT_TRUE(defs.load(shipped, user, enums));
+        QStringList names;
+        QStringList displays;
+        for (int i = 0; i < defs.size(); ++i) {
+            names.append(defs.at(i).name);
+            displays.append(defs.at(i).display);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(displays, c.displays);
+        // The trap OID index follows a replacement: the old OID no longer answers.
+        for (int i = 0; i < defs.size(); ++i) EXPECT_EQ(defs.findByTrapOid(defs.at(i).trapOid), &defs.at(i));
+        if (names.contains("good")) {
+            EXPECT_EQ(defs.findByTrapOid("1.3.6.1.4.1.32473.0.1"), nullptr);
+        }
+        QString word;
+        ASSERT_TRUE(enums.findLabel("1.3.6.1.4.1.32473.5.1", 1, word));
+        EXPECT_EQ(word, c.label1);
+        EXPECT_EQ(enums.size(), 1);
+        ASSERT_EQ(m_presenter.boxes.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(m_presenter.boxes[0].text, kReadErrorPrefix +
+                                                     "Later\nError = Unrecognized severity in event definition.\n"
+                                                     "File = " +
+                                                     user);
+        }
+    }
+}
+
+// A user file whose definitions all fail still leaves the shipped ones; only
+// with no definition anywhere does loading fail.
+TEST_F(TrapDefTest, UserFileAloneOrBrokenAgainstShippedOnes)
+{
+    CTrapDefArray defs;
+    CTrapEnumArray enums;
+    const QString broken = write("user.ini", "[Bad]\nseverity=loud\n");
+    ASSERT_TRUE(defs.load(write("shipped.ini", kGoodSection), broken, enums));
+    EXPECT_EQ(defs.size(), 1);
+    ASSERT_EQ(m_presenter.boxes.size(), 1u);
+
+    m_presenter.boxes.clear();
+    ASSERT_TRUE(defs.load(missingPath(), write("user.ini", kLaterSection), enums));
+    ASSERT_EQ(defs.size(), 1);
+    EXPECT_EQ(defs.at(0).name, "Later");
+    EXPECT_TRUE(m_presenter.boxes.empty());
+
+    // One file named twice (--data-dir) is read once.
+    const QString both = write("trapdef.ini", kGoodSection);
+    ASSERT_TRUE(defs.load(both, both, enums));
+    EXPECT_EQ(defs.size(), 1);
+}
+
 // The sample file shipped with the program loads silently and answers for the
 // standard and the example enterprise's traps.
 TEST_F(TrapDefTest, SampleFileLoadsWithoutMessages)

@@ -5,11 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
 
+#include "base/data_files.h"
 #include "base/unwritable_folder.h"
+#include "base/user_data_home.h"
 #include "eventlog/log_test_support.h"
 #include "events/trap.h"
 #include "monitor/definition_writer.h"
@@ -378,6 +381,41 @@ TEST_F(DefinitionWriterTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
     EXPECT_TRUE(error.contains(m_dir.path())) << error.toStdString();
     EXPECT_EQ(testing::readFile(m_path), m_original);
     EXPECT_EQ(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
+}
+
+// An installed program's shipped file is read-only: a new definition goes into
+// the user's own trapdef.ini in the user's data folder, made with its folder at
+// the first save, and the next start reads it over the shipped file.
+TEST_F(DefinitionWriterTest, TheFirstSaveMakesTheUsersOwnFileAndLeavesTheShippedOneAlone)
+{
+    const testing::UserDataHome home(m_dir.filePath(QStringLiteral("home")));
+    const QString userPath = userDataFile(QStringLiteral("trapdef.ini"));
+    ASSERT_TRUE(userPath.startsWith(m_dir.filePath(QStringLiteral("home/")))) << userPath.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(userPath).path()));
+
+    const QString text = definitionSection(unknownTrap());
+    QString error;
+    ASSERT_EQ(saveDefinition(userPath, text, m_config.TrapDefs, error), DefinitionSave::Saved) << error.toStdString();
+    EXPECT_EQ(testing::readFile(userPath), '\n' + text.toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(definitionBackupPath(userPath)));
+    EXPECT_EQ(testing::readFile(m_path), m_original);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("trapdef.ini")});
+    EXPECT_NE(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
+
+    CConfig reloaded;
+    ASSERT_TRUE(reloaded.TrapDefs.load(m_path, userPath, reloaded.TrapEnums));
+    EXPECT_EQ(reloaded.TrapDefs.size(), m_config.TrapDefs.size());
+    EXPECT_NE(reloaded.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
+    EXPECT_TRUE(m_presenter.boxes.empty());
+
+    // A shipped definition's name is taken even though the user's file lacks it.
+    const int before = m_config.TrapDefs.size();
+    EXPECT_EQ(
+        saveDefinition(userPath,
+                       QStringLiteral("[Paper Out]\ncategory = U\ntrapoid = 1.3.6.1.4.1.32473.0.98\ndisplay = x\n"),
+                       m_config.TrapDefs, error),
+        DefinitionSave::NameTaken);
+    EXPECT_EQ(m_config.TrapDefs.size(), before);
 }
 
 TEST_F(DefinitionWriterTest, AnEarlierSectionThatFailsStopsTheNewOneFromLoading)
