@@ -37,6 +37,8 @@ constexpr char kGraphCommand[] = "graph";
 
 struct CommandLine {
     bool dump = false;
+    bool salvage = false;
+    QString salvageInto;
     bool report = false;
     bool discover = false;
     vexmon::ReportCommand reportCommand;
@@ -51,11 +53,15 @@ QString usageText(const QCommandLineParser& parser)
 {
     return QStringLiteral("Usage: vexmon [options]\n"
                           "       vexmon dump [options] FILE...\n"
+                          "       vexmon dump --salvage [--into NEW.log] [options] FILE...\n"
                           "       vexmon report [options] NAME PATH...\n"
                           "       vexmon discover [--target ADDRESS] [--multicast] [--ipx] [--bindery] [options]\n"
                           "       vexmon graph [--kind N] [--columns A,B,...] [--rows I,J,...] IN OUT\n\n"
                           "Without --headless the desktop monitor starts; with no display it runs headless.\n"
                           "dump prints every record of event log files, one tab-separated line each.\n"
+                          "dump --salvage reads a damaged log block by block, whatever its header says, and\n"
+                          "prints every intact record in time order (--into: writes them to a new log\n"
+                          "instead); the damaged file is only read.\n"
                           "report computes the report NAME of rptdef.ini over event log files and folders (each\n"
                           "folder's *.log files) and prints it as Save As writes it; status 0 when printed,\n"
                           "2 when no event matched, 1 on any other failure.\n"
@@ -109,8 +115,10 @@ CommandLine parseCommandLine(int argc, char* argv[])
                                       "FILE");
     const QCommandLineOption printUnknown("print-unknown",
                                           "Headless: print each trap without a definition to standard error.");
+    const QCommandLineOption salvage("salvage", "dump: find every intact record of a damaged log, block by block.");
+    const QCommandLineOption into("into", "dump --salvage: write the records to this new log file instead.", "NEW.log");
     parser.addOptions({help, version, headless, settings, dataDir, trapPort, listen, format, allEvents, target,
-                       multicast, ipx, bindery, printUnknown, usmUsers});
+                       multicast, ipx, bindery, printUnknown, usmUsers, salvage, into});
     parser.addPositionalArgument("FILE", "dump: event log files. report: NAME, then log files and folders.",
                                  "[FILE...]");
 
@@ -133,6 +141,13 @@ CommandLine parseCommandLine(int argc, char* argv[])
     line.printUnknown = parser.isSet(printUnknown);
     line.files = parser.positionalArguments();
     if (line.dump && line.files.isEmpty()) fail(QStringLiteral("dump needs at least one event log file"));
+    line.salvage = parser.isSet(salvage);
+    line.salvageInto = parser.value(into);
+    if (!line.dump && (line.salvage || parser.isSet(into)))
+        fail(QStringLiteral("--salvage and --into belong to dump (see --help)"));
+    if (parser.isSet(into) && !line.salvage) fail(QStringLiteral("--into goes with --salvage"));
+    if (parser.isSet(into) && (line.salvageInto.isEmpty() || line.files.size() != 1))
+        fail(QStringLiteral("--into needs a new file name and exactly one damaged log"));
     if (line.report) {
         if (line.files.size() < 2)
             fail(QStringLiteral("report needs a report name and at least one log file or folder"));
@@ -194,8 +209,11 @@ CommandLine parseCommandLine(int argc, char* argv[])
 int runDump(const CommandLine& line)
 {
     // The definitions give the events their descriptions; their loaders have told why not.
+    if (!line.salvageInto.isEmpty())
+        return vexmon::salvageLogInto(line.files.first(), line.salvageInto) == 0 ? 0 : kExitFailure;
     vexmon::CConfig config;
     if (!config.load()) return kExitFailure;
+    if (line.salvage) return vexmon::salvageLogs(config, line.files, stdout) == 0 ? 0 : kExitFailure;
     return vexmon::dumpLogs(config, line.files, stdout) == 0 ? 0 : kExitFailure;
 }
 

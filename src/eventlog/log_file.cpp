@@ -19,7 +19,16 @@ namespace vexmon {
 
 using snmp::retryOnEintr;
 
-LogFile::LogFile(LogFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+namespace {
+LogFile::DiskObserver* g_diskObserver = nullptr;
+}  // namespace
+
+void LogFile::observeDisk(DiskObserver* observer)
+{
+    g_diskObserver = observer;
+}
+
+LogFile::LogFile(LogFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept
 {
@@ -35,6 +44,7 @@ LogFile::~LogFile()
 void LogFile::swap(LogFile& other) noexcept
 {
     std::swap(m_fd, other.m_fd);
+    m_path.swap(other.m_path);
 }
 
 int LogFile::open(const QString& path, Mode mode, LogFile& out)
@@ -46,7 +56,7 @@ int LogFile::open(const QString& path, Mode mode, LogFile& out)
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT; break;
     }
-    LogFile file(retryOnEintr([&] { return ::open(name.constData(), flags, 0644); }));
+    LogFile file(retryOnEintr([&] { return ::open(name.constData(), flags, 0644); }), path);
     if (!file.isOpen()) return fileCauseOfOpen(errno, path);
     struct stat status {};
     if (::fstat(file.m_fd, &status) != 0) return fileCauseFromErrno(errno);
@@ -59,6 +69,7 @@ int LogFile::open(const QString& path, Mode mode, LogFile& out)
     if (mode != Mode::ReadOnly && retryOnEintr([&] { return ::flock(file.m_fd, LOCK_EX | LOCK_NB); }) != 0) {
         return errno == EWOULDBLOCK ? kFileSharingViolation : fileCauseFromErrno(errno);
     }
+    if (mode != Mode::ReadOnly && g_diskObserver != nullptr) g_diskObserver->opened(path);
     out = std::move(file);
     return 0;
 }
@@ -76,22 +87,9 @@ int LogFile::readAt(qint64 offset, char* buffer, int length, int& got)
     return 0;
 }
 
-namespace {
-LogFile::WriteObserver& writeObserver()
-{
-    static LogFile::WriteObserver observer;
-    return observer;
-}
-}  // namespace
-
-void LogFile::observeWrites(WriteObserver observer)
-{
-    writeObserver() = std::move(observer);
-}
-
 int LogFile::writeAt(qint64 offset, const char* buffer, int length)
 {
-    if (const WriteObserver& observer = writeObserver()) observer(offset, buffer, length);
+    if (g_diskObserver != nullptr) g_diskObserver->written(m_path, offset, buffer, length);
     int done = 0;
     while (done < length) {
         const ssize_t n = retryOnEintr(
@@ -103,9 +101,10 @@ int LogFile::writeAt(qint64 offset, const char* buffer, int length)
     return 0;
 }
 
-int LogFile::truncate()
+int LogFile::truncate(qint64 length)
 {
-    return ::ftruncate(m_fd, 0) == 0 ? 0 : fileCauseFromErrno(errno);
+    if (g_diskObserver != nullptr) g_diskObserver->truncated(m_path, length);
+    return ::ftruncate(m_fd, length) == 0 ? 0 : fileCauseFromErrno(errno);
 }
 
 int LogFile::flush()

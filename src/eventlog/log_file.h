@@ -11,7 +11,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 
 namespace vexmon {
@@ -39,20 +38,31 @@ public:
     // Reads up to `length` bytes; `got` is less only at the end of the file.
     int readAt(qint64 offset, char* buffer, int length, int& got);
     int writeAt(qint64 offset, const char* buffer, int length);
-    // Every write of every log file, as it is made, also goes to the observer (none
-    // when empty): tests replay the writes to see the file at each step.
-    using WriteObserver = std::function<void(qint64 offset, const char* buffer, int length)>;
-    static void observeWrites(WriteObserver observer);
-    int truncate();
+    // Cuts the file to `length` bytes.
+    int truncate(qint64 length);
     int flush();
     int size(qint64& bytes);
     int close();
     void swap(LogFile& other) noexcept;
 
+    // What every log file opened for writing does to the disk, each step as it is
+    // made (none observed when null): tests replay the steps to see the files as a
+    // crash after any of them would leave them. One test of a pointer per call.
+    class DiskObserver {
+    public:
+        virtual ~DiskObserver() = default;
+        // Opened for writing; a file that did not exist is now there, empty.
+        virtual void opened(const QString& path) = 0;
+        virtual void written(const QString& path, qint64 offset, const char* bytes, int length) = 0;
+        virtual void truncated(const QString& path, qint64 length) = 0;
+    };
+    static void observeDisk(DiskObserver* observer);
+
 private:
-    explicit LogFile(int fd) : m_fd(fd) {}
+    LogFile(int fd, const QString& path) : m_fd(fd), m_path(path) {}
 
     int m_fd = -1;
+    QString m_path;  // for the observer
 };
 
 // Reads of a saved log served from a window read ahead. A saved log is walked

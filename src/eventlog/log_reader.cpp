@@ -25,6 +25,8 @@ LogReadResult readLogEvents(CTrapLog& log, CTrapMsg& decoder, HSNMP_SESSION sess
         ++read.read;
         if (!take(std::move(event))) break;
     }
+    // A wrong back link was read past: every record is there, the chain is not sound.
+    if (position.isEnd() && position.linkMended && read.result == 0) read.result = kLogDecodeError;
     return read;
 }
 

@@ -114,7 +114,9 @@ int CTrapLog::OpenActiveLog(const CConfig& config)
         std::max(kDefaultLogFileNumber, readInt(*store, QLatin1String(kLogFileNumberKey), kDefaultLogFileNumber));
     const QString path = NumberedLogPath(config, number);
     const int result = Open(path, false);
-    return result == kFileNotFound ? Create(path) : result;
+    // An empty file is one whose creation was cut short before its first write.
+    if (result == kFileNotFound || (result == kLogNotALog && QFileInfo(path).size() == 0)) return Create(path);
+    return result;
 }
 
 int CTrapLog::Initialize()
@@ -123,19 +125,28 @@ int CTrapLog::Initialize()
     if (m_readOnly) return kFileAccessDenied;
     m_valid = false;
     forgetPending();  // changes to the contents being emptied
-    if (const int result = m_file.truncate(); result != 0) return result;
     const QDateTime now = Clock::now();
     m_firstBlock = 0;
-    if (const int result = writeBlockHeader(0, {-1, -1, now}); result != 0) return result;
     m_lastRecord = -1;
     m_endOffset = 0;
     m_currentBlock = 0;
     m_blockCount = 1;
     m_created = now;
     m_recordCount = 0;
-    const int result = writeHeader();
-    if (result == 0) m_valid = true;
-    return result;
+    // The header of the empty log and its block's header go in one write to the
+    // file's first sector, before the file is cut behind them: a log killed at
+    // any point reads as it was or as empty, never as a file without a header.
+    const LogHeader header = currentHeader();
+    std::array<char, kHeaderSize + kBlockHeaderSize> start{};
+    const HeaderBytes headerBytes = encodeHeader(header);
+    const BlockHeaderBytes blockBytes = encodeBlockHeader({-1, -1, now});
+    std::copy(headerBytes.begin(), headerBytes.end(), start.begin());
+    std::copy(blockBytes.begin(), blockBytes.end(), start.begin() + kHeaderSize);
+    if (const int result = m_file.writeAt(0, start.data(), static_cast<int>(start.size())); result != 0) return result;
+    m_fileHeader = header;
+    if (const int result = m_file.truncate(static_cast<qint64>(start.size())); result != 0) return result;
+    m_valid = true;
+    return 0;
 }
 
 int CTrapLog::Close()
@@ -411,6 +422,14 @@ int CTrapLog::WriteNote(LogRecordType type, const std::optional<QDateTime>& time
     return writeRecord(record.data(), kNoteRecordSize, noteTime);
 }
 
+int CTrapLog::WriteStoredRecord(const char* bytes, int length)
+{
+    if (!m_valid) return 0;
+    RecordView record;
+    if (decodeRecord(bytes, length, record) != 0 || record.length != length) return kLogDecodeError;
+    return writeRecord(bytes, length, record.time);
+}
+
 int CTrapLog::writeRecord(const char* bytes, int length, const QDateTime& recordTime)
 {
     if (m_readOnly) return kFileAccessDenied;
@@ -611,7 +630,7 @@ int CTrapLog::ReadEvent(LogPosition& position, CTrap& event, CTrapMsg& decoder, 
     LogPosition next;
     if (const int result = nextPosition(position, record, bytes, got, next); result != 0) return result;
     position = next;
-    return decodeEvent(record, event, decoder, session, detail);
+    return m_records.decode(record, event, decoder, session, detail);
 }
 
 // One read takes the record and the word behind it; nothing past the block's end.
@@ -629,27 +648,36 @@ int CTrapLog::readRecordAt(const LogPosition& position, RecordBytes& bytes, int&
     return decodeRecord(bytes.data(), got, record);
 }
 
-// Where the walk goes after the record at `position`. The chain must add up: a
-// block's successor names it as its predecessor, the walk ends only at the
-// newest record (or at the empty block a crash left linked behind it), and it
-// has then read as many records as the header counts. Otherwise the walk goes
-// to the broken position, so that the records read so far still count.
+// Where the walk goes after the record at `position`. The chain must add up: the
+// walk ends only at the newest record (or at the empty block a crash left linked
+// behind it), and it has then read as many records as the header counts. A
+// block's successor names it as its predecessor; a wrong back link alone (a few
+// damaged octets) is read past, and reported at the walk's end, when everything
+// around it holds (backLinkMendable). A broken walk goes to the broken position,
+// so that the records read so far still count.
 int CTrapLog::nextPosition(const LogPosition& position, const RecordView& record, const RecordBytes& bytes, int got,
                            LogPosition& next)
 {
     const qint32 block = position.block;
     const qint32 records = position.recordsBefore + 1;
-    const auto end = [this, records] { return records == m_recordCount ? LogPosition{} : LogPosition::broken(); };
+    const auto end = [this, records](bool linkMended) {
+        if (records != m_recordCount) return LogPosition::broken();
+        LogPosition ended;
+        ended.linkMended = linkMended;
+        return ended;
+    };
 
     // The newest record ends the walk before any marker is looked at: behind it
     // may lie a marker written for a block change that never completed.
     if (block == m_currentBlock && position.offset == m_lastRecord) {
-        next = end();
+        next = end(position.linkMended);
         return 0;
     }
     if (got < record.length + kEndMarkerSize ||
         get16(bytes.data() + record.length) != static_cast<quint16>(LogRecordType::EndOfBlock)) {
-        next = {block, position.offset + record.length, position.blocksWalked, records};
+        next = position;
+        next.offset = position.offset + record.length;
+        next.recordsBefore = records;
         return 0;
     }
     BlockHeader left;
@@ -661,18 +689,73 @@ int CTrapLog::nextPosition(const LogPosition& position, const RecordView& record
     }
     BlockHeader entered;
     if (const int result = readBlockHeader(successor, entered); result != 0) return result;
+    bool linkMended = position.linkMended;
     if (entered.previous != block) {
-        next = LogPosition::broken();
-    } else if (successor == m_currentBlock && m_lastRecord == -1) {
-        next = end();
+        bool mendable = false;
+        if (const int result = backLinkMendable(block, successor, entered, record.time, mendable); result != 0) {
+            return result;
+        }
+        if (!mendable) {
+            next = LogPosition::broken();
+            return 0;
+        }
+        linkMended = true;
+    }
+    if (successor == m_currentBlock && m_lastRecord == -1) {
+        next = end(linkMended);
     } else {
-        next = {successor, 0, position.blocksWalked + 1, records};
+        next = {successor, 0, position.blocksWalked + 1, records, linkMended};
     }
     return 0;
 }
 
-int CTrapLog::decodeEvent(const RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
-                          EventDetail detail)
+// A wrong back link is read past only when it is the one thing wrong:
+// - the block it names does not lead to the successor itself (else the link that
+//   led here skipped that block);
+// - the link forward out of the successor is sound: it is the current block, or
+//   its own successor names it (a block copied over another leaves by the copied
+//   block's successor, which names the original);
+// - its first record is not older than the record just read (a link that loops
+//   back, or the copy of an earlier block, goes back in time). A note is stored
+//   to the second, so it may lie up to a second behind an event before it.
+int CTrapLog::backLinkMendable(qint32 block, qint32 successor, const BlockHeader& entered, const QDateTime& lastTime,
+                               bool& mendable)
+{
+    constexpr qint64 kNoteRounding = 1000;
+    mendable = false;
+    const auto inFile = [this](qint32 index) { return index >= 0 && index < m_blockCount; };
+    const qint32 named = entered.previous;
+    if (inFile(named) && named != block && named != successor) {
+        BlockHeader claimed;
+        if (const int result = readBlockHeader(named, claimed); result != 0) return result;
+        if (claimed.next == successor) return 0;
+    }
+    if (successor != m_currentBlock) {
+        const qint32 after = entered.next;
+        if (!inFile(after) || after == successor) return 0;
+        BlockHeader following;
+        if (const int result = readBlockHeader(after, following); result != 0) return result;
+        if (following.previous != successor) return 0;
+    }
+    if (successor == m_currentBlock && m_lastRecord == -1) {
+        mendable = true;
+        return 0;
+    }
+    std::array<char, kEventTime + kSystemTimeSize> first{};
+    int got = 0;
+    if (const int result = readAt(dataStart(successor), first.data(), static_cast<int>(first.size()), got);
+        result != 0) {
+        return result;
+    }
+    if (got < static_cast<int>(first.size())) return 0;
+    const bool note = noteKindOfType(get16(first.data())).has_value();
+    const QDateTime time = getTime(first.data() + (note ? 2 : kEventTime));
+    mendable = time.isValid() && lastTime.isValid() && time.msecsTo(lastTime) <= kNoteRounding;
+    return 0;
+}
+
+int StoredRecordReader::decode(const RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+                               EventDetail detail)
 {
     if (const std::optional<NoteKind> kind = noteKindOfType(record.type)) {
         event.makeNote(*kind, record.time);

@@ -39,12 +39,14 @@ class CTrapMsg;
 // once there are no more records. blocksWalked counts the chain links a reader
 // followed from the first block, so that a chain that loops ends with 105;
 // recordsBefore counts the records in front of this one, which at the walk's end
-// must add up to the header's record count.
+// must add up to the header's record count. linkMended: the walk read past a
+// wrong back link (CTrapLog::ReadEvent), which its reader reports at the end.
 struct LogPosition {
     qint32 block = -1;
     qint32 offset = -1;
     qint32 blocksWalked = 0;
     qint32 recordsBefore = 0;
+    bool linkMended = false;
 
     // Where a walk goes once it found that the chain or the count does not add
     // up: reading there gives 105.
@@ -70,6 +72,21 @@ public:
     virtual int RollActiveLog() = 0;
     // Writes the notes still due; time is that of the record that caused the roll.
     virtual void WritePendingNotes(const std::optional<QDateTime>& time) = 0;
+};
+
+// Makes a stored record an event again: a note from its type and time, an event
+// by decoding its stored message on the receiver's path. The walk of a log and
+// the salvage of a damaged one both read through it. A message that no longer
+// decodes gives the decoder's code.
+class StoredRecordReader {
+public:
+    int decode(const logformat::RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
+               EventDetail detail = EventDetail::Shown);
+
+private:
+    // The last device name and address read, given again while they repeat.
+    logformat::RepeatedText m_names;
+    logformat::RepeatedText m_addresses;
 };
 
 class CTrapLog {
@@ -102,6 +119,9 @@ public:
     // Appends a note of type StartLogging, StopLogging or LogRolled, at the given
     // time or now.
     int WriteNote(LogRecordType type, const std::optional<QDateTime>& time = std::nullopt);
+    // Appends a record as another log stored it (a salvage's copy), octet for
+    // octet; kLogDecodeError for bytes that are no whole event or note record.
+    int WriteStoredRecord(const char* bytes, int length);
 
     // From BeginBatch on, the records and block changes go to memory, and EndBatch
     // writes the blocks they changed, then the header; the file then holds what an
@@ -207,8 +227,10 @@ private:
     int readRecordAt(const LogPosition& position, RecordBytes& bytes, int& got, logformat::RecordView& record);
     int nextPosition(const LogPosition& position, const logformat::RecordView& record, const RecordBytes& bytes,
                      int got, LogPosition& next);
-    int decodeEvent(const logformat::RecordView& record, CTrap& event, CTrapMsg& decoder, HSNMP_SESSION session,
-                    EventDetail detail);
+    // Whether a walk that left `block` for `successor`, whose back link names
+    // another block, may read on: see nextPosition.
+    int backLinkMendable(qint32 block, qint32 successor, const logformat::BlockHeader& entered,
+                         const QDateTime& lastTime, bool& mendable);
     int linkBlock(qint32 block);
     int checkPeriod(const QDateTime& recordTime);
     int chooseNextBlock(BlockChoice& choice);
@@ -246,9 +268,7 @@ private:
     const CConfig* m_config = nullptr;
     LogRollHandler* m_rollHandler = nullptr;
 
-    // The last device name and address read, given again while they repeat.
-    logformat::RepeatedText m_names;
-    logformat::RepeatedText m_addresses;
+    StoredRecordReader m_records;
 };
 
 }  // namespace vexmon

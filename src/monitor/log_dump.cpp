@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "eventlog/log_reader.h"
+#include "eventlog/log_salvage.h"
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
@@ -22,12 +24,17 @@ namespace {
 // 0, or 1 after reporting why the file could not be read to its end. Records
 // skipped because their message no longer decodes are counted on standard error
 // and leave the status 0: the file itself is sound.
+void reportOpenFailure(int result, const QString& path)
+{
+    ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result), ErrorCategory::FileSystem,
+                 path, MB_OK | MB_ICONWARNING);
+}
+
 int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FILE* out)
 {
     CTrapLog log;
     if (const int result = log.Open(path, true); result != 0) {
-        ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(result),
-                     ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING);
+        reportOpenFailure(result, path);
         return 1;
     }
     CTrapMsg decoder(config);
@@ -47,7 +54,84 @@ int dumpLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FI
     return read.result == 0 ? 0 : 1;
 }
 
+int salvageLog(CConfig& config, const QString& path, HSNMP_SESSION session, std::FILE* out)
+{
+    CTrapMsg decoder(config);
+    StoredRecordReader reader;
+    EventLinePrinter printer(out);
+    LogReadResult shown;
+    const LogSalvageResult salvaged = salvageLogRecords(path, [&](const char*, const logformat::RecordView& record) {
+        CTrap event;
+        if (reader.decode(record, event, decoder, session) != 0) {
+            ++shown.skipped;
+        } else {
+            printer.print(event);
+            ++shown.read;
+        }
+        return true;
+    });
+    std::fflush(out);
+    if (salvaged.result != 0) {
+        reportOpenFailure(salvaged.result, path);
+        return 1;
+    }
+    std::fprintf(stderr, "vexmon: %s: salvaged %d records from %d blocks\n", path.toLocal8Bit().constData(),
+                 salvaged.records, salvaged.blocks);
+    reportLogRead(shown, path);
+    return 0;
+}
+
 }  // namespace
+
+int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out)
+{
+    const DecodeSession session;
+    if (session.handle() == 0) {
+        ShowErrorBox(kStrReadLogError, ErrorCategory::Program, SnmpGetLastError(0), ErrorCategory::Snmp, QString(),
+                     MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    int status = 0;
+    for (const QString& path : paths) status |= salvageLog(config, path, session.handle(), out);
+    return status;
+}
+
+int salvageLogInto(const QString& path, const QString& into)
+{
+    const QByteArray intoName = into.toLocal8Bit();
+    if (QFileInfo::exists(into)) {
+        std::fprintf(stderr, "vexmon: %s exists; --into writes a new log file\n", intoName.constData());
+        return 1;
+    }
+    CTrapLog copy;
+    int written = copy.Create(into);
+    LogSalvageResult salvaged;
+    if (written == 0) {
+        copy.BeginBatch();
+        salvaged = salvageLogRecords(path, [&](const char* bytes, const logformat::RecordView& record) {
+            written = copy.WriteStoredRecord(bytes, record.length);
+            return written == 0;
+        });
+        const int ended = copy.EndBatch();
+        if (written == 0) written = ended;
+        const int closed = copy.Close();
+        if (written == 0) written = closed;
+    }
+    if (salvaged.result != 0 || written != 0) {
+        copy.Close();
+        if (written != 0) {
+            ShowErrorBox(kStrSaveFileWriteError, ErrorCategory::Program, static_cast<unsigned>(written),
+                         ErrorCategory::FileSystem, into, MB_OK | MB_ICONWARNING);
+        }
+        if (salvaged.result != 0) reportOpenFailure(salvaged.result, path);
+        // A half-written copy is no salvage; the damaged file was never touched.
+        QFile::remove(into);
+        return 1;
+    }
+    std::fprintf(stderr, "vexmon: %s: salvaged %d records from %d blocks into %s\n", path.toLocal8Bit().constData(),
+                 salvaged.records, salvaged.blocks, intoName.constData());
+    return 0;
+}
 
 int dumpLogs(CConfig& config, const QStringList& paths, std::FILE* out)
 {

@@ -22,4 +22,15 @@ class CConfig;
 // number is reported once per file.
 int dumpLogs(CConfig& config, const QStringList& paths, std::FILE* out);
 
+// `vexmon dump --salvage FILE...`: every intact record of each file, found block
+// by block whatever its header says (log_salvage.h), printed as dump prints, in
+// time order; standard error says how many were salvaged. The files are only
+// read. 0 when every file could be read, else 1 after reporting why.
+int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out);
+
+// `vexmon dump --salvage FILE --into NEW`: the same records, octet for octet, into
+// a new log NEW (never an existing file) instead of printing them. 0, or 1 after
+// reporting why (NEW exists, or could not be written: then it is removed).
+int salvageLogInto(const QString& path, const QString& into);
+
 }  // namespace vexmon

@@ -22,73 +22,7 @@ using testing::le32;
 using testing::readFile;
 using testing::writeFile;
 
-// The document's part: notes go to the log like arriving events.
-class NoteWritingDocument final : public ActiveLogDocument {
-public:
-    explicit NoteWritingDocument(CTrapLog& log) : m_log(log) {}
-    void AddNoteEvent(std::unique_ptr<CTrap> note) override
-    {
-        results.push_back(m_log.WriteEvent(*note));
-        notes.push_back(std::move(note));
-    }
-    void ActiveLogRenamed(const QString& fileName) override { titles.push_back(fileName); }
-
-    std::vector<std::unique_ptr<CTrap>> notes;
-    std::vector<int> results;
-    std::vector<QString> titles;
-
-private:
-    CTrapLog& m_log;
-};
-
-class LogRollingTest : public testing::LogTestBase {
-protected:
-    void SetUp() override
-    {
-        LogTestBase::SetUp();
-        m_log.SetRetention(&m_config, &m_rolling);
-        setLogFileNumber(1);
-    }
-    void TearDown() override
-    {
-        m_log.Close();
-        LogTestBase::TearDown();
-    }
-
-    // A fresh directory for the series, the number back at 1.
-    void useDirectory(const QString& name)
-    {
-        m_config.LogFileDirectory = path(name);
-        ASSERT_TRUE(QDir().mkpath(m_config.LogFileDirectory));
-        setLogFileNumber(1);
-    }
-
-    CTrap bigEvent(const QDateTime& time, int port = 1)
-    {
-        return event(time, QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
-                     testing::paperOutTrap(port, std::string(1000, 'p')));
-    }
-
-    // Writes events of the given time until the log leaves its current block (or file).
-    void writeUntilBlockChange(const QDateTime& time)
-    {
-        const qint32 block = m_log.GetCurrentBlock();
-        const QString file = m_log.GetFilePath();
-        for (int i = 0; i < 20 && m_log.GetCurrentBlock() == block && m_log.GetFilePath() == file; ++i) {
-            ASSERT_EQ(m_log.WriteEvent(bigEvent(time)), 0);
-        }
-        ASSERT_TRUE(m_log.GetCurrentBlock() != block || m_log.GetFilePath() != file);
-    }
-
-    static QDateTime day(int year, int month, int dayOfMonth, int hour = 12, int minute = 0, int second = 0, int ms = 0)
-    {
-        return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute, second, ms));
-    }
-
-    CTrapLog m_log;
-    NoteWritingDocument m_document{m_log};
-    ActiveLogRolling m_rolling{m_log, m_config, m_document};
-};
+using LogRollingTest = testing::ActiveLogTestBase;
 
 TEST_F(LogRollingTest, OpensTheNumberedActiveLogAndKeepsItsEvents)
 {
@@ -520,13 +454,24 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         m_config.LogRollSize = c.sizeKbytes;
         ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
         const qint64 writtenBefore = m_log.GetRecordsWritten();
-        const auto observe = [this, &out] {
+        std::optional<testing::DiskRecorder> recorder;
+        const auto observe = [this, &out, &recorder] {
             out.beforeWrites = readFile(m_log.GetFilePath());
-            LogFile::observeWrites([&out](qint64 offset, const char* bytes, int length) {
-                out.writes.push_back({offset, QByteArray(bytes, length)});
-            });
+            recorder.emplace();
         };
         QString observed;
+        // The writes to the observed file; a step of another kind has no place in this replay.
+        const auto stopObserving = [&out, &recorder, &observed] {
+            if (!recorder) return;
+            for (const testing::DiskRecorder::Step& step : recorder->steps) {
+                if (step.path != observed || step.kind != testing::DiskRecorder::Step::Kind::Written) {
+                    out.writes.clear();
+                    break;
+                }
+                out.writes.push_back({step.offset, step.bytes});
+            }
+            recorder.reset();
+        };
         for (int i = 0; i < c.before + c.batch; ++i) {
             if (i == c.before) {
                 if (batched) {
@@ -543,10 +488,10 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
             observed = m_log.GetFilePath();
             observe();
             const int ended = m_log.EndBatch();
-            LogFile::observeWrites({});
+            stopObserving();
             ASSERT_EQ(ended, 0);
         }
-        LogFile::observeWrites({});
+        stopObserving();
         const QString active = m_log.GetFilePath();
         if (active != observed) out.writes.clear();
         ASSERT_EQ(m_log.Close(), 0);

@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/settings_store.h"
+#include "eventlog/log_file.h"
 #include "eventlog/log_reader.h"
+#include "eventlog/log_rolling.h"
 #include "eventlog/trap_log.h"
 #include "events/receiver_test_support.h"
 #include "events/trap.h"
@@ -183,6 +189,144 @@ protected:
     int logFileNumber() const { return readInt(*openSettingsStore(), QStringLiteral("Logging/LogFileNumber"), 1); }
 
     HSNMP_SESSION m_session = 0;
+};
+
+// The document's part: notes go to the log like arriving events.
+class NoteWritingDocument final : public ActiveLogDocument {
+public:
+    explicit NoteWritingDocument(CTrapLog& log) : m_log(log) {}
+    void AddNoteEvent(std::unique_ptr<CTrap> note) override
+    {
+        results.push_back(m_log.WriteEvent(*note));
+        notes.push_back(std::move(note));
+    }
+    void ActiveLogRenamed(const QString& fileName) override { titles.push_back(fileName); }
+
+    std::vector<std::unique_ptr<CTrap>> notes;
+    std::vector<int> results;
+    std::vector<QString> titles;
+
+private:
+    CTrapLog& m_log;
+};
+
+// The active log with its policies and rolls, in a directory of its own.
+class ActiveLogTestBase : public LogTestBase {
+protected:
+    void SetUp() override
+    {
+        LogTestBase::SetUp();
+        m_log.SetRetention(&m_config, &m_rolling);
+        setLogFileNumber(1);
+    }
+    void TearDown() override
+    {
+        m_log.Close();
+        LogTestBase::TearDown();
+    }
+
+    // A fresh directory for the series, the number back at 1.
+    void useDirectory(const QString& name)
+    {
+        m_config.LogFileDirectory = path(name);
+        ASSERT_TRUE(QDir().mkpath(m_config.LogFileDirectory));
+        setLogFileNumber(1);
+    }
+
+    // Seven of these fill a block.
+    CTrap bigEvent(const QDateTime& time, int port = 1)
+    {
+        return event(time, QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
+                     paperOutTrap(port, std::string(1000, 'p')));
+    }
+
+    // Writes events of the given time until the log leaves its current block (or file).
+    void writeUntilBlockChange(const QDateTime& time)
+    {
+        const qint32 block = m_log.GetCurrentBlock();
+        const QString file = m_log.GetFilePath();
+        for (int i = 0; i < 20 && m_log.GetCurrentBlock() == block && m_log.GetFilePath() == file; ++i) {
+            ASSERT_EQ(m_log.WriteEvent(bigEvent(time)), 0);
+        }
+        ASSERT_TRUE(m_log.GetCurrentBlock() != block || m_log.GetFilePath() != file);
+    }
+
+    static QDateTime day(int year, int month, int dayOfMonth, int hour = 12, int minute = 0, int second = 0, int ms = 0)
+    {
+        return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute, second, ms));
+    }
+
+    CTrapLog m_log;
+    NoteWritingDocument m_document{m_log};
+    ActiveLogRolling m_rolling{m_log, m_config, m_document};
+};
+
+// Every step the log files make on the disk while it lives, and the files as a
+// crash after any step, or in the middle of a write, leaves them.
+class DiskRecorder final : public LogFile::DiskObserver {
+public:
+    // The system writes whole sectors of this size or none: a write torn by a crash
+    // leaves some of its sectors.
+    static constexpr qint64 kSectorBytes = 512;
+
+    struct Step {
+        enum class Kind { Opened, Written, Truncated } kind;
+        QString path;
+        qint64 offset = 0;  // of a write; the length a truncation leaves
+        QByteArray bytes;
+    };
+    // The files by path; a file not there does not exist.
+    using Files = QMap<QString, QByteArray>;
+
+    DiskRecorder() { LogFile::observeDisk(this); }
+    ~DiskRecorder() override { LogFile::observeDisk(nullptr); }
+    DiskRecorder(const DiskRecorder&) = delete;
+    DiskRecorder& operator=(const DiskRecorder&) = delete;
+
+    void opened(const QString& path) override { steps.push_back({Step::Kind::Opened, path, 0, {}}); }
+    void written(const QString& path, qint64 offset, const char* bytes, int length) override
+    {
+        steps.push_back({Step::Kind::Written, path, offset, QByteArray(bytes, length)});
+    }
+    void truncated(const QString& path, qint64 length) override
+    {
+        steps.push_back({Step::Kind::Truncated, path, length, {}});
+    }
+
+    // The step done on the files; of a write only the bytes from `from` to `to` of it.
+    static void apply(const Step& step, Files& files, qint64 from = 0, qint64 to = -1)
+    {
+        QByteArray& file = files[step.path];  // opening makes a missing file
+        switch (step.kind) {
+        case Step::Kind::Opened: break;
+        case Step::Kind::Truncated: file.resize(step.offset, '\0'); break;
+        case Step::Kind::Written: {
+            const qint64 end = to < 0 ? step.bytes.size() : to;
+            if (file.size() < step.offset + end) file.resize(step.offset + end, '\0');
+            file.replace(step.offset + from, end - from, step.bytes.mid(from, end - from));
+            break;
+        }
+        }
+    }
+
+    // The parts of a write that a crash may leave, each as (from, to) within it: the
+    // first sectors it covers, or the last ones. None for a write inside one sector.
+    static std::vector<std::pair<qint64, qint64>> tornParts(const Step& step)
+    {
+        std::vector<std::pair<qint64, qint64>> parts;
+        if (step.kind != Step::Kind::Written || step.bytes.isEmpty()) return parts;
+        const qint64 length = step.bytes.size();
+        const qint64 first = step.offset / kSectorBytes;
+        const qint64 last = (step.offset + length - 1) / kSectorBytes;
+        for (qint64 sector = first + 1; sector <= last; ++sector) {
+            const qint64 cut = sector * kSectorBytes - step.offset;
+            parts.emplace_back(0, cut);
+            parts.emplace_back(cut, length);
+        }
+        return parts;
+    }
+
+    std::vector<Step> steps;
 };
 
 }  // namespace vexmon::testing

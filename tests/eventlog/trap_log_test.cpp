@@ -8,6 +8,7 @@
 
 #include "base/fifo_test_support.h"
 #include "eventlog/log_format.h"
+#include "eventlog/log_salvage.h"
 #include "eventlog/log_test_support.h"
 
 namespace vexmon {
@@ -543,6 +544,159 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
     }
 }
 
+// A wrong back link alone (a few damaged octets) is read past: every record comes
+// back and the damage is reported once, at the end. Where more than the back link
+// is wrong (a block copied over another, a forward link that skips or loops) the
+// walk still ends where the chain stops holding.
+TEST_F(DamagedLogTest, ReadsPastAWrongBackLinkAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        std::size_t events;
+    };
+    const auto previousOf = [](qint32 block) { return blockStart(block) + kBlockPrevious; };
+    const std::vector<Case> cases{
+        {"block 1 names a block outside the file", [&](QByteArray& b) { setLe32(b, previousOf(1), 9); }, 17},
+        {"block 1 names no block", [&](QByteArray& b) { setLe32(b, previousOf(1), -1); }, 17},
+        {"block 1 names itself", [&](QByteArray& b) { setLe32(b, previousOf(1), 1); }, 17},
+        {"the current block names the block before the one before it",
+         [&](QByteArray& b) { setLe32(b, previousOf(2), 0); }, 17},
+        {"the current block's back link all ones", [&](QByteArray& b) { setLe32(b, previousOf(2), -2); }, 17},
+        {"blocks 1 and 2 both wrong: block 1 is not left soundly",
+         [&](QByteArray& b) {
+             setLe32(b, previousOf(1), 9);
+             setLe32(b, previousOf(2), 9);
+         },
+         7},
+        {"block 1 copied over block 2",
+         [](QByteArray& b) {
+             const QByteArray block1 = b.mid(kBlockSize, kBlockSize);
+             b = b.left(2 * kBlockSize) + block1;
+         },
+         14},
+        {"block 2 copied over block 1",
+         [](QByteArray& b) {
+             const QByteArray block2 = b.mid(2 * kBlockSize);
+             b.replace(kBlockSize, block2.size(), block2);
+         },
+         7},
+        {"block 0 links on to block 2, which names block 1",
+         [](QByteArray& b) { setLe32(b, blockStart(0) + kBlockNext, 2); }, 7},
+        {"block 1 links back to block 0, which names no block",
+         [](QByteArray& b) { setLe32(b, blockStart(1) + kBlockNext, 0); }, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = m_good;
+        c.damage(bytes);
+        writeFile(m_file, bytes);
+        CTrapLog log;
+        ASSERT_EQ(log.Open(m_file, true), 0);
+        const testing::LogWalk loaded = load(log);
+        EXPECT_EQ(loaded.result, kLogDecodeError);
+        ASSERT_EQ(loaded.events.size(), c.events);
+        for (std::size_t i = 0; i < loaded.events.size(); ++i) {
+            EXPECT_EQ(loaded.events[i].timeStamp, at(8, 0, static_cast<int>(i))) << i;
+        }
+        m_presenter.boxes.clear();
+        reportLogRead({loaded.result, static_cast<int>(loaded.events.size()), loaded.skipped}, m_file);
+        EXPECT_EQ(m_presenter.boxes.size(), 1U);
+    }
+}
+
+// What a salvage hands on, each record by its time and whether it is a note.
+std::vector<std::pair<QDateTime, bool>> salvagedRecords(const QString& file, LogSalvageResult& result)
+{
+    std::vector<std::pair<QDateTime, bool>> records;
+    result = salvageLogRecords(file, [&records](const char* bytes, const RecordView& record) {
+        RecordView again;
+        EXPECT_EQ(decodeRecord(bytes, record.length, again), 0) << "the octets handed on are the record";
+        records.emplace_back(record.time, noteKindOfType(record.type).has_value());
+        return true;
+    });
+    return records;
+}
+
+// A header damaged in any way refuses the whole log, though its blocks hold every
+// record: the salvage finds them block by block, every one, in time order, and
+// leaves the file as it was.
+TEST_F(DamagedLogTest, SalvageFindsEveryRecordBehindADamagedHeader)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        int open;
+    };
+    const std::vector<Case> cases{
+        {"intact", [](QByteArray&) {}, 0},
+        {"another magic", [](QByteArray& b) { b[0] = 'k'; }, kLogNotALog},
+        {"version 2", [](QByteArray& b) { setLe16(b, kHeaderVersion, 2); }, kLogBadVersion},
+        {"block count beyond the file", [](QByteArray& b) { setLe32(b, kHeaderBlockCount, 50); }, kLogNotALog},
+        {"current block outside", [](QByteArray& b) { setLe32(b, kHeaderCurrentBlock, -7); }, kLogNotALog},
+        {"the whole header zeros", [](QByteArray& b) { b.replace(0, kHeaderSize, QByteArray(kHeaderSize, '\0')); },
+         kLogNotALog},
+        {"the header and block 0's header all ones",
+         [](QByteArray& b) {
+             b.replace(0, kHeaderSize + kBlockHeaderSize, QByteArray(kHeaderSize + kBlockHeaderSize, '\xFF'));
+         },
+         kLogNotALog},
+    };
+    std::vector<std::pair<QDateTime, bool>> expected;
+    for (int i = 0; i < 17; ++i) expected.emplace_back(at(8, 0, i), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = m_good;
+        c.damage(bytes);
+        writeFile(m_file, bytes);
+        CTrapLog log;
+        EXPECT_EQ(log.Open(m_file, true), c.open);
+        LogSalvageResult result;
+        EXPECT_EQ(salvagedRecords(m_file, result), expected);
+        EXPECT_EQ(result.result, 0);
+        EXPECT_EQ(result.records, 17);
+        EXPECT_EQ(result.blocks, 3);
+        EXPECT_TRUE(readFile(m_file) == bytes) << "the salvage wrote to the file";
+    }
+    LogSalvageResult missing;
+    salvagedRecords(path(QStringLiteral("none.log")), missing);
+    EXPECT_EQ(missing.result, kFileNotFound);
+}
+
+// A log that went round its blocks holds them out of index order, the newest
+// with records of its earlier use behind its own: the salvage gives exactly the
+// records a walk of the sound log gives, in the same order.
+TEST_F(TrapLogTest, SalvageOfALogThatWentRoundReadsAsItsWalk)
+{
+    const QString file = path(QStringLiteral("round.log"));
+    CTrapLog log;
+    ASSERT_EQ(log.Create(file), 0);
+    m_config.LogMode = 1;
+    m_config.OverwriteSize = 16;
+    log.SetRetention(&m_config, nullptr);
+    ASSERT_EQ(log.WriteNote(LogRecordType::StartLogging, at(7, 59, 0)), 0);
+    // A note and 14 events fill both blocks; 6 more and a note then lie in block 0,
+    // over the start of its earlier records.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(log.WriteEvent(event(at(8, 0, i), QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
+                                       testing::paperOutTrap(i, std::string(1000, 'p')))),
+                  0);
+    }
+    ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging, at(8, 1, 0)), 0);
+    ASSERT_EQ(log.GetFirstBlock(), 1) << "the log went round";
+    ASSERT_EQ(log.Close(), 0);
+
+    CTrapLog reader;
+    ASSERT_EQ(reader.Open(file, true), 0);
+    const testing::LogWalk walked = walk(reader);
+    ASSERT_EQ(walked.result, 0);
+    std::vector<std::pair<QDateTime, bool>> expected;
+    for (const CTrap& event : walked.events) expected.emplace_back(event.timeStamp, event.note != 0);
+    LogSalvageResult result;
+    EXPECT_EQ(salvagedRecords(file, result), expected);
+    EXPECT_EQ(result.records, static_cast<int>(expected.size()));
+}
+
 // The definitions changed after the log was written: records of a trap that lost
 // its definition are skipped and counted, in every block, and the records after
 // them still read; the count is shown once, with the damage that ended a walk.
@@ -619,6 +773,9 @@ TEST_F(DamagedLogTest, SurvivesRandomDamage)
 
         CTrapLog reader;
         if (reader.Open(m_file, true) == 0) walk(reader);
+        LogSalvageResult salvaged;
+        salvagedRecords(m_file, salvaged);
+        EXPECT_TRUE(readFile(m_file) == bytes) << "the salvage wrote to the file";
         CTrapLog writer;
         if (writer.Open(m_file, false) != 0) continue;
         writer.SetRetention(&m_config, nullptr);

@@ -1,13 +1,17 @@
 // The values the start reads for the whole run: discovery values, the OEM code
 // list and where the trap listener binds.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -424,6 +428,118 @@ TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("could not be decoded: 3.")))
         << presenter.boxes[0].text.toStdString();
+
+    setDataDirectory(QString());
+    setSettingsFile(QString());
+}
+
+// A log whose file header is damaged is refused whole by `dump`; `dump --salvage`
+// prints every record its blocks hold, as dump printed them before the damage,
+// and says how many on standard error; `--into` writes them to a new log that
+// dump reads cleanly. The damaged file is never written.
+TEST(MonitorTest, DumpSalvagesALogBehindADamagedHeader)
+{
+    testing::ensureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setSettingsFile(dir.filePath(QStringLiteral("vexmon.ini")));
+    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    namespace ber = snmp::test;
+    const QString file = dir.filePath(QStringLiteral("damaged.log"));
+    {
+        CTrapLog log;
+        ASSERT_EQ(log.Create(file), 0);
+        ASSERT_EQ(log.WriteNote(LogRecordType::StartLogging, QDateTime(QDate(2024, 5, 6), QTime(7, 0, 0))), 0);
+        for (int i = 0; i < 200; ++i) {
+            const ber::Bytes bytes = ber::message(ber::v1TrapPdu(
+                6, 1,
+                ber::bindings({ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 1, 0}, ber::integer(i % 4 + 1)),
+                               ber::binding({1, 3, 6, 1, 4, 1, 32473, 6, 2, 2, 0}, ber::octets("LPT2"))})));
+            CTrap event;
+            event.timeStamp = QDateTime(QDate(2024, 5, 6), QTime(8, i / 60, i % 60));
+            event.device = QStringLiteral("PS");
+            event.address = QStringLiteral("127.0.0.1");
+            event.rawMessage =
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            ASSERT_EQ(log.WriteEvent(event), 0);
+        }
+        ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging, QDateTime(QDate(2024, 5, 6), QTime(9, 0, 0))), 0);
+        ASSERT_GE(log.GetBlockCount(), 3);
+    }
+    const auto lines = [](std::FILE* printed) {
+        std::rewind(printed);
+        std::vector<std::string> result;
+        char line[1024];
+        while (std::fgets(line, sizeof line, printed) != nullptr) result.emplace_back(line);
+        std::fclose(printed);
+        return result;
+    };
+    // Standard error of a call, as text.
+    const auto errorOutput = [](const std::function<int()>& call, int& status) {
+        std::fflush(stderr);
+        std::FILE* captured = std::tmpfile();
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(captured), STDERR_FILENO);
+        status = call();
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        std::rewind(captured);
+        std::string text;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, captured) != nullptr) text += buffer;
+        std::fclose(captured);
+        return text;
+    };
+
+    const auto contents = [](const QString& path) {
+        QFile opened(path);
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+    };
+
+    testing::RecordingPresenter presenter;
+    CConfig definitions;
+    ASSERT_EQ(definitions.load(), 1);
+    std::FILE* sound = std::tmpfile();
+    ASSERT_EQ(dumpLogs(definitions, {file}, sound), 0);
+    const std::vector<std::string> expected = lines(sound);
+    ASSERT_EQ(expected.size(), 202U);
+
+    QByteArray bytes = contents(file);
+    bytes[0] = 'k';  // the magic
+    {
+        QFile damage(file);
+        ASSERT_TRUE(damage.open(QIODevice::ReadWrite));
+        ASSERT_EQ(damage.write(bytes.left(1)), 1);
+    }
+    const QByteArray damaged = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    std::FILE* refused = std::tmpfile();
+    EXPECT_EQ(dumpLogs(definitions, {file}, refused), 1);
+    EXPECT_TRUE(lines(refused).empty());
+
+    std::FILE* salvaged = std::tmpfile();
+    int status = -1;
+    const std::string told = errorOutput([&] { return salvageLogs(definitions, {file}, salvaged); }, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines(salvaged), expected);
+    EXPECT_NE(told.find(": salvaged 202 records from "), std::string::npos) << told;
+
+    const QString copy = dir.filePath(QStringLiteral("salvaged.log"));
+    EXPECT_EQ(salvageLogInto(file, copy), 0);
+    std::FILE* copied = std::tmpfile();
+    presenter.boxes.clear();
+    EXPECT_EQ(dumpLogs(definitions, {copy}, copied), 0);
+    EXPECT_EQ(lines(copied), expected);
+    EXPECT_TRUE(presenter.boxes.empty());
+
+    // Never into an existing file, the damaged one least of all.
+    const QByteArray copyBytes = contents(copy);
+    errorOutput([&] { return salvageLogInto(file, copy); }, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(contents(copy) == copyBytes);
+    errorOutput([&] { return salvageLogInto(file, file); }, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(QCryptographicHash::hash(contents(file), QCryptographicHash::Sha256), damaged);
 
     setDataDirectory(QString());
     setSettingsFile(QString());
