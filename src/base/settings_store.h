@@ -17,6 +17,8 @@ namespace vexmon {
 
 inline constexpr char kApplicationKey[] = "Vexmon";
 inline constexpr char kSettingsEnvironment[] = "VEXMON_SETTINGS";
+// The "Protocol" preference that listens (and discovers) on IPX rather than UDP.
+inline constexpr int kProtocolIpx = 1;
 
 // An INI file to use instead of the native store; an empty path goes back to
 // VEXMON_SETTINGS, and without it to the native store.

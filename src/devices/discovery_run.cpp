@@ -1,10 +1,10 @@
 #include "devices/discovery_run.h"
 
 #include "base/error_box.h"
+#include "base/settings_store.h"
 #include "base/string_table.h"
 #include "devices/ipx_list_manager.h"
 #include "devices/network_environment.h"
-#include "events/trap_msg.h"
 
 namespace vexmon {
 

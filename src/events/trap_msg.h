@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/settings_store.h"
 #include "events/snmp_msg.h"
 #include "snmp/snmp_session.h"
 #include "snmp/usm.h"
@@ -42,9 +43,6 @@ class CTrapEnumArray;
 inline constexpr int kNoDefinition = 3163;  // no definition has the trap's snmpTrapOID.0
 inline constexpr int kNoTarget = 3329;      // open without a target
 inline constexpr int kNothingReceived = snmp::SnmpSession::kNothingReceived;
-
-// The "Protocol" preference that listens on IPX rather than UDP.
-inline constexpr int kProtocolIpx = 1;
 
 // The receiver's community when the settings name none ("Access"/"ReceiverCommunity").
 inline constexpr char kDefaultReceiverCommunity[] = "quibro";
