@@ -21,7 +21,7 @@
 #include "monitor/headless.h"
 #include "monitor/log_dump.h"
 #include "monitor/report_command.h"
-#include "single_instance.h"
+#include "monitor/single_instance.h"
 #include "snmp/udp_socket.h"
 #include "ui/desktop_app.h"
 #include "ui/display_mode.h"
