@@ -19,6 +19,7 @@
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
+#include "fuzz_log_receiver.h"
 #include "fuzz_support.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
@@ -26,27 +27,6 @@
 namespace vexmon::fuzz {
 
 namespace {
-
-struct Receiver {
-    CConfig config;
-    HSNMP_SESSION session = 0;
-};
-
-Receiver& receiver()
-{
-    static Receiver* const made = [] {
-        scratchDir();
-        static Receiver built;
-        const testing::ScriptedPresenter quiet;
-        const QString trapDef = QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini");
-        require(built.config.TrapDefs.load(trapDef, built.config.TrapEnums), "the sample trapdef.ini loads");
-        require(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) != SNMPAPI_FAILURE, "the engine starts");
-        built.session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
-        require(built.session != SNMPAPI_FAILURE, "a session opens");
-        return &built;
-    }();
-    return *made;
-}
 
 bool isOpenResult(int result)
 {

@@ -1,0 +1,36 @@
+// Shared by the fuzz targets that read logs: the sample definitions and an engine
+// session on which stored messages are decoded, made once per run.
+#pragma once
+
+#include <QString>
+
+#include "base/scripted_presenter.h"
+#include "config/config.h"
+#include "fuzz_support.h"
+#include "snmp/snmp_session.h"
+#include "snmp/snmpapi.h"
+
+namespace vexmon::fuzz {
+
+struct Receiver {
+    CConfig config;
+    HSNMP_SESSION session = 0;
+};
+
+inline Receiver& receiver()
+{
+    static Receiver* const made = [] {
+        scratchDir();
+        static Receiver built;
+        const testing::ScriptedPresenter quiet;
+        const QString trapDef = QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini");
+        require(built.config.TrapDefs.load(trapDef, built.config.TrapEnums), "the sample trapdef.ini loads");
+        require(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) != SNMPAPI_FAILURE, "the engine starts");
+        built.session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        require(built.session != SNMPAPI_FAILURE, "a session opens");
+        return &built;
+    }();
+    return *made;
+}
+
+}  // namespace vexmon::fuzz
