@@ -173,7 +173,9 @@ protected:
             if (!m_target.waitMessage(50ms)) continue;
             SnmpReceivedMessage message;
             if (SnmpRecvMsgInPlace(m_session, &message) == SNMPAPI_FAILURE) continue;
-            if (message.type == SNMP_PDU_INFORM) EXPECT_EQ(SnmpAnswerReceived(m_session), SNMPAPI_SUCCESS);
+            if (message.type == SNMP_PDU_INFORM) {
+                EXPECT_EQ(SnmpAnswerReceived(m_session), SNMPAPI_SUCCESS);
+            }
             Arrival arrival;
             arrival.type = message.type;
             const smiOID* name = nullptr;
@@ -388,3 +390,43 @@ TEST_F(UsmInteropTest, TamperedOctetIsRefusedAndTheUntouchedCopyArrives)
 }
 
 }  // namespace
+
+// The "-C" AES-192/256 key extension (the localized key re-hashed as a
+// passphrase) against pysnmp, whose usmAesCfb192Protocol and
+// usmAesCfb256Protocol are that form; Net-SNMP above sends the other.
+TEST_F(UsmInteropTest, AesKeyExtensionsOfBothFormsFromPysnmp)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0 ||
+        Child({"/usr/bin/python3", "-c", "import pysnmp.hlapi"}, m_log.path() / "pysnmp.log").wait() != 0) {
+        GTEST_SKIP() << "pysnmp is not installed (Debian package python3-pysnmp4)";
+    }
+    struct Form {
+        std::string user;
+        UsmPrivProtocol priv;
+        const char* pysnmpName;
+    };
+    const std::vector<Form> forms{
+        {"aes192-c", UsmPrivProtocol::Aes192Reeder, "usmAesCfb192Protocol"},
+        {"aes256-c", UsmPrivProtocol::Aes256Reeder, "usmAesCfb256Protocol"},
+    };
+    std::vector<snmp::UsmUser> users;
+    for (const Form& form : forms) users.push_back(userOf({"", UsmAuthProtocol::Sha1, "", form.priv, ""}, form.user));
+    configure(std::move(users));
+    std::vector<std::unique_ptr<Child>> senders;
+    for (const Form& form : forms) {
+        senders.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/python3", VEXMON_TEST_DATA_DIR "/pysnmp_v3_trap.py",
+                                     std::to_string(m_port), form.user, kAuthPassphrase, form.pysnmpName,
+                                     kPrivPassphrase, kSenderEngineHex},
+            m_log.path() / "pysnmp.log"));
+    }
+    const auto arrivals = exchange([&](const auto& got) { return got.size() == forms.size(); });
+    for (const auto& sender : senders) EXPECT_EQ(sender->wait(), 0) << readFile(m_log.path() / "pysnmp.log");
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.user);
+        const auto found = arrivals.find(form.user);
+        ASSERT_NE(found, arrivals.end()) << readFile(m_log.path() / "pysnmp.log");
+        EXPECT_EQ(found->second.text, "v3 " + form.user);
+    }
+    EXPECT_EQ(refused(UsmRefusal::DecryptionFailed), 0u);
+}
