@@ -259,21 +259,49 @@ int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorC
     if (!fileName.isEmpty()) {
         message += QStringLiteral("Filename: ") + fileName + QLatin1Char('\n');
     }
-    message += QStringLiteral("Error Codes: ( ") + label1;
-    if (!label2.isEmpty()) {
-        message += QStringLiteral(", ") + label2;
+    const MessageKind kind = messageKind(style);
+    if (showsErrorCodes(kind, category2 != ErrorCategory::None)) {
+        message += QStringLiteral("Error Codes: ( ") + label1;
+        if (!label2.isEmpty()) {
+            message += QStringLiteral(", ") + label2;
+        }
+        message += QStringLiteral(" )");
+    } else {
+        message.chop(1);  // the line break before the codes line
     }
-    message += QStringLiteral(" )");
 
     if (diagnosticLogOn()) {
         appendToDiagnosticFile(message);
     }
-    return messagePresenter().present(message, boxTitle(category1), style);
+    return messagePresenter().present(message, messageTitle(kind, category1), style);
 }
 
 int ShowMessageText(const QString& text, unsigned style)
 {
-    return messagePresenter().present(text, loadString(kStrVexmonError), style);
+    return messagePresenter().present(text, messageTitle(messageKind(style), ErrorCategory::Program), style);
+}
+
+MessageKind messageKind(unsigned style)
+{
+    const unsigned buttons = style & MB_TYPEMASK;
+    if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return MessageKind::Question;
+    switch (style & MB_ICONMASK) {
+    case MB_ICONQUESTION: return MessageKind::Question;
+    case MB_ICONINFORMATION: return MessageKind::Information;
+    case MB_ICONWARNING: return MessageKind::Warning;
+    default: return MessageKind::Error;
+    }
+}
+
+QString messageTitle(MessageKind kind, ErrorCategory category)
+{
+    if (kind == MessageKind::Question || kind == MessageKind::Information) return loadString(kStrAppTitle);
+    return boxTitle(known(category));
+}
+
+bool showsErrorCodes(MessageKind kind, bool hasSecondCode)
+{
+    return kind == MessageKind::Warning || kind == MessageKind::Error || hasSecondCode;
 }
 
 void writeDiagnosticNote(const QString& text)

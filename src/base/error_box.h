@@ -39,6 +39,20 @@ enum MessageBoxStyle : unsigned {
 };
 enum MessageBoxResult : int { IDNONE = 0, IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// What a box says, which decides its icon and title: a question (Yes/No
+// buttons or the question icon), a notice (the information icon), a warning
+// (the warning icon) or an error (the error icon, or no icon at all).
+enum class MessageKind : int { Question, Information, Warning, Error };
+MessageKind messageKind(unsigned style);
+
+// The program's name for questions and notices; the first category's title
+// ("Vexmon Error", "SNMP Error", ...) for warnings and errors.
+QString messageTitle(MessageKind kind, ErrorCategory category);
+
+// Whether the "Error Codes" line is shown: always for warnings and errors; for a
+// question or notice only when a second code names a cause behind it.
+bool showsErrorCodes(MessageKind kind, bool hasSecondCode);
+
 // Shows a finished text. Returns the button pressed.
 class MessagePresenter {
 public:
@@ -58,7 +72,7 @@ int ShowErrorBox(unsigned code1, ErrorCategory category1, unsigned code2, ErrorC
                  const QString& fileName, unsigned style);
 
 // A plain box for a message that carries its own filled-in text (for example a
-// definition file's section and error), titled as the program's own errors.
+// definition file's section and error), titled as the program's own messages of its kind.
 int ShowMessageText(const QString& text, unsigned style);
 
 // Appends a note to the diagnostic file, as every box text is, when the setting

@@ -16,7 +16,7 @@ struct Entry {
 // stops the build when an entry lands out of order or twice.
 constexpr std::array kStrings{
     Entry{kStrPaneLogEvents, " Log Events: 0000000"},
-    Entry{kStrStartMirandolTip, "Start Mirandol to configure devices."},
+    Entry{kStrManageDeviceTip, "Open the selected device's management page."},
     Entry{kStrPaneCacheEvents, " Cache Events: 000000"},
     Entry{kStrPaneViewEvents, " View Events: 000000"},
     Entry{kStrEndOfKeys, "End of keys in event section."},
@@ -75,18 +75,11 @@ constexpr std::array kStrings{
     Entry{kStrOemCode, "ZEP"},
     Entry{kStrNoReportDefs, "No report definitions loaded. Check the existence and format of the rptdef.ini file."},
     Entry{kStrNoTrapDefs, "No event definitions loaded. Check the existence and format of the trapdef.ini file."},
-    Entry{kStrMirandolLoadError, "An error occurred while loading Mirandol."},
-    Entry{kStrMirandolRelativePath, "..\\mirandol\\mirandol32.exe"},
-    Entry{kStrMirandolPattern, "mirandol*.exe"},
-    Entry{kStrMirandolFilterName, "Mirandol"},
+    Entry{kStrManageDeviceError, "An error occurred while opening the device's management page or program."},
     Entry{kStrCompanyKey, "Brontel Group, Inc. - Brontel Wireless"},
     Entry{kStrTrapDefFile, "trapdef.ini"},
     Entry{kStrReportDefFile, "rptdef.ini"},
     Entry{kStrLogMagic, "KVRTrapLog"},
-    Entry{kStrMirandolTitle, "Mirandol  -  Brontel Group, Inc. - Brontel Wireless"},
-    Entry{kStrMirandol2000Title, "Mirandol 2000 -  Brontel Group, Inc. Brontel Wireless"},
-    Entry{kStrMirandolTcpIpTitle, "Mirandol for TCP/IP   Brontel Group, Inc. - Brontel Wireless"},
-    Entry{kStrMirandolClass, "Mirandol32"},
     Entry{kStrWindowClass, "BrontelVexmon"},
     Entry{kStrNetWareOemCode, "ZEP"},
     Entry{kStrCreateSaveFileError, "Unable to create save file."},
@@ -163,6 +156,7 @@ constexpr std::array kStrings{
     Entry{kStrUnreadableFilterTimes,
           "These filter times in the settings cannot be read:\n%1\nEach such bound is left open, as if \"First "
           "event\" or \"Last event\" were ticked. Choose the time again on the filter's Date & Time page."},
+    Entry{kStrSaveGraphChanges, "The graph \"%1\" has changes that are not saved. Save them?"},
     Entry{kStrGuideMissing,
           "The user guide cannot be found, so Help cannot be shown. Vexmon looks for it in:\n%1\nInstall Vexmon "
           "again to put the guide back."},

@@ -12,7 +12,7 @@ namespace vexmon {
 enum StringId : int {
     // Status bar panes, sized by these texts.
     kStrPaneLogEvents = 100,
-    kStrStartMirandolTip = 101,
+    kStrManageDeviceTip = 101,
     kStrPaneCacheEvents = 102,
     kStrPaneViewEvents = 103,
 
@@ -82,18 +82,11 @@ enum StringId : int {
     kStrOemCode = 2108,
     kStrNoReportDefs = 2109,
     kStrNoTrapDefs = 2112,
-    kStrMirandolLoadError = 2113,
-    kStrMirandolRelativePath = 2114,
-    kStrMirandolPattern = 2115,
-    kStrMirandolFilterName = 2116,
+    kStrManageDeviceError = 2113,
     kStrCompanyKey = 2117,
     kStrTrapDefFile = 2118,
     kStrReportDefFile = 2119,
     kStrLogMagic = 2120,
-    kStrMirandolTitle = 2121,
-    kStrMirandol2000Title = 2122,
-    kStrMirandolTcpIpTitle = 2123,
-    kStrMirandolClass = 2124,
     kStrWindowClass = 2125,
     kStrNetWareOemCode = 2126,
 
@@ -152,6 +145,8 @@ enum StringId : int {
     kStrUnreadableFilterTimes = 2694,
     // Help without its user guide ("%1": the places searched, one a line).
     kStrGuideMissing = 2720,
+    // A graph changed in the Graph Editor and not saved, when its window closes (%1 its title).
+    kStrSaveGraphChanges = 2695,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,

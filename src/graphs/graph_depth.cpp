@@ -19,9 +19,12 @@ constexpr qreal kRise = 0.75;
 constexpr double kGroupWidth = 0.8;
 constexpr double kBarShare = 0.8;
 constexpr qreal kMaxBarDepth = 16;
-// Manhattan and ribbon: the room behind the front row, right and up.
+// Manhattan and ribbon: the room right of the plot for the rows behind the
+// front one, each row's depth for its step, and the most a row's depth may
+// rise, for the plot's height (the value axis keeps more headroom than that).
 constexpr qreal kRowsRoomRight = 0.16;
-constexpr qreal kRowsRoomUp = 0.2;
+constexpr qreal kRowDepthShare = 0.7;
+constexpr qreal kRowsMostRise = 0.12;
 // The tilted pie: height of the ellipse and of its rim, for its width.
 constexpr qreal kPieTilt = 0.5;
 constexpr qreal kPieRim = 0.08;
@@ -237,21 +240,30 @@ void DepthPlot::layOutRooftops()
     });
 }
 
+RowsGeometry rowsGeometry(const QRectF& plot, qreal roomRight, int rows, int count)
+{
+    if (rows <= 0 || count <= 0) return {};
+    // The rows and the depth of the last one share the room right of the plot.
+    const qreal across = std::min(roomRight * 0.9 / (rows + kRowDepthShare), plot.width() / count);
+    const qreal rise = std::min(kRise * across * kRowDepthShare, plot.height() * kRowsMostRise);
+    return {QPointF(across, 0), QPointF(across * kRowDepthShare, -rise)};
+}
+
 void DepthPlot::layOutRows()
 {
     const int rows = static_cast<int>(m_graph->series.size());
     const int count = static_cast<int>(m_graph->labels.size());
     if (count == 0) return;
     const QRectF plot = m_chart.plotArea();
-    const qreal slotWidth = plot.width() / count;
-    const qreal across = std::min(m_chart.rect().width() * kRowsRoomRight * 0.9 / rows, slotWidth);
-    const QPointF step(across, -std::min(kRise * across, plot.height() * kRowsRoomUp / rows));
-    // The floor the rows stand on, from the front row to behind the last.
+    // Each row stands on the floor beside the one in front of it, never raised:
+    // every row's values read true against the value axis.
+    const RowsGeometry geometry = rowsGeometry(plot, m_chart.rect().width() * kRowsRoomRight, rows, count);
+    const QPointF step = geometry.step;
+    const QPointF depth = geometry.depth;
     const QPointF left = map(-0.5, 0);
-    const QPointF right = map(count - 0.5, 0);
-    addPolygon({left, right, right + step * rows, left + step * rows}, QColor(0xe8, 0xe8, 0xe8), -1, -1);
+    const QPointF right = map(count - 0.5, 0) + step * (rows - 1);
+    addPolygon({left, right, right + depth, left + depth}, QColor(0xe8, 0xe8, 0xe8), -1, -1);
 
-    const QPointF depth = step * 0.7;
     for (int k = rows - 1; k >= 0; --k) {
         const GraphSeries& series = m_graph->series[static_cast<std::size_t>(k)];
         const QColor colour = graphSeriesColour(*m_graph, k);
@@ -265,10 +277,14 @@ void DepthPlot::layOutRows()
         }
         // A ribbon: a band through the points, its slopes shaded by the way they
         // face, with a thin front edge so that a slope along the depth still shows.
-        const QPointF edge(0, std::max(4.0, depth.x() * 0.2));
+        const qreal edge = std::max(4.0, depth.x() * 0.2);
+        // The edge hangs below the line, down to the floor at most.
+        const auto below = [&](const QPointF& point) {
+            return QPointF(point.x(), std::min(point.y() + edge, left.y()));
+        };
         const auto segment = [&](const QPointF& a, const QPointF& b, int index) {
             addPolygon({a, b, b + depth, a + depth}, b.y() < a.y() ? colour.darker(130) : colour, k, index);
-            addPolygon({a, b, b + edge, a + edge}, colour.darker(160), k, index);
+            addPolygon({a, b, below(b), below(a)}, colour.darker(160), k, index);
         };
         if (count == 1) {
             segment(map(-0.3, valueOf(series, 0)) + row, map(0.3, valueOf(series, 0)) + row, 0);

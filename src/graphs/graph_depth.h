@@ -26,6 +26,15 @@ bool isDepthKind(GraphKind kind);
 // right of the plot, as a share of the chart's width.
 qreal depthRoomRight(GraphKind kind);
 
+// Manhattan and ribbon rows: row k (0 the front) stands `step * k` right of the
+// front row on the same floor, and each row is `depth` deep. Everything stays
+// within the plot and `roomRight` beside it.
+struct RowsGeometry {
+    QPointF step;
+    QPointF depth;
+};
+RowsGeometry rowsGeometry(const QRectF& plot, qreal roomRight, int rows, int count);
+
 class DepthPlot : public QGraphicsObject {
 public:
     // `carrier`: the chart's carrier series, whose axes place the items.

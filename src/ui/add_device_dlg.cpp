@@ -1,6 +1,7 @@
 #include "ui/add_device_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,11 @@ namespace {
 
 constexpr int kFieldWidthInDigits = 16;
 
-// OK and Cancel under the fields.
+// Room in a title bar besides the title: the window's icon and buttons.
+constexpr int kTitleBarRoom = 140;
+
+// OK and Cancel under the fields; the dialog wide enough that the window
+// manager shows its whole title.
 void addButtons(QDialog& dialog, QVBoxLayout& layout)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -24,6 +29,9 @@ void addButtons(QDialog& dialog, QVBoxLayout& layout)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connectHelp(dialog, nullptr);
     layout.addWidget(buttons);
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarRoom);
 }
 
 QLineEdit* limitedField(int length, QWidget* parent)

@@ -62,9 +62,10 @@ CMainList::CMainList(QWidget* parent) : CRListCtrl(parent)
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
-    // Once the user sizes the description column, it keeps the width given.
+    // Once the user sizes the description column, it keeps the width given and
+    // the last column takes the rest of the room.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
-        if (section == static_cast<int>(EventColumn::Description) && !m_fittingDescription) m_fitDescription = false;
+        if (section == static_cast<int>(EventColumn::Description) && !m_fittingDescription) fitDescription(false);
     });
 }
 
@@ -86,7 +87,7 @@ void CMainList::readListState()
         const QString widthKey = QLatin1String(kWidthSection) + QLatin1String(setting.widthKey);
         AddColumn(readInt(*store, widthKey, defaultWidth));
         if (column == static_cast<int>(EventColumn::Description)) {
-            m_fitDescription = !store->contains(widthKey);
+            fitDescription(!store->contains(widthKey));
             m_defaultDescriptionWidth = defaultWidth;
         }
     }
@@ -98,7 +99,13 @@ void CMainList::writeListState() const
 {
     const auto store = openSettingsStore();
     for (int column = 0; column < kEventColumnCount; ++column) {
-        store->setValue(QLatin1String(kWidthSection) + QLatin1String(kColumns[column].widthKey), columnWidth(column));
+        const QString key = QLatin1String(kWidthSection) + QLatin1String(kColumns[column].widthKey);
+        // A description that fills the room is not a width the user chose: the next list fills its own.
+        if (column == static_cast<int>(EventColumn::Description) && m_fitDescription) {
+            store->remove(key);
+            continue;
+        }
+        store->setValue(key, columnWidth(column));
     }
     store->setValue(QLatin1String(kSortColumnKey), sortColumn());
     store->setValue(QLatin1String(kSortDirectionKey), sortDirection());
@@ -116,6 +123,13 @@ void CMainList::mousePressEvent(QMouseEvent* event)
     clearAllSelection();
     setRowSelected(index.row(), true);
     emit contextMenuRequested(event->globalPosition().toPoint());
+}
+
+void CMainList::fitDescription(bool fit)
+{
+    m_fitDescription = fit;
+    // Either the description or the last column takes the room; both would chase each other.
+    horizontalHeader()->setStretchLastSection(!fit);
 }
 
 void CMainList::resizeEvent(QResizeEvent* event)
@@ -191,6 +205,12 @@ void CAlertView::InsertEvent(const CTrap& event, bool live)
 void CAlertView::removeEvent(const CTrap& event)
 {
     m_model.removeEvent(event);
+}
+
+const CTrap* CAlertView::selectedEvent() const
+{
+    const int row = m_list->firstSelectedRow();
+    return row >= 0 && row < m_model.rowCount() ? m_model.event(row) : nullptr;
 }
 
 void CAlertView::TrimView(bool live)

@@ -55,6 +55,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The description fills the room (nothing stored, not sized by the user), or
+    // else the last column does.
+    void fitDescription(bool fit);
+
     // Set while the description column has its default width (nothing stored, not
     // sized by the user): it then takes the room the other columns leave, instead of
     // an empty band at the right.
@@ -105,6 +109,8 @@ public:
 
     bool isActiveLog() const { return m_document != nullptr && m_document->IsPermanent(); }
     bool hasSelection() const { return m_list->firstSelectedRow() >= 0; }
+    // The first selected row's event, or nullptr.
+    const CTrap* selectedEvent() const;
     int rowCount() const { return m_model.rowCount(); }
     CMainList& list() { return *m_list; }
     EventListModel& model() { return m_model; }

@@ -5,7 +5,7 @@
 namespace vexmon {
 
 enum Command : int {
-    kCmdStartMirandol = 101,
+    kCmdManageDevice = 101,
     kCmdTrayOpen = 106,
     kCmdPreferences = 111,
     kCmdTrayExit = 112,

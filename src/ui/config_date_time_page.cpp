@@ -65,7 +65,7 @@ CConfigDateTimePage::CConfigDateTimePage(CConfig& config, FilterKind kind, const
 
     m_cacheLimit = new QLineEdit(QString::number(config.CacheLimit), this);
     m_viewLimit = new QLineEdit(QString::number(config.EventLimit), this);
-    m_notes = new QCheckBox(tr("&Show Vexmon 32 Notes"), this);
+    m_notes = new QCheckBox(tr("&Show Vexmon Notes"), this);
     m_notes->setChecked(config.ShowNotes != 0);
     auto* cacheLabel = new QLabel(tr("Maximum &cache events:"), this);
     cacheLabel->setBuddy(m_cacheLimit);

@@ -61,7 +61,7 @@ CConfigDevPage::CConfigDevPage(CConfig& config, FilterKind kind, const QString& 
 {
     m_methodGroup = new QButtonGroup(this);
     const std::pair<SelectionMethod, const char*> methods[] = {
-        {SelectionMethod::NoFiltering, "&No device filtering"},
+        {SelectionMethod::NoFiltering, "No device filter&ing"},
         {SelectionMethod::CommunityNames, "&Trap community names"},
         {SelectionMethod::DeviceAddress, "&Device address"},
     };
@@ -98,7 +98,7 @@ CConfigDevPage::CConfigDevPage(CConfig& config, FilterKind kind, const QString& 
     m_remove = new QPushButton(tr("<- &Remove"), m_devicesGroup);
     m_addAll = new QPushButton(tr("Add A&ll ->"), m_devicesGroup);
     m_removeAll = new QPushButton(tr("<- Rem&ove All"), m_devicesGroup);
-    auto* availableLabel = new QLabel(tr("Availa&ble Devices"), m_devicesGroup);
+    auto* availableLabel = new QLabel(tr("Available Device&s"), m_devicesGroup);
     availableLabel->setBuddy(m_available);
     auto* selectedLabel = new QLabel(tr("Sele&cted Devices"), m_devicesGroup);
     selectedLabel->setBuddy(m_selected);

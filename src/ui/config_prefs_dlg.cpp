@@ -105,7 +105,7 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     m_stormLimit->setValue(std::clamp(readInt(*store, QString::fromLatin1(kStormLimitKey), 0), 0, kMostStormLimit));
     auto* stormLabel = new QLabel(tr("&Storm limit, from one sender:"), this);
     stormLabel->setBuddy(m_stormLimit);
-    m_printUnknown = new QCheckBox(tr("&Print unknown traps when running headless"), this);
+    m_printUnknown = new QCheckBox(tr("Print unknown traps &when running headless"), this);
     m_printUnknown->setChecked(readInt(*store, QString::fromLatin1(kPrintUnknownTrapsKey), 0) != 0);
     auto* arrivals = new QWidget(this);
     auto* arrivalsLayout = new QGridLayout(arrivals);

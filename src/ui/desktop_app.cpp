@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -28,19 +26,11 @@
 #include "ui/main_frame.h"
 #include "ui/tray_icon.h"
 #include "ui/wait_dialog.h"
-#include "ui/x11_window_finder.h"
 
 namespace vexmon {
 namespace {
 
-constexpr char kManagementUtilityKey[] = "Management Utility/ManagementUtilDirectory";
 constexpr int kAboutIconSize = 32;
-
-// The maker's relative path is written for another system's separators.
-QString localPath(const QString& path)
-{
-    return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/'));
-}
 
 std::vector<FoundServer> foundServers(const CZepListManager& manager)
 {
@@ -133,7 +123,6 @@ void DesktopApp::showActiveLog(std::unique_ptr<CAlertView> view)
     const CReportDefArray& definitions = m_monitor.config().ReportDefs;
     for (int i = 0; i < definitions.size(); ++i) reports.push_back(definitions.at(i).name);
     m_frame->setReportNames(reports);
-    m_managementUtilityPath = openSettingsStore()->value(QLatin1String(kManagementUtilityKey)).toString();
     m_recentFiles.load(*openSettingsStore());
     m_frame->setRecentFiles(m_recentFiles.paths());
 
@@ -160,7 +149,6 @@ void DesktopApp::onProgramCommand(int id)
 {
     switch (id) {
     case kCmdOpen: OnFileOpen(); break;
-    case kCmdStartMirandol: OnStartMirandol(); break;
     case kCmdAbout: OnAppAbout(); break;
     case kCmdLogSettings: OnLogSettings(); break;
     case kCmdFilterSettings: OnFilterSettings(); break;
@@ -230,49 +218,6 @@ void DesktopApp::OnAppAbout()
     layout->addLayout(row);
     layout->addWidget(buttons);
     about.exec();
-}
-
-bool DesktopApp::startProgram(const QString& path)
-{
-    if (path.isEmpty() || !QFileInfo(path).isExecutable()) return false;
-    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
-}
-
-void DesktopApp::OnStartMirandol()
-{
-    // A running utility is brought forward instead of starting another; the later
-    // names count only when their strings hold more than one character.
-    const auto usable = [](int id) {
-        const QString text = loadString(id);
-        return text.size() > 1 ? text : QString();
-    };
-    const QStringList titles{loadString(kStrMirandolTitle), usable(kStrMirandol2000Title),
-                             usable(kStrMirandolTcpIpTitle)};
-    if (raiseRunningWindow(titles, usable(kStrMirandolClass))) return;
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString relative =
-        QDir(QCoreApplication::applicationDirPath()).filePath(localPath(loadString(kStrMirandolRelativePath)));
-    bool started = startProgram(m_managementUtilityPath) || startProgram(relative);
-    QApplication::restoreOverrideCursor();
-    if (started) return;
-
-    QFileDialog dialog(nullptr);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.selectFile(loadString(kStrMirandolPattern));
-    dialog.setNameFilter(loadString(kStrMirandolFilterName) + QStringLiteral(" (") + loadString(kStrMirandolPattern) +
-                         QLatin1Char(')'));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    m_managementUtilityPath = dialog.selectedFiles().front();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    started = startProgram(m_managementUtilityPath);
-    QApplication::restoreOverrideCursor();
-    if (started) {
-        openSettingsStore()->setValue(QLatin1String(kManagementUtilityKey), m_managementUtilityPath);
-    } else {
-        ShowErrorBox(kStrMirandolLoadError, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
-                     MB_OK | MB_ICONWARNING);
-    }
 }
 
 void DesktopApp::OnLogSettings()

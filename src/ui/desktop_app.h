@@ -1,6 +1,6 @@
 // The desktop program: the monitor's start-up with the main window made when it
 // asks for its windows, the progress dialog and the message boxes, plus the
-// program's own commands (Open, About, the management utility, the reports).
+// program's own commands (Open, About, the reports).
 //
 //   return runDesktop(overrides, [&](DesktopApp& app) {
 //       connect(instance, &SingleInstance::comeForwardAsked, &app, &DesktopApp::comeForward);
@@ -51,10 +51,6 @@ public:
     bool openDocument(const QString& path);
     // 57664
     void OnAppAbout();
-    // 101: the stored path, then the relative path, then a file dialog (2113).
-    void OnStartMirandol();
-    // Starts the program at path; false when it could not be started.
-    static bool startProgram(const QString& path);
     // 701, also after a failed log write answered Yes: the log sheet, then the
     // settings saved and the active log's device names renewed when it changed them.
     void OnLogSettings();
@@ -68,8 +64,7 @@ public:
     Monitor& monitor() { return m_monitor; }
 
 private:
-    // The start's last steps: the active log's window, the Report menu, the
-    // management utility's path and the frame's requests.
+    // The start's last steps: the active log's window, the Report menu and the frame's requests.
     void showActiveLog(std::unique_ptr<CAlertView> view);
     void onProgramCommand(int id);
 
@@ -78,7 +73,6 @@ private:
     std::unique_ptr<CWaitDialog> m_waitDialog;
     std::unique_ptr<ReportWindows> m_reports;
     MessageBoxPresenter m_presenter;
-    QString m_managementUtilityPath;
     RecentFiles m_recentFiles;
     // One settings dialog at a time: the tray menu and question 2501 can ask again.
     bool m_settingsOpen = false;

@@ -15,6 +15,9 @@ public:
     // A menu of the window's own, which the menu bar shows while the window is
     // active (a report's "&Graph"); null for none.
     virtual QMenu* documentMenu() { return nullptr; }
+    // Asked before the window closes, and before the program exits: false keeps
+    // it open (the user chose Cancel, or a save failed).
+    virtual bool canClose() { return true; }
 };
 
 }  // namespace vexmon

@@ -33,6 +33,7 @@ std::unique_ptr<CGraphDocument> CGraphDocument::open(const QString& path)
 void CGraphDocument::setGraph(GraphData graph)
 {
     m_graph = std::move(graph);
+    m_modified = true;
     emit graphChanged();
 }
 
@@ -44,6 +45,7 @@ bool CGraphDocument::saveAs(const QString& path)
         return false;
     }
     m_path = path;
+    m_modified = false;
     m_title = QFileInfo(path).fileName();
     emit titleChanged(m_title);
     return true;

@@ -34,6 +34,8 @@ public:
     const QString& title() const { return m_title; }
     // The ".gph" file; empty for a graph never saved.
     const QString& path() const { return m_path; }
+    // Changed in the Graph Editor since it was made, opened or last saved.
+    bool isModified() const { return m_modified; }
 
     // Writes the graph to the file, which then names the window. False after the
     // message was shown; the old file stays as it was.
@@ -47,6 +49,7 @@ private:
     GraphData m_graph;
     QString m_title;
     QString m_path;
+    bool m_modified = false;
 };
 
 }  // namespace vexmon

@@ -44,7 +44,11 @@ CGraphEditorDlg::CGraphEditorDlg(const GraphData& graph, QWidget* parent) : QDia
     if (!canBecomePie(graph)) {
         auto* kinds = qobject_cast<QStandardItemModel*>(m_kind->model());
         for (const GraphKind pie : {GraphKind::Pie, GraphKind::Pie3D}) {
-            kinds->item(static_cast<int>(pie))->setEnabled(false);
+            QStandardItem* item = kinds->item(static_cast<int>(pie));
+            item->setEnabled(false);
+            item->setToolTip(tr("A pie shows one item of each series; this graph has %1 items. Choose a single row "
+                                "of the report to draw it as a pie.")
+                                 .arg(graph.labels.size()));
         }
     }
     m_legend = new QCheckBox(tr("Show the &legend"), this);

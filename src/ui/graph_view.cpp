@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 
+#include "base/error_box.h"
+#include "base/string_table.h"
 #include "graphs/graph_chart.h"
 #include "ui/alert_view.h"
 #include "ui/commands.h"
@@ -50,6 +52,17 @@ void CGraphView::OnFileSave()
         return;
     }
     m_document.saveAs(m_document.path());
+}
+
+bool CGraphView::canClose()
+{
+    if (!m_document.isModified()) return true;
+    switch (
+        ShowMessageText(loadString(kStrSaveGraphChanges).arg(m_document.title()), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: OnFileSave(); return !m_document.isModified();
+    case IDNO: return true;
+    default: return false;
+    }
 }
 
 void CGraphView::OnFileSaveAs()

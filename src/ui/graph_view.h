@@ -41,6 +41,9 @@ public:
 
     bool handlesCommand(int id) const override;
     void runCommand(int id) override;
+    // A graph with changes asks whether to save them: Yes saves (Save As for a
+    // graph never saved), No drops them, Cancel keeps the window.
+    bool canClose() override;
 
 private:
     CGraphDocument& m_document;

@@ -65,7 +65,7 @@ constexpr CommandPicture kCommandPictures[] = {
     {kCmdLoadLogEvents, "view-refresh", "cmd_load_log_events.svg"},
     {kCmdFind, "edit-find", "cmd_find.svg"},
     {kCmdDetails, "dialog-information", "cmd_details.svg"},
-    {kCmdStartMirandol, "", "cmd_start_utility.svg"},
+    {kCmdManageDevice, "", "cmd_start_utility.svg"},
     {kCmdHelpTopics, "help-contents", "cmd_help.svg"},
 };
 

@@ -2,26 +2,32 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <clocale>
 
 #include "base/data_files.h"
+#include "base/error_box.h"
 #include "base/help_guide.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
+#include "devices/utility_command.h"
 #include "eventlog/alert_doc.h"
 #include "events/trap_msg.h"
 #include "monitor/arrival_path.h"
@@ -172,19 +178,20 @@ QAction* CMainFrame::makeAction(int id, const QString& text, const QKeySequence&
 
 void CMainFrame::createActions()
 {
-    makeAction(kCmdOpen, tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    makeAction(kCmdSave, tr("&Save"));
-    makeAction(kCmdSaveAs, tr("Sa&ve As..."), QKeySequence(Qt::CTRL | Qt::Key_S));
-    makeAction(kCmdPrint, tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    // Standard keys where the desktop has one; Ctrl+A stays Select All.
+    makeAction(kCmdOpen, tr("&Open..."), QKeySequence::Open);
+    makeAction(kCmdSave, tr("&Save"), QKeySequence::Save);
+    makeAction(kCmdSaveAs, tr("Save &As..."), QKeySequence::SaveAs);
+    makeAction(kCmdPrint, tr("&Print..."), QKeySequence::Print);
     makeAction(kCmdPrintPreview, tr("Print Pre&view"));
     makeAction(kCmdLogSettings, tr("&Log Settings..."), QKeySequence(Qt::CTRL | Qt::Key_L));
-    makeAction(kCmdPreferences, tr("Pre&ferences..."), QKeySequence(Qt::CTRL | Qt::Key_A));
-    makeAction(kCmdStartMirandol, tr("Start &Mirandol..."), QKeySequence(Qt::CTRL | Qt::Key_T))
-        ->setToolTip(loadString(kStrStartMirandolTip));
-    makeAction(kCmdExit, tr("E&xit"));
-    makeAction(kCmdFind, tr("Fi&nd..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+    makeAction(kCmdPreferences, tr("Pre&ferences..."), QKeySequence::Preferences);
+    makeAction(kCmdManageDevice, tr("&Manage Device..."), QKeySequence(Qt::CTRL | Qt::Key_T))
+        ->setToolTip(loadString(kStrManageDeviceTip));
+    makeAction(kCmdExit, tr("E&xit"), QKeySequence::Quit);
+    makeAction(kCmdFind, tr("Fi&nd..."), QKeySequence::Find);
     makeAction(kCmdDetails, tr("&Details..."), QKeySequence(Qt::Key_Return));
-    makeAction(kCmdClearEvent, tr("&Clear Event"), QKeySequence(Qt::Key_Delete));
+    makeAction(kCmdClearEvent, tr("&Clear Event"), QKeySequence::Delete);
     makeAction(kCmdClearAllEvents, tr("Clear All E&vents"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     makeAction(kCmdLoadLogEvents, tr("&Load Log Events"), QKeySequence(Qt::Key_F5));
     makeAction(kCmdFilterSettings, tr("&Filter Settings..."), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -216,7 +223,7 @@ void CMainFrame::createMenus()
     file->addSeparator();
     file->addAction(action(kCmdLogSettings));
     file->addAction(action(kCmdPreferences));
-    file->addAction(action(kCmdStartMirandol));
+    file->addAction(action(kCmdManageDevice));
     file->addSeparator();
     // The recent files go here, with a separator of their own.
     m_recentSeparator = file->addSeparator();
@@ -298,7 +305,7 @@ void CMainFrame::createToolBar()
     constexpr int kButtons[] = {kCmdExit,       kSeparator,         kCmdOpen,           kCmdSaveAs,       kCmdPrint,
                                 kSeparator,     kCmdLogSettings,    kCmdFilterSettings, kCmdReportWizard, kSeparator,
                                 kCmdClearEvent, kCmdClearAllEvents, kCmdLoadLogEvents,  kCmdFind,         kCmdDetails,
-                                kSeparator,     kCmdStartMirandol,  kSeparator,         kCmdHelpTopics};
+                                kSeparator,     kCmdManageDevice,   kSeparator,         kCmdHelpTopics};
     for (const int id : kButtons) {
         if (id == kSeparator) {
             bar->addSeparator();
@@ -383,7 +390,9 @@ CAlertView* CMainFrame::openEventLog(const QString& path)
 
 CChildFrame* CMainFrame::addDocumentWindow(QWidget* view, std::unique_ptr<QObject> document)
 {
-    auto* frame = new CChildFrame(view, {}, std::move(document));
+    auto* commands = dynamic_cast<DocumentCommands*>(view);
+    auto* frame = new CChildFrame(
+        view, [commands] { return commands == nullptr || commands->canClose(); }, std::move(document));
     m_workbook->addSubWindow(frame);
     frame->show();
     return frame;
@@ -437,6 +446,30 @@ void CMainFrame::showUnknownTraps()
     m_unknownTraps->activateWindow();
 }
 
+void CMainFrame::manageDevice()
+{
+    const DeviceUtilityLaunch launch = deviceUtilityLaunch(
+        openSettingsStore()->value(QLatin1String(kUtilityCommandKey)).toString(), selectedEventAddress());
+    bool started = false;
+    switch (launch.kind) {
+    case DeviceUtilityLaunch::NotAnAddress: return;  // the command is disabled for such a row
+    case DeviceUtilityLaunch::NoProgram: break;
+    case DeviceUtilityLaunch::Browser: started = QDesktopServices::openUrl(QUrl(launch.url)); break;
+    case DeviceUtilityLaunch::Program: started = QProcess::startDetached(launch.program, launch.arguments); break;
+    }
+    if (!started) {
+        ShowErrorBox(kStrManageDeviceError, ErrorCategory::Program, 0, ErrorCategory::None, QString(),
+                     MB_OK | MB_ICONWARNING);
+    }
+}
+
+QString CMainFrame::selectedEventAddress() const
+{
+    const CAlertView* view = activeEventView();
+    const CTrap* event = view != nullptr ? view->selectedEvent() : nullptr;
+    return event != nullptr ? event->address : QString();
+}
+
 UnknownTrapsWindow* CMainFrame::unknownTrapsWindow() const
 {
     return m_unknownTraps;
@@ -455,6 +488,7 @@ void CMainFrame::updateMenus()
     action(kCmdFind)->setEnabled(eventList);
     action(kCmdDetails)->setEnabled(selected);
     action(kCmdClearEvent)->setEnabled(selected);
+    action(kCmdManageDevice)->setEnabled(isHostAddress(selectedEventAddress()));
     action(kCmdClearAllEvents)->setEnabled(eventList && view->rowCount() > 0);
     action(kCmdLoadLogEvents)->setEnabled(eventList);
     action(kCmdSaveAs)->setEnabled(eventList);
@@ -551,6 +585,7 @@ void CMainFrame::onCommand(int id)
         break;
     case kCmdFind: showFind(); break;
     case kCmdUnknownTraps: showUnknownTraps(); break;
+    case kCmdManageDevice: manageDevice(); break;
     case kCmdDetails: showDetails(); break;
     case kCmdClearEvent:
         if (view != nullptr) view->OnClearEvent();
@@ -564,7 +599,11 @@ void CMainFrame::onCommand(int id)
     case kCmdSaveAs: saveActiveAs(); break;
     case kCmdPrint:
     case kCmdPrintPreview:
-        if (view != nullptr) printList(this, view->list(), id == kCmdPrintPreview);
+        if (view != nullptr) {
+            const QMdiSubWindow* window = m_workbook->activeSubWindow();
+            printList(this, view->list(), id == kCmdPrintPreview,
+                      window != nullptr ? window->windowTitle() : QString());
+        }
         break;
     case kCmdClose:
         if (QMdiSubWindow* active = m_workbook->activeSubWindow(); active != nullptr) active->close();
@@ -679,10 +718,33 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // As a document program does: each window with unsaved changes asks first,
+    // and Cancel keeps the program running.
+    for (QMdiSubWindow* window : m_workbook->subWindowList()) {
+        auto* commands = dynamic_cast<DocumentCommands*>(window->widget());
+        if (commands == nullptr) continue;
+        m_workbook->setActiveSubWindow(window);
+        if (!commands->canClose()) {
+            m_exiting = false;
+            event->ignore();
+            return;
+        }
+    }
     emit stopLoggingRequested();
     writeWindowState();
     emit saveSettingsRequested();
     event->accept();
+}
+
+QRect firstWindowGeometry(const QRect& available)
+{
+    constexpr int kMinimumWidth = 640;
+    constexpr int kMinimumHeight = 480;
+    const QSize size(std::min(available.width(), std::max(kMinimumWidth, available.width() * 2 / 3)),
+                     std::min(available.height(), std::max(kMinimumHeight, available.height() * 2 / 3)));
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    return placed;
 }
 
 void CMainFrame::readWindowState()
@@ -695,7 +757,11 @@ void CMainFrame::readWindowState()
                               readInt(*store, placementKey("bottom"), current.bottom() + 1) - 1));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen != nullptr ? QRect(QPoint(0, 0), screen->size()) : QRect();
-    if (stored.isValid() && stored.intersects(screenArea)) setGeometry(stored);
+    if (!store->contains(placementKey("left"))) {
+        if (screen != nullptr) setGeometry(firstWindowGeometry(screen->availableGeometry()));
+    } else if (stored.isValid() && stored.intersects(screenArea)) {
+        setGeometry(stored);
+    }
     restoreState(store->value(QLatin1String(kBarStateKey)).toByteArray());
     m_workbook->setViewMode(readInt(*store, QLatin1String(kWorkbookModeKey), 1) != 0 ? QMdiArea::TabbedView
                                                                                      : QMdiArea::SubWindowView);

@@ -68,6 +68,11 @@ private:
     std::unique_ptr<QObject> m_ownedDocument;
 };
 
+// Where the main window opens the first time, before a placement is stored:
+// two thirds of the screen's free area each way (at least 640 by 480, at most
+// all of it), in its middle.
+QRect firstWindowGeometry(const QRect& available);
+
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
@@ -105,6 +110,8 @@ public:
     CAlertView* activeLogView() const { return m_activeLogView; }
     // The view of the active document window when it is an event list.
     CAlertView* activeEventView() const;
+    // The sender address of the active event list's first selected event; empty without one.
+    QString selectedEventAddress() const;
     CTrapTrayIcon* trayIcon() const { return m_tray.get(); }
     QMdiArea* workbook() const { return m_workbook; }
     // The status panes' texts: log, cache and view events; empty when disabled.
@@ -154,6 +161,9 @@ private:
     void showFind();
     void showContextMenu(const QPoint& globalPosition);
     void showUnknownTraps();
+    // 101: the selected event's device page in the browser, or the program of
+    // "Preferences"/"UtilityCommand" (2113 when neither starts).
+    void manageDevice();
     EventRows* activeEventRows() const;
     // The active window's own commands (a report's Save As and printing).
     DocumentCommands* activeDocumentCommands() const;

@@ -8,13 +8,13 @@ namespace {
 
 QMessageBox::Icon iconOf(unsigned style)
 {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    switch (messageKind(style)) {
+    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: break;
     }
+    return QMessageBox::Critical;
 }
 
 QMessageBox::StandardButtons buttonsOf(unsigned style)

@@ -78,8 +78,8 @@ CReportView* ReportWindows::show(const QString& title, const QString& path, Repo
     auto document = std::make_unique<CReportDoc>(title, path);
     document->setDateTimeFlag(dateTimeFlag);
     auto* view = new CReportView(*document);
-    view->list().setTable(std::move(table),
-                          path.isEmpty() ? CRptListCtrl::Widths::FitFirstColumn : CRptListCtrl::Widths::Headings);
+    // Built or read, a report's columns fit what they show.
+    view->list().setTable(std::move(table), CRptListCtrl::Widths::FitContents);
     CChildFrame* frame = m_frame.addDocumentWindow(view, std::move(document));
     frame->setWindowTitle(title);
     CMainFrame& mainFrame = m_frame;
@@ -115,7 +115,9 @@ CReportView* ReportWindows::runOnEventWindow(int report, CAlertView& events)
 {
     if (report < 0 || report >= m_config.ReportDefs.size() || events.document() == nullptr) return nullptr;
     CAlertDoc& document = *events.document();
-    const QString title = m_config.ReportDefs.at(report).name + QStringLiteral(" - ") + document.log().GetFileName();
+    // Named for what it counts: several windows of one report stay apart.
+    const QString title =
+        m_config.ReportDefs.at(report).name + QStringLiteral(" - cached events of ") + document.log().GetFileName();
     return build(report, title, [&](CTrapReport& engine, ReportDecoder& decoder, ReportTable& table) {
         return engine.RunOnCache(report, document.liveList(), viewFilter(m_config), decoder, table);
     });
@@ -127,7 +129,11 @@ CReportView* ReportWindows::runOnReportLogs()
     if (report < 0 || report >= m_config.ReportDefs.size()) return nullptr;
     ReportLogs logs;
     if (!openReportLogs(m_config.ReportFiles, m_config.ReportDirs, logs)) return nullptr;
-    return build(report, m_config.ReportDefs.at(report).name,
+    QString counted = logs.paths.isEmpty() ? QString() : QFileInfo(logs.paths.front()).fileName();
+    if (const qsizetype more = logs.paths.size() - 1; more > 0) {
+        counted += more == 1 ? QStringLiteral(" and 1 more log") : QStringLiteral(" and %1 more logs").arg(more);
+    }
+    return build(report, m_config.ReportDefs.at(report).name + QStringLiteral(" - ") + counted,
                  [&](CTrapReport& engine, ReportDecoder& decoder, ReportTable& table) {
                      return engine.RunOnLogs(report, logs.pointers(), reportFilter(m_config), decoder, table);
                  });

@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/clock.h"
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
@@ -33,12 +36,12 @@ constexpr int kPointsPerInch = 72;
 constexpr int kMarginUnits = 200;
 constexpr int kCellGapUnits = 5;
 constexpr int kUnitsPerInch = 1200;
-// Lines of a page besides the body: the headings, blank lines and the page number.
-constexpr int kLinesBesideBody = 5;
-constexpr int kFirstBodyLine = 3;
-constexpr int kHeadingLine = 1;
+// Lines of a page around the body: the title line, a blank line and, after the
+// headings, another; a blank line and the page number below.
+constexpr int kLinesAboveHeadings = 2;
+constexpr int kLinesBelowHeadings = 1;
+constexpr int kLinesBelowBody = 2;
 
-const QLatin1String kEllipsis("...");
 const char kReportSection[] = "Report/";
 
 int inDeviceUnits(int units, int dpi)
@@ -46,26 +49,58 @@ int inDeviceUnits(int units, int dpi)
     return static_cast<int>(qint64{units} * dpi / kUnitsPerInch);
 }
 
-// The longest start of the text that fits the width, by halving.
-QString fittingStart(const QString& text, int width, const QFontMetrics& metrics)
+// The longest start of the text that fits the width, by halving; at least one
+// character, so that wrapping always goes on.
+qsizetype fittingLength(QStringView text, int width, const QFontMetrics& metrics)
 {
-    qsizetype low = 0;
+    qsizetype low = 1;
     qsizetype high = text.size();
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(middle)) <= width) {
+        if (metrics.horizontalAdvance(text.left(middle).toString()) <= width) {
             low = middle;
         } else {
             high = middle - 1;
         }
     }
-    return text.left(low);
+    return low;
 }
 
 }  // namespace
 
-void CReport::ResetPrintJob(int fontSizeIndex)
+QStringList wrapText(const QString& text, int width, const QFontMetrics& metrics)
 {
+    QStringList lines;
+    QString line;
+    const auto push = [&lines, &line] {
+        lines.append(line);
+        line.clear();
+    };
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + u' ' + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) push();
+        QStringView rest(word);
+        while (metrics.horizontalAdvance(rest.toString()) > width) {
+            const qsizetype length = fittingLength(rest, width, metrics);
+            lines.append(rest.left(length).toString());
+            rest = rest.mid(length);
+        }
+        line = rest.toString();
+    }
+    if (!line.isEmpty() || lines.isEmpty()) push();
+    return lines;
+}
+
+void CReport::ResetPrintJob(int fontSizeIndex, const QString& title)
+{
+    m_title = title;
+    m_printedAt = Clock::now();
+    m_wrappedHeadings.clear();
+    m_wrappedLines.clear();
     m_normal.reset();
     m_bold.reset();
     m_lines.clear();
@@ -112,6 +147,13 @@ void CReport::LoadListForPrint(const CRListCtrl& list, bool selectedOnly)
         headings.append(model->headerData(column, Qt::Horizontal).toString());
         widths.push_back(list.columnWidth(column));
     }
+    // The last column is stretched to the window: on paper it takes what it holds.
+    if (!widths.empty() && list.horizontalHeader()->stretchLastSection()) {
+        const int last = model->columnCount() - 1;
+        widths.back() =
+            std::min(widths.back(), std::max(static_cast<const QAbstractItemView&>(list).sizeHintForColumn(last),
+                                             list.horizontalHeader()->sectionSizeHint(last)));
+    }
     std::vector<int> rows;
     if (selectedOnly) {
         rows = list.selectedRowsInOrder();
@@ -131,24 +173,28 @@ void CReport::LoadListForPrint(const CRListCtrl& list, bool selectedOnly)
 
 bool CReport::ContinuePrinting(int page) const
 {
-    if (page < 1 || page > static_cast<int>(m_pageStarts.size())) return false;
-    return m_pageStarts[static_cast<std::size_t>(page - 1)] < m_lines.size();
+    if (!m_laidOut) return page == 1 && !m_lines.isEmpty();
+    return page >= 1 && page <= pageCount();
 }
 
-QString CReport::cutCells(const QString& line, const QFont& font, QPainter& painter) const
+std::vector<QStringList> CReport::wrapCells(const QString& line, const QFontMetrics& metrics, int gap) const
 {
-    const QFontMetrics metrics(font, painter.device());
-    const int gap = inDeviceUnits(kCellGapUnits, painter.device()->logicalDpiX());
     QStringList cells = line.split(u'\t');
     if (!cells.isEmpty() && cells.back().isEmpty()) cells.removeLast();
+    std::vector<QStringList> wrapped;
     for (qsizetype i = 0; i < cells.size() && i < static_cast<qsizetype>(m_stops.size()); ++i) {
         const int left = i == 0 ? 0 : m_stops[static_cast<std::size_t>(i - 1)];
-        const int room = m_stops[static_cast<std::size_t>(i)] - left - gap;
-        if (metrics.horizontalAdvance(cells[i]) <= room) continue;
-        const int forText = std::max(0, room - metrics.horizontalAdvance(kEllipsis));
-        cells[i] = fittingStart(cells[i], forText, metrics) + kEllipsis;
+        const int room = std::max(1, m_stops[static_cast<std::size_t>(i)] - left - gap);
+        wrapped.push_back(wrapText(cells[i], room, metrics));
     }
-    return cells.join(u'\t');
+    return wrapped;
+}
+
+int CReport::heightOf(const std::vector<QStringList>& cells)
+{
+    int height = 1;
+    for (const QStringList& cell : cells) height = std::max(height, static_cast<int>(cell.size()));
+    return height;
 }
 
 void CReport::layOut(QPainter& painter)
@@ -164,11 +210,8 @@ void CReport::layOut(QPainter& painter)
     m_normal = normal;
     m_bold = bold;
 
-    // A page too short for a body line still prints one, so the job ends.
-    m_linesPerPage = std::max(device.height() / m_linePitch, kLinesBesideBody + 1);
     m_leftMargin = inDeviceUnits(kMarginUnits, device.logicalDpiX());
     m_rightMargin = m_leftMargin;
-
     const int width = std::max(1, device.width() - m_leftMargin - m_rightMargin);
     const int total = m_stops.empty() ? 0 : m_stops.back();
     const auto columns = static_cast<int>(m_stops.size());
@@ -180,43 +223,77 @@ void CReport::layOut(QPainter& painter)
                       : width * (i + 1) / columns;
     }
 
-    m_headings = cutCells(m_headings, bold, painter);
-    for (QString& line : m_lines) line = cutCells(line, normal, painter);
+    const int gap = inDeviceUnits(kCellGapUnits, device.logicalDpiX());
+    m_wrappedHeadings = wrapCells(m_headings, QFontMetrics(bold, &device), gap);
+    const QFontMetrics metrics(normal, &device);
+    m_wrappedLines.clear();
+    m_wrappedLines.reserve(static_cast<std::size_t>(m_lines.size()));
+    for (const QString& line : m_lines) m_wrappedLines.push_back(wrapCells(line, metrics, gap));
+
+    // A page too short for a body line still prints one, so the job ends.
+    m_linesPerPage = device.height() / m_linePitch;
+    const int aroundBody = kLinesAboveHeadings + heightOf(m_wrappedHeadings) + kLinesBelowHeadings + kLinesBelowBody;
+    m_bodyLines = std::max(1, m_linesPerPage - aroundBody);
+    m_linesPerPage = std::max(m_linesPerPage, aroundBody + 1);
+
+    // Every page's first row: a row goes whole onto the next page unless it starts one.
+    m_pageStarts.assign(1, 0);
+    int used = 0;
+    for (std::size_t row = 0; row < m_wrappedLines.size(); ++row) {
+        const int height = heightOf(m_wrappedLines[row]);
+        if (used > 0 && used + height > m_bodyLines) {
+            m_pageStarts.push_back(static_cast<int>(row));
+            used = 0;
+        }
+        used += height;
+    }
+    m_pageStarts.push_back(static_cast<int>(m_wrappedLines.size()));
     m_laidOut = true;
+}
+
+void CReport::drawCells(QPainter& painter, const std::vector<QStringList>& cells, int y, int bottom) const
+{
+    for (std::size_t i = 0; i < cells.size() && i < m_stops.size(); ++i) {
+        const int left = m_leftMargin + (i == 0 ? 0 : m_stops[i - 1]);
+        const int right = m_leftMargin + m_stops[i];
+        for (qsizetype n = 0; n < cells[i].size(); ++n) {
+            const int top = y + static_cast<int>(n) * m_linePitch;
+            if (top + m_linePitch > bottom) break;
+            painter.drawText(QRect(left, top, std::max(0, right - left), m_linePitch), Qt::AlignLeft | Qt::AlignTop,
+                             cells[i][n]);
+        }
+    }
 }
 
 bool CReport::PrintPage(QPainter& painter, int page, bool draw)
 {
     if (!m_laidOut) layOut(painter);
-    if (page < 1 || page > static_cast<int>(m_pageStarts.size())) return false;
-    qsizetype line = m_pageStarts[static_cast<std::size_t>(page - 1)];
-    while (line < m_lines.size() && m_lines[line].isEmpty()) ++line;
-    if (line >= m_lines.size()) return false;
-
-    const auto drawCells = [&](const QString& text, int y) {
-        const QStringList cells = text.split(u'\t');
-        for (qsizetype i = 0; i < cells.size() && i < static_cast<qsizetype>(m_stops.size()); ++i) {
-            const int left = m_leftMargin + (i == 0 ? 0 : m_stops[static_cast<std::size_t>(i - 1)]);
-            const int right = m_leftMargin + m_stops[static_cast<std::size_t>(i)];
-            painter.drawText(QRect(left, y, std::max(0, right - left), m_linePitch), Qt::AlignLeft | Qt::AlignTop,
-                             cells[i]);
-        }
-    };
-    const int bodyLines = m_linesPerPage - kLinesBesideBody;
+    if (page < 1 || page > pageCount()) return false;
+    const int first = m_pageStarts[static_cast<std::size_t>(page - 1)];
+    const int end = m_pageStarts[static_cast<std::size_t>(page)];
     if (draw) {
+        const int width = painter.device()->width();
+        const QRect titleLine(m_leftMargin, 0, std::max(0, width - m_leftMargin - m_rightMargin), m_linePitch);
         painter.setFont(*m_bold);
-        drawCells(m_headings, kHeadingLine * m_linePitch);
+        painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignTop, m_title);
         painter.setFont(*m_normal);
+        painter.drawText(titleLine, Qt::AlignRight | Qt::AlignTop,
+                         QStringLiteral("Printed %1").arg(QLocale().toString(m_printedAt, QLocale::ShortFormat)));
+        painter.setFont(*m_bold);
+        drawCells(painter, m_wrappedHeadings, kLinesAboveHeadings * m_linePitch, INT_MAX);
+        painter.setFont(*m_normal);
+        const int bodyTop = (kLinesAboveHeadings + heightOf(m_wrappedHeadings) + kLinesBelowHeadings) * m_linePitch;
+        const int bodyBottom = bodyTop + m_bodyLines * m_linePitch;
+        int y = bodyTop;
+        for (int row = first; row < end; ++row) {
+            const std::vector<QStringList>& cells = m_wrappedLines[static_cast<std::size_t>(row)];
+            drawCells(painter, cells, y, bodyBottom);
+            y += heightOf(cells) * m_linePitch;
+        }
+        painter.drawText(QRect(0, (m_linesPerPage - 1) * m_linePitch, width, m_linePitch),
+                         Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Page %1 of %2").arg(page).arg(pageCount()));
     }
-    for (int n = 0; n < bodyLines && line < m_lines.size(); ++n, ++line) {
-        if (draw) drawCells(m_lines[line], (kFirstBodyLine + n) * m_linePitch);
-    }
-    if (draw) {
-        painter.drawText(QRect(0, (m_linesPerPage - 1) * m_linePitch, painter.device()->width(), m_linePitch),
-                         Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Page %1").arg(page));
-    }
-    if (static_cast<int>(m_pageStarts.size()) == page) m_pageStarts.push_back(static_cast<int>(line));
-    return line < m_lines.size();
+    return page < pageCount();
 }
 
 bool printReport(CReport& report, QPrinter& printer)
@@ -304,7 +381,7 @@ void CReportDlg::setFontSizeIndex(int index)
     m_fontSize->setCurrentIndex(index >= 0 && index < m_fontSize->count() ? index : 2);
 }
 
-bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex)
+bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex, const QString& title)
 {
     const bool selectedOnly = reportType == 1;
     if (selectedOnly && list.selectedRowsInOrder().empty()) {
@@ -312,18 +389,18 @@ bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int f
                      MB_OK | MB_ICONWARNING);
         return false;
     }
-    report.ResetPrintJob(fontSizeIndex);
+    report.ResetPrintJob(fontSizeIndex, title);
     report.LoadListForPrint(list, selectedOnly);
     return true;
 }
 
-void printList(QWidget* parent, const CRListCtrl& list, bool preview)
+void printList(QWidget* parent, const CRListCtrl& list, bool preview, const QString& title)
 {
     CReport job;
     {
         CReportDlg dialog(true, parent);
         if (dialog.exec() != QDialog::Accepted) return;
-        if (!LoadPrintJob(job, list, dialog.reportType(), dialog.fontSizeIndex())) return;
+        if (!LoadPrintJob(job, list, dialog.reportType(), dialog.fontSizeIndex(), title)) return;
     }
     QPrinter printer(QPrinter::HighResolution);
     // The preview paints again whenever its page setup changes: each time from the loaded job.

@@ -1,10 +1,12 @@
 // Printing of a list window, event list or report alike: the column headings
 // and the rows (all, or the selected ones) as lines of cells in Times New Roman
-// at a chosen size, the columns scaled to the page width and cells cut to their
-// columns with "...", the headings on top of every page and "Page N" at its foot.
+// at a chosen size, the columns scaled to the page width and a cell too long
+// for its column wrapped onto further lines. Every page carries a header (the
+// window's title and when it was printed, then the headings) and a footer
+// ("Page N of M").
 //
 //   CReport report;
-//   report.ResetPrintJob(fontSizeIndex);
+//   report.ResetPrintJob(fontSizeIndex, title);
 //   report.LoadListForPrint(list, selectedOnly);
 //   printReport(report, printer);                  // the print dialog's printer, or a PDF
 //
@@ -12,6 +14,7 @@
 // then the print dialog or the preview.
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFont>
 #include <QString>
@@ -22,6 +25,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QFontMetrics;
 class QPainter;
 class QPrinter;
 
@@ -29,49 +33,65 @@ namespace vexmon {
 
 class CRListCtrl;
 
+// The text in lines no wider than width: broken at blanks where it can be, a
+// word wider than a line by characters. Never empty: an empty text is one empty line.
+QStringList wrapText(const QString& text, int width, const QFontMetrics& metrics);
+
 class CReport {
 public:
     // Point sizes by font size index; any other index prints at 10 points.
     static constexpr int kFontSizes[] = {8, 9, 10, 12, 14, 16};
     static constexpr int kDefaultFontSize = 10;
 
-    // Empties the job and keeps the font size index; page 1 starts at line 0.
-    void ResetPrintJob(int fontSizeIndex);
+    // Empties the job and keeps the font size index and the title; the time
+    // printed on every page is now. Page 1 starts at line 0.
+    void ResetPrintJob(int fontSizeIndex, const QString& title = QString());
     // The list's headings and column widths, and its rows in list order (with
     // selectedOnly, the selected ones), each row's cells joined by tabs.
     void LoadListForPrint(const CRListCtrl& list, bool selectedOnly);
     // The same from texts, for lists that are not on screen.
     void loadLines(const QStringList& headings, const std::vector<int>& widths, const std::vector<QStringList>& rows);
 
-    // Whether page `page` has lines to print; false when its start is not known yet.
+    // Whether page `page` has lines to print; before the layout only page 1 is known.
     bool ContinuePrinting(int page) const;
-    // Lays out (on the first page: fonts, lines per page, scaled columns, cut
-    // cells) and draws page `page` on the painter, whose device is the printer
-    // or the preview's. Pages are laid out in order from 1; with draw false the
-    // page is only laid out. False once the last page has been printed.
+    // Lays out (on the first call: fonts, lines per page, scaled columns,
+    // wrapped cells, every page's rows) and draws page `page` on the painter,
+    // whose device is the printer or the preview's; with draw false the page is
+    // only laid out. False once the last page has been printed.
     bool PrintPage(QPainter& painter, int page, bool draw = true);
 
     int pointSize() const;
     int linesPerPage() const { return m_linesPerPage; }
+    // The number of pages, known once laid out (0 before).
+    int pageCount() const { return m_laidOut ? static_cast<int>(m_pageStarts.size()) - 1 : 0; }
     const QStringList& lines() const { return m_lines; }
     const QString& headings() const { return m_headings; }
     const std::vector<int>& columnStops() const { return m_stops; }
 
 private:
     void layOut(QPainter& painter);
-    QString cutCells(const QString& line, const QFont& font, QPainter& painter) const;
+    // Each cell of the tab-joined line wrapped to its column.
+    std::vector<QStringList> wrapCells(const QString& line, const QFontMetrics& metrics, int gap) const;
+    static int heightOf(const std::vector<QStringList>& cells);
+    // Draws the wrapped cells with their first line at y; the lines below `bottom` are left out.
+    void drawCells(QPainter& painter, const std::vector<QStringList>& cells, int y, int bottom) const;
 
     int m_fontSizeIndex = 2;
+    QString m_title;
+    QDateTime m_printedAt;
     int m_lineHeight = 0;
     int m_linePitch = 0;
     int m_linesPerPage = 0;
+    int m_bodyLines = 0;
     int m_leftMargin = 0;
     int m_rightMargin = 0;
     bool m_laidOut = false;
     std::vector<int> m_stops;  // right edge of every column from the left margin
     QString m_headings;        // each heading followed by a tab
     QStringList m_lines;
-    std::vector<int> m_pageStarts{0};  // first line of page n + 1
+    std::vector<QStringList> m_wrappedHeadings;
+    std::vector<std::vector<QStringList>> m_wrappedLines;
+    std::vector<int> m_pageStarts{0};  // first line of page n + 1; the last entry ends the job
     std::optional<QFont> m_normal;
     std::optional<QFont> m_bold;
 };
@@ -105,9 +125,10 @@ private:
 // A new job of the list: all items (reportType 0) or the selected ones (1), at
 // the font size index. False after 2613 when selected items are asked for and
 // none is selected.
-bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex);
+bool LoadPrintJob(CReport& report, const CRListCtrl& list, int reportType, int fontSizeIndex,
+                  const QString& title = QString());
 
-// A view's Print (preview false) or Print Preview of the list.
-void printList(QWidget* parent, const CRListCtrl& list, bool preview);
+// A view's Print (preview false) or Print Preview of the list, titled on every page.
+void printList(QWidget* parent, const CRListCtrl& list, bool preview, const QString& title);
 
 }  // namespace vexmon

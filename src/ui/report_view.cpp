@@ -49,7 +49,7 @@ void CReportView::runCommand(int id)
     switch (id) {
     case kCmdSaveAs: OnFileSaveAs(); break;
     case kCmdPrint:
-    case kCmdPrintPreview: printList(window(), *m_list, id == kCmdPrintPreview); break;
+    case kCmdPrintPreview: printList(window(), *m_list, id == kCmdPrintPreview, windowTitle()); break;
     default: break;
     }
 }

@@ -4,7 +4,7 @@
 //
 //   auto document = std::make_unique<CReportDoc>(title);
 //   auto* view = new CReportView(*document);
-//   view->list().setTable(std::move(table), CRptListCtrl::Widths::FitFirstColumn);
+//   view->list().setTable(std::move(table), CRptListCtrl::Widths::FitContents);
 //   frame.addDocumentWindow(view, std::move(document));
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <vector>
 
 #include "graphs/graph_data.h"
 
@@ -108,16 +109,18 @@ void CRptListCtrl::setTable(ReportTable table, Widths widths)
 {
     m_model.setTable(std::move(table));
     const ReportTable& shown = m_model.table();
-    for (std::size_t i = 0; i < shown.columns.size(); ++i) {
-        int width = -1;
-        if (i == 0 && widths == Widths::FitFirstColumn) {
-            width = fontMetrics().horizontalAdvance(shown.columns[0].heading) + kFirstHeadingMargin;
-            for (const QStringList& row : shown.rows) {
-                if (!row.isEmpty()) width = std::max(width, fontMetrics().horizontalAdvance(row[0]) + kLabelMargin);
+    std::vector<int> fitted(shown.columns.size(), -1);
+    if (widths == Widths::FitContents) {
+        for (std::size_t i = 0; i < shown.columns.size(); ++i)
+            fitted[i] = fontMetrics().horizontalAdvance(shown.columns[i].heading) + kFirstHeadingMargin;
+        for (const QStringList& row : shown.rows) {
+            for (std::size_t i = 0; i < fitted.size() && i < static_cast<std::size_t>(row.size()); ++i) {
+                fitted[i] =
+                    std::max(fitted[i], fontMetrics().horizontalAdvance(row[static_cast<qsizetype>(i)]) + kLabelMargin);
             }
         }
-        AddColumn(width);
     }
+    for (std::size_t i = 0; i < shown.columns.size(); ++i) AddColumn(fitted[i]);
     enableGraphCommands();
 }
 

@@ -3,7 +3,7 @@
 // menu on the right button over an item.
 //
 //   CRptListCtrl list;
-//   list.setTable(std::move(table), CRptListCtrl::Widths::FitFirstColumn);
+//   list.setTable(std::move(table), CRptListCtrl::Widths::FitContents);
 //   list.OnColumnClick(1);                       // by the first value column
 #pragma once
 
@@ -44,9 +44,9 @@ public:
     static constexpr int kFirstGraphCommand = 600;
     static constexpr int kGraphCommands = 14;
 
-    // A built report fits its first column to its row labels; a read one takes
-    // each heading's width.
-    enum class Widths { FitFirstColumn, Headings };
+    // A report fits each column to its heading and cells; Headings takes each
+    // heading's width. The last column takes the room the others leave.
+    enum class Widths { FitContents, Headings };
 
     explicit CRptListCtrl(QWidget* parent = nullptr);
 

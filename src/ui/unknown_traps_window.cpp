@@ -142,9 +142,17 @@ UnknownTrapsWindow::UnknownTrapsWindow(UnknownTrapInbox& inbox, CTrapDefArray& d
 
 void UnknownTrapsWindow::updateButtons()
 {
+    // The first traps shown size the columns to what they hold; later the user's widths stay.
+    if (!m_columnsFitted && m_model->rowCount() > 0) {
+        m_table->resizeColumnsToContents();
+        m_columnsFitted = true;
+    }
     m_define->setEnabled(m_table->selectionModel()->hasSelection());
     m_clear->setEnabled(m_model->rowCount() > 0);
-    m_count->setText(tr("%1 unknown traps since the start, %2 shown").arg(m_inbox.total()).arg(m_model->rowCount()));
+    const auto total = m_inbox.total();
+    m_count->setText(
+        (total == 1 ? tr("1 unknown trap since the start") : tr("%1 unknown traps since the start").arg(total)) +
+        tr(", %1 shown").arg(m_model->rowCount()));
 }
 
 void UnknownTrapsWindow::makeDefinition()

@@ -72,6 +72,7 @@ private:
     QLabel* m_count = nullptr;
     QPushButton* m_define = nullptr;
     QPushButton* m_clear = nullptr;
+    bool m_columnsFitted = false;
 };
 
 }  // namespace vexmon

@@ -59,8 +59,10 @@ PathListEditor::PathListEditor(Kind kind, const QString& title, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* label = new QLabel(title, this);
     label->setBuddy(m_list);
-    auto* add = new QPushButton(tr("&Add..."), this);
-    auto* remove = new QPushButton(tr("&Remove"), this);
+    // The two lists share a page: each pair of buttons takes letters of its own.
+    const bool files = kind == Kind::Files;
+    auto* add = new QPushButton(files ? tr("&Add Files...") : tr("Add Dir&ectory..."), this);
+    auto* remove = new QPushButton(files ? tr("&Remove Files") : tr("Re&move Directories"), this);
     connect(add, &QPushButton::clicked, this, &PathListEditor::browse);
     connect(remove, &QPushButton::clicked, this, [this] { qDeleteAll(m_list->selectedItems()); });
     auto* buttons = new QHBoxLayout;

@@ -68,7 +68,14 @@ const BoxCase kBoxCases[] = {
      "/var/log/vexmon/Event3.log", kQuestion, IDYES,
      "Unable to write the event to the event log. Would you like to change your log settings?\n"
      "The disk is full.\nFilename: /var/log/vexmon/Event3.log\nError Codes: ( EV2501, FS13 )",
-     "Vexmon Error", IDYES},
+     "Vexmon", IDYES},
+    {"a question with no cause behind it: no codes", 2606, ErrorCategory::Program, 0, ErrorCategory::None, "",
+     kQuestion, IDNO, "The end of the events has been reached. Continue searching from the beginning?", "Vexmon", IDNO},
+    {"a notice: no codes", 2608, ErrorCategory::Program, 0, ErrorCategory::None, "", MB_OK | MB_ICONINFORMATION, IDOK,
+     "The search text was not found.", "Vexmon", IDOK},
+    {"an error keeps its codes and the category's title", 2101, ErrorCategory::Program, 0, ErrorCategory::None, "",
+     MB_OK | MB_ICONERROR, IDOK, "SNMP Initialization Error - Exit Vexmon\nError Codes: ( EV2101 )", "Vexmon Error",
+     IDOK},
     {"sockets code first, message without text second", 10054, ErrorCategory::Sockets, 7008, ErrorCategory::Program, "",
      kWarning, IDOK, "Winsock Error.\nVexmon Error\nError Codes: ( WS10054, EV7008 )", "Windows Sockets Error", IDOK},
     {"socket creation with the sockets error second", 7010, ErrorCategory::Program, 10024, ErrorCategory::Sockets, "",
@@ -94,7 +101,7 @@ const BoxCase kBoxCases[] = {
      "/logs/Event4.log", kQuestion, IDNO,
      "The next log file already exists. Would you like to overwrite the events in the log file?\n"
      "The file could not be accessed.\nFilename: /logs/Event4.log\nError Codes: ( EV2624, FS5 )",
-     "Vexmon Error", IDNO},
+     "Vexmon", IDNO},
     {"event log code as file-system text", 2510, ErrorCategory::Program, 103, ErrorCategory::FileSystem, "/logs/x.log",
      kWarning, IDOK,
      "Unable to read event log.\nThe file is not a valid event log.\nFilename: /logs/x.log\n"
@@ -135,6 +142,40 @@ TEST_F(ErrorBoxTest, ComposesTextTitleAndAnswer)
         EXPECT_EQ(presenter.boxes[0].title, QString::fromUtf8(c.title));
         EXPECT_EQ(presenter.boxes[0].style, c.style);
     }
+}
+
+// The kind a style says decides icon and title, whatever the buttons' default.
+TEST(MessageKindTest, FollowsTheButtonsThenTheIcon)
+{
+    struct Case {
+        unsigned style;
+        MessageKind kind;
+    };
+    constexpr Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, MessageKind::Question},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageKind::Question},
+        {MB_YESNO, MessageKind::Question},
+        {MB_YESNOCANCEL | MB_ICONWARNING, MessageKind::Question},
+        {MB_OK | MB_ICONQUESTION, MessageKind::Question},
+        {MB_OK | MB_ICONINFORMATION, MessageKind::Information},
+        {MB_OK | MB_ICONWARNING, MessageKind::Warning},
+        {MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, MessageKind::Warning},
+        {MB_OK | MB_ICONERROR, MessageKind::Error},
+        {MB_OK, MessageKind::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(messageKind(c.style), c.kind);
+    }
+    EXPECT_EQ(messageTitle(MessageKind::Question, ErrorCategory::Snmp), QStringLiteral("Vexmon"));
+    EXPECT_EQ(messageTitle(MessageKind::Information, ErrorCategory::Program), QStringLiteral("Vexmon"));
+    EXPECT_EQ(messageTitle(MessageKind::Warning, ErrorCategory::Snmp), QStringLiteral("SNMP Error"));
+    EXPECT_EQ(messageTitle(MessageKind::Error, ErrorCategory::Program), QStringLiteral("Vexmon Error"));
+    EXPECT_FALSE(showsErrorCodes(MessageKind::Question, false));
+    EXPECT_TRUE(showsErrorCodes(MessageKind::Question, true));
+    EXPECT_FALSE(showsErrorCodes(MessageKind::Information, false));
+    EXPECT_TRUE(showsErrorCodes(MessageKind::Warning, false));
+    EXPECT_TRUE(showsErrorCodes(MessageKind::Error, false));
 }
 
 TEST_F(ErrorBoxTest, PlainMessageKeepsItsTextAndTakesTheProgramTitle)

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "graphs/graph_chart.h"
+#include "graphs/graph_depth.h"
 #include "ui/gui_application.h"
 
 namespace vexmon {
@@ -145,6 +147,66 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, ::testing::Range(0, kGraphKindCount),
                                  .remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")))
                                  .toStdString();
                          });
+
+// Manhattan and ribbon rows stand beside each other on one floor: a value of a
+// back row reads true against the value axis, and no row leaves the plot and
+// the room kept right of it.
+TEST(GraphChart, RowsReadTrueAgainstTheValueAxisAndStayInThePlot)
+{
+    const QRectF plot(100, 50, 500, 300);
+    for (const int rows : {1, 3, 12}) {
+        SCOPED_TRACE(rows);
+        const qreal room = 128;
+        const RowsGeometry geometry = rowsGeometry(plot, room, rows, 4);
+        EXPECT_EQ(geometry.step.y(), 0) << "a row behind is never raised";
+        EXPECT_GT(geometry.step.x(), 0);
+        EXPECT_LE(geometry.step.x() * (rows - 1) + geometry.depth.x(), room);
+        EXPECT_LT(geometry.depth.y(), 0);
+        EXPECT_LE(-geometry.depth.y(), plot.height() * 0.15);
+    }
+
+    for (const GraphKind kind : {GraphKind::Manhattan, GraphKind::Ribbon}) {
+        SCOPED_TRACE(graphKindName(kind).toStdString());
+        GraphData graph;
+        graph.kind = kind;
+        graph.labels = {"Paper Out", "Link Down", "Cover Open"};
+        graph.series = {{"front", {10, 20, 30}, "#2ca02c"}, {"back", {108, 108, 108}, "#1f77b4"}};
+        QGraphicsScene scene;
+        QChart* chart = createGraphChart(graph).release();
+        scene.addItem(chart);
+        chart->resize(800, 600);
+        QCoreApplication::processEvents();
+        QImage image(800, 600, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(0, 0, 800, 600), QRectF(0, 0, 800, 600));
+        }
+        const QRectF plotArea = chart->plotArea();
+        const qreal valueY = chart->mapToPosition(QPointF(1, 108), chart->series().front()).y();
+        // A Manhattan box's front face starts at the value and goes down; a ribbon's
+        // band starts at the value and goes back (up), its edge hanging below in a darker shade.
+        const QColor own("#1f77b4");
+        int top = image.height();
+        int bottom = -1;
+        QRectF drawn;
+        for (int y = 0; y < static_cast<int>(plotArea.bottom()) + 8; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel == own) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+                if (pixel == own || pixel == QColor("#2ca02c")) drawn |= QRectF(x, y, 1, 1);
+            }
+        }
+        EXPECT_NEAR(kind == GraphKind::Manhattan ? top : bottom, valueY, 2.5) << "108 reads as 108";
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_GE(drawn.top(), plotArea.top());
+        EXPECT_LE(drawn.bottom(), plotArea.bottom() + 1);
+        EXPECT_LE(drawn.right(), plotArea.right() + 800 * 0.16);
+    }
+}
 
 TEST(GraphChart, ValueTipFormat)
 {

@@ -33,6 +33,7 @@
 #include "snmp/loopback_peer.h"
 #include "ui/alert_view.h"
 #include "ui/check_list_box.h"
+#include "ui/commands.h"
 #include "ui/desktop_app.h"
 #include "ui/desktop_test_support.h"
 #include "ui/graph_dlg.h"
@@ -239,6 +240,10 @@ TEST_F(GraphViewTest, EditorChangesAreDrawnAndSurviveSaveAndOpen)
         ASSERT_NE(kinds, nullptr);
         for (int kind = 0; kind < kGraphKindCount; ++kind) {
             EXPECT_EQ(kinds->item(kind)->isEnabled(), !isPieKind(static_cast<GraphKind>(kind))) << kind;
+            // A greyed kind says why.
+            EXPECT_EQ(kinds->item(kind)->toolTip().contains(QLatin1String("one item of each series")),
+                      isPieKind(static_cast<GraphKind>(kind)))
+                << kind;
         }
         editor.titleEdit().setText(QStringLiteral("Paper out, by device"));
         editor.kindBox().setCurrentIndex(static_cast<int>(GraphKind::Line));
@@ -272,6 +277,62 @@ TEST_F(GraphViewTest, EditorChangesAreDrawnAndSurviveSaveAndOpen)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->document().graph(), expected);
     EXPECT_EQ(graphSeriesColour(opened->document().graph(), 1), QColor(0x12, 0x34, 0x56));
+}
+
+// A graph changed in the editor and not saved asks, when its window closes and
+// when the program exits, whether to save: Cancel keeps it, No drops the
+// changes, Yes saves them.
+TEST_F(GraphViewTest, UnsavedChangesAskBeforeTheWindowOrTheProgramCloses)
+{
+    GraphData graph;
+    graph.kind = GraphKind::VerticalBar;
+    graph.labels = {"alpha", "beta"};
+    graph.series = {{"Count", {3, 1}, {}}};
+    const QString file = path(QStringLiteral("kept.gph"));
+    CGraphView* kept = openGraphWindow(*m_frame, std::make_unique<CGraphDocument>(graph, "kept.gph", file));
+    CGraphView* dropped = openGraphWindow(*m_frame, std::make_unique<CGraphDocument>(graph, "Events by Device"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    QMdiArea& workbook = *m_frame->workbook();
+    ASSERT_EQ(workbook.subWindowList().size(), 2);
+    {
+        testing::ScriptedPresenter presenter;
+        m_frame->onCommand(kCmdExit);
+        EXPECT_TRUE(presenter.boxes.empty()) << "nothing changed: no question";
+    }
+    m_frame->show();
+    graph.title = QStringLiteral("Changed");
+    kept->document().setGraph(graph);
+    dropped->document().setGraph(graph);
+    {
+        testing::ScriptedPresenter presenter({IDCANCEL});
+        EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(dropped->parentWidget())->close());
+        m_frame->onCommand(kCmdExit);
+        EXPECT_TRUE(m_frame->isVisible()) << "Cancel keeps the program running";
+        ASSERT_EQ(presenter.boxes.size(), 2u);
+        EXPECT_EQ(presenter.boxes[0].text,
+                  QStringLiteral("The graph \"Events by Device\" has changes that are not saved. Save them?"));
+        EXPECT_EQ(presenter.boxes[0].style, unsigned{MB_YESNOCANCEL | MB_ICONQUESTION});
+        EXPECT_EQ(presenter.boxes[0].title, QStringLiteral("Vexmon"));
+    }
+    {
+        testing::ScriptedPresenter presenter({IDNO});
+        EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(dropped->parentWidget())->close());
+        EXPECT_EQ(presenter.boxes.size(), 1u);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(workbook.subWindowList().size(), 1);
+    {
+        testing::ScriptedPresenter presenter({IDYES});
+        m_frame->onCommand(kCmdExit);
+        ASSERT_EQ(presenter.boxes.size(), 1u);
+        EXPECT_FALSE(m_frame->isVisible());
+    }
+    GraphData saved;
+    QString message;
+    ASSERT_EQ(readGphFile(file, saved, message), GphStatus::Ok) << message.toStdString();
+    EXPECT_EQ(saved.title, QStringLiteral("Changed"));
+    EXPECT_FALSE(kept->document().isModified());
 }
 
 TEST_F(GraphViewTest, PrintDrawsTheGraphOnAPage)

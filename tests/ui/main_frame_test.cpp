@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -29,8 +30,10 @@
 #include "events/trap_msg.h"
 #include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
+#include "ui/commands.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
+#include "ui/mnemonics.h"
 #include "ui/report_view.h"
 #include "ui/tray_icon.h"
 
@@ -116,6 +119,99 @@ TEST_F(MainFrameTest, EveryToolbarButtonHasAPictureOfItsOwnAndATooltip)
         pictures.push_back(picture);
     }
     EXPECT_GE(pictures.size(), 14u);
+}
+
+// Manage Device needs a selected event whose sender is an address; with
+// "Preferences"/"UtilityCommand" set it starts that program with the address.
+TEST_F(MainFrameTest, ManageDeviceRunsTheUtilityCommandForTheSelectedEventsAddress)
+{
+    QAction* command = m_frame->action(kCmdManageDevice);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), QStringLiteral("&Manage Device..."));
+    EXPECT_FALSE(command->isEnabled()) << "nothing selected";
+    m_doc->AddEvent(std::make_unique<CTrap>(event(Clock::now(), QStringLiteral("Lab"), QStringLiteral("192.0.2.7"))));
+    m_doc->AddEvent(std::make_unique<CTrap>(
+        event(Clock::now().addSecs(1), QStringLiteral("Ipx"), QStringLiteral("0000000A-00000C000207"))));
+    ASSERT_EQ(m_view->rowCount(), 2);
+    const auto select = [this](const QString& address) {
+        for (int row = 0; row < m_view->rowCount(); ++row) {
+            if (m_view->model().event(row)->address == address) m_view->list().selectRow(row);
+        }
+        QCoreApplication::processEvents();
+        return m_frame->selectedEventAddress();
+    };
+    EXPECT_EQ(select(QStringLiteral("0000000A-00000C000207")), QStringLiteral("0000000A-00000C000207"));
+    EXPECT_FALSE(command->isEnabled()) << "an IPX address has no page";
+    EXPECT_EQ(select(QStringLiteral("192.0.2.7")), QStringLiteral("192.0.2.7"));
+    EXPECT_TRUE(command->isEnabled());
+
+    const QString marker = path(QStringLiteral("opened-192.0.2.7"));
+    openSettingsStore()->setValue(QStringLiteral("Preferences/UtilityCommand"),
+                                  QStringLiteral("/usr/bin/touch \"%1/opened-%a\"").arg(m_dir.path()));
+    testing::ScriptedPresenter presenter;
+    command->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_TRUE(presenter.boxes.empty());
+
+    openSettingsStore()->setValue(QStringLiteral("Preferences/UtilityCommand"), QStringLiteral("\"\" %a"));
+    command->trigger();
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("management page or program")));
+}
+
+// One mnemonic per letter in every menu and on the menu bar, one command per
+// shortcut, and the desktop's standard keys: Ctrl+A stays Select All.
+TEST_F(MainFrameTest, EveryMenuHasOneMnemonicPerLetterAndEachShortcutOneCommand)
+{
+    // The check itself finds a clash.
+    EXPECT_EQ(testing::mnemonicClashes({"Sa&ve As...", "&Open", "Print Pre&view", "Fish && &Chips"}),
+              QStringList{"v: Sa&ve As..., Print Pre&view"});
+    EXPECT_EQ(testing::mnemonicOf("Fish && &Chips"), u'c');
+
+    m_frame->setReportNames({"Events by Device", "Events by Name", "Events by Day"});
+    EXPECT_EQ(testing::menuBarClashes(*m_frame->menuBar()), QStringList{});
+    struct Case {
+        int command;
+        QKeySequence::StandardKey key;
+    };
+    constexpr Case cases[] = {
+        {kCmdOpen, QKeySequence::Open},
+        {kCmdSave, QKeySequence::Save},
+        {kCmdSaveAs, QKeySequence::SaveAs},
+        {kCmdPrint, QKeySequence::Print},
+        {kCmdFind, QKeySequence::Find},
+        {kCmdExit, QKeySequence::Quit},
+        {kCmdPreferences, QKeySequence::Preferences},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(m_frame->action(c.command)->text().toStdString());
+        EXPECT_EQ(m_frame->action(c.command)->shortcut(), QKeySequence(c.key));
+    }
+    const QKeySequence selectAll(QKeySequence::SelectAll);
+    for (QAction* command : m_frame->findChildren<QAction*>()) {
+        EXPECT_NE(command->shortcut(), selectAll) << command->text().toStdString();
+    }
+}
+
+TEST(FirstWindowGeometryTest, TwoThirdsOfTheFreeAreaInItsMiddle)
+{
+    struct Case {
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {320, 180, 1280, 720}},
+        {{0, 32, 2560, 1408}, {427, 267, 1706, 938}},     // a panel at the top
+        {{1920, 0, 1200, 1920}, {2120, 320, 800, 1280}},  // the second, upright screen
+        {{0, 0, 800, 600}, {80, 60, 640, 480}},           // never smaller than 640 by 480
+        {{0, 0, 600, 400}, {0, 0, 600, 400}},             // nor larger than the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.available.width() << "x" << c.available.height());
+        const QRect placed = firstWindowGeometry(c.available);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.available.contains(placed));
+    }
 }
 
 TEST_F(MainFrameTest, PermanentWindowRefusesToCloseAndCloseAllKeepsIt)
@@ -303,6 +399,8 @@ TEST_F(MainFrameTest, TheDescriptionFillsTheListUntilTheUserSizesIt)
     view.resize(1600, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(list.columnWidth(2), 250);
+    // The last column takes the room instead: no empty band at the right.
+    EXPECT_EQ(columnsWidth(), list.viewport()->width());
 }
 
 TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
@@ -313,6 +411,10 @@ TEST_F(MainFrameTest, ANewListStartsWithTheLastClosedListsWidthsAndSort)
     list.setColumnWidth(1, 157);
     EXPECT_EQ(list.sortColumn(), 2);
     EXPECT_EQ(list.sortDirection(), 1);
+    // The description fills the room: not a width to keep.
+    list.writeListState();
+    EXPECT_FALSE(openSettingsStore()->contains(QStringLiteral("ColumnWidths/Description")));
+    list.setColumnWidth(2, 333);
     const int descriptionWidth = list.columnWidth(2);
     m_tester.reset();
     m_frame.reset();
@@ -349,7 +451,6 @@ TEST_F(MainFrameTest, RightClickOnARowSelectsOnlyItAndElsewhereOpensNoMenu)
 {
     addEvents(3);
     CMainList& list = m_view->list();
-    list.setColumnWidth(2, 200);  // sized by the user: the columns leave room at the right
     // The frame would open its menu modally; the test only listens.
     QObject::disconnect(&list, &CMainList::contextMenuRequested, m_frame.get(), nullptr);
     QSignalSpy menus(&list, &CMainList::contextMenuRequested);
@@ -361,10 +462,7 @@ TEST_F(MainFrameTest, RightClickOnARowSelectsOnlyItAndElsewhereOpensNoMenu)
     ASSERT_EQ(menus.size(), 1);
     EXPECT_EQ(list.selectedRowsInOrder(), std::vector<int>{1});
 
-    int columnsWidth = 0;
-    for (int column = 0; column < kEventColumnCount; ++column) columnsWidth += list.columnWidth(column);
-    ASSERT_LT(columnsWidth + 10, list.viewport()->width());
-    QTest::mousePress(list.viewport(), Qt::RightButton, {}, QPoint(columnsWidth + 5, row1.center().y()));
+    // The last column reaches the right edge; below the last row there is no row.
     QTest::mousePress(list.viewport(), Qt::RightButton, {}, QPoint(10, list.viewport()->height() - 3));
     EXPECT_EQ(menus.size(), 1);
 }

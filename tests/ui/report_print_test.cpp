@@ -1,14 +1,18 @@
-// Printing a list to PDF, read back with pdftotext: headings and "Page N" on
-// every page, cells cut with "...", more than twenty columns, a page too small
-// for a body line, columns without width, selected items and page ranges.
+// Printing a list to PDF, read back with pdftotext: the title, the time
+// printed, the headings and "Page N of M" on every page, long cells wrapped,
+// more than twenty columns, a page too small for a body line, columns without
+// width, selected items and page ranges.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "base/clock.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "ui/gui_application.h"
@@ -66,19 +70,25 @@ std::vector<QStringList> numberedRows(int count)
     return rows;
 }
 
-TEST_F(ReportPrintTest, HeadingsAndPageNumberOnEveryPage)
+TEST_F(ReportPrintTest, TitleTimeHeadingsAndPageNOfMOnEveryPage)
 {
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     CReport report;
-    report.ResetPrintJob(5);
+    report.ResetPrintJob(5, QStringLiteral("Events by Device - Event1.log"));
+    Clock::setFixed(QDateTime());
     report.loadLines({"Device", "Events"}, {200, 80}, numberedRows(120));
     const QStringList pages = printedPages(report);
     ASSERT_GT(pages.size(), 2);
+    EXPECT_EQ(report.pageCount(), pages.size());
+    const QString printed = QLocale().toString(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QLocale::ShortFormat);
     int next = 1;
     for (qsizetype page = 0; page < pages.size(); ++page) {
         SCOPED_TRACE(page + 1);
+        EXPECT_TRUE(pages[page].contains(QLatin1String("Events by Device - Event1.log"))) << pages[page].toStdString();
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Printed ") + printed));
         EXPECT_TRUE(pages[page].contains(QLatin1String("Device"))) << pages[page].toStdString();
         EXPECT_TRUE(pages[page].contains(QLatin1String("Events")));
-        EXPECT_TRUE(pages[page].contains(QStringLiteral("Page %1").arg(page + 1)));
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size())));
         // Every row once, in order, across the pages.
         for (qsizetype at = pages[page].indexOf(QStringLiteral("Device%1 ").arg(next)); at >= 0;
              at = pages[page].indexOf(QStringLiteral("Device%1 ").arg(next), at)) {
@@ -89,22 +99,52 @@ TEST_F(ReportPrintTest, HeadingsAndPageNumberOnEveryPage)
     EXPECT_EQ(report.pointSize(), 16);
 }
 
-TEST_F(ReportPrintTest, CellsTooLongForTheirColumnEndInDots)
+TEST(WrapTextTest, BreaksAtBlanksThenInsideWordsAndLosesNothing)
+{
+    const QFontMetrics metrics(QFont(QStringLiteral("Times New Roman"), 10));
+    const int width = metrics.horizontalAdvance(QStringLiteral("Printer on port"));
+    struct Case {
+        const char* text;
+        QStringList expected;  // empty: only checked for widths and words
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"Online", {"Online"}},
+        {"Printer on port 1 (PORT1) is Offline", {"Printer on port", "1 (PORT1) is", "Offline"}},
+        {"  blanks   between  ", {}},
+        {"123456789012345678901234567890123456789012345678901234567890", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QStringList lines = wrapText(QString::fromUtf8(c.text), width, metrics);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(lines, c.expected);
+        }
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString::fromUtf8(c.text).remove(u' '));
+    }
+    EXPECT_GT(
+        wrapText(QStringLiteral("123456789012345678901234567890123456789012345678901234567890"), width, metrics).size(),
+        1);
+    // A column narrower than one character still ends, a character a line.
+    EXPECT_EQ(wrapText(QStringLiteral("abc"), 1, metrics), (QStringList{"a", "b", "c"}));
+}
+
+// A long description wraps within its column onto the row's next lines: every
+// word is printed, none is cut off, and the next row starts below it.
+TEST_F(ReportPrintTest, CellsTooLongForTheirColumnWrap)
 {
     CReport report;
     report.ResetPrintJob(2);
-    const QString longText = QStringLiteral("An extraordinarily long device name that cannot fit");
-    report.loadLines({"Device", "A heading far too long for its column", "Events"}, {40, 20, 300},
-                     {{longText, "12345678901234567890", "9"}});
+    const QString longText = QStringLiteral("Printer on port 1 (PORT1) is paused because its cover is open");
+    report.loadLines({"Device", "Description", "Events"}, {60, 60, 300},
+                     {{"Print Server 7", longText, "9"}, {"Hub", "Link up", "3"}});
     const QStringList pages = printedPages(report);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_FALSE(pages[0].contains(longText));
-    EXPECT_FALSE(pages[0].contains(QLatin1String("12345678901234567890")));
-    EXPECT_GE(pages[0].count(QLatin1String("...")), 3) << pages[0].toStdString();
-    EXPECT_TRUE(pages[0].contains(QLatin1String("Events")));
-    for (const QString& cell : report.lines().front().split(u'\t').mid(0, 2)) {
-        EXPECT_TRUE(cell.endsWith(QLatin1String("..."))) << cell.toStdString();
-    }
+    EXPECT_FALSE(pages[0].contains(QLatin1String("..."))) << pages[0].toStdString();
+    for (const QString& word : longText.split(u' ')) EXPECT_TRUE(pages[0].contains(word)) << word.toStdString();
+    EXPECT_GT(pages[0].indexOf(QLatin1String("Hub")), pages[0].indexOf(QLatin1String("cover")));
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Server")));
 }
 
 TEST_F(ReportPrintTest, EveryColumnBeyondTheTwentiethHasItsPlace)
@@ -181,8 +221,8 @@ TEST_F(ReportPrintTest, SelectedItemsAndAPageRange)
     ranged.loadLines({"Device", "Events"}, {200, 80}, numberedRows(200));
     const QStringList pages = printedPages(ranged, QPageSize(QPageSize::A4), 2, 3);
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(QLatin1String("Page 2")));
-    EXPECT_TRUE(pages[1].contains(QLatin1String("Page 3")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 2 of %1").arg(ranged.pageCount())));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 3 of %1").arg(ranged.pageCount())));
     EXPECT_FALSE(pages[0].contains(QLatin1String("Device1 ")));
 }
 

@@ -131,12 +131,23 @@ TEST_F(ReportViewTest, MenuReportOverTheCacheSortsWithTotalsLast)
     CReportView* view = m_reports->runOnEventWindow(report, *m_view);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(m_frame->workbook()->activeSubWindow()->windowTitle(),
-              QStringLiteral("Report 0 - ") + m_doc->log().GetFileName());
+              QStringLiteral("Report 0 - cached events of ") + m_doc->log().GetFileName());
     EXPECT_EQ(view->document().dateTimeFlag(), 0);
     CRptListCtrl& list = view->list();
     QAbstractItemModelTester tester(&list.reportModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(reportText(list.table(), ReportTextForm::Tab),
               QByteArray("Device\tEvents\tBytes\nAlpha\t1\t7\nHub\t2\t5\nPrint Server 7\t1\t10\nTotals\t4\t22\n"));
+    // Every column fits its heading and cells; the last one takes the rest of the row.
+    const ReportTable& shown = list.table();
+    for (std::size_t column = 0; column < shown.columns.size(); ++column) {
+        SCOPED_TRACE(column);
+        const int width = list.columnWidth(static_cast<int>(column));
+        EXPECT_GT(width, list.fontMetrics().horizontalAdvance(shown.columns[column].heading));
+        for (const QStringList& row : shown.rows) {
+            EXPECT_GT(width, list.fontMetrics().horizontalAdvance(row[static_cast<qsizetype>(column)]));
+        }
+    }
+    EXPECT_TRUE(list.horizontalHeader()->stretchLastSection());
 
     struct Click {
         int column;
@@ -261,7 +272,7 @@ TEST_F(ReportViewTest, WizardReportOverFilesAndFoldersCountsEachFileOnce)
     ScriptedPresenter presenter({IDYES});
     CReportView* view = m_reports->runOnReportLogs();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(m_frame->workbook()->activeSubWindow()->windowTitle(), QStringLiteral("Report 0"));
+    EXPECT_EQ(m_frame->workbook()->activeSubWindow()->windowTitle(), QStringLiteral("Report 0 - a.log and 1 more log"));
     EXPECT_EQ(view->document().dateTimeFlag(), 1);
     EXPECT_EQ(reportText(view->list().table(), ReportTextForm::Tab),
               QByteArray("Day\tEvents\n5/6/24\t1\n5/7/24\t1\nTotals\t2\n"));

@@ -18,7 +18,9 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "base/scripted_presenter.h"
 #include "base/wait_event.h"
@@ -33,6 +35,7 @@
 #include "ui/config_trap_page.h"
 #include "ui/filter_sheets.h"
 #include "ui/gui_application.h"
+#include "ui/mnemonics.h"
 
 namespace vexmon {
 namespace {
@@ -76,6 +79,27 @@ protected:
     CWaitEvent m_wait;
     std::unique_ptr<CAlertDoc> m_doc;
 };
+
+// Each page of the settings sheets, with the sheet's buttons, and Preferences:
+// one mnemonic per letter.
+TEST_F(SettingsPagesTest, EveryPageHasOneMnemonicPerLetter)
+{
+    CLogSheet logSheet(m_config, m_doc.get());
+    CViewSheet viewSheet(m_config);
+    for (CPropertySheet* sheet : std::initializer_list<CPropertySheet*>{&logSheet, &viewSheet}) {
+        sheet->show();
+        for (int i = 0; i < sheet->pageCount(); ++i) {
+            ASSERT_TRUE(sheet->SetActivePage(i));
+            SCOPED_TRACE(sheet->windowTitle().toStdString() + " page " + std::to_string(i));
+            const QStringList texts = testing::shownMnemonicTexts(*sheet);
+            EXPECT_GT(texts.size(), 2);
+            EXPECT_EQ(testing::mnemonicClashes(texts), QStringList{});
+        }
+    }
+    CConfigPrefsDlg preferences(m_config, {true, false, false});
+    preferences.show();
+    EXPECT_EQ(testing::mnemonicClashes(testing::shownMnemonicTexts(preferences)), QStringList{});
+}
 
 TEST_F(SettingsPagesTest, LogPageEnablesOnlyTheChosenPolicysField)
 {
@@ -158,7 +182,7 @@ TEST_F(SettingsPagesTest, NewDirectoryWithoutRollingTakesEffectAtTheNextRoll)
     ASSERT_TRUE(page.OnKillActive());
     page.OnApply();
     ASSERT_EQ(presenter.boxes.size(), 1u);
-    EXPECT_TRUE(mentions(presenter, "EV2628"));
+    EXPECT_TRUE(mentions(presenter, "take effect the next time the event log rolls"));
     EXPECT_EQ(m_config.LogFileDirectory, next);
     EXPECT_EQ(m_doc->log().GetFilePath(), path(QStringLiteral("Event1.log"))) << "the log stays where it is";
     ASSERT_EQ(m_doc->RollActiveLog(), 0);
@@ -172,7 +196,7 @@ TEST_F(SettingsPagesTest, LogButtonsActOnTheActiveLog)
     {
         ScriptedPresenter cancel({IDCANCEL});
         page.deleteButton()->click();
-        EXPECT_TRUE(mentions(cancel, "EV2623"));
+        EXPECT_TRUE(mentions(cancel, "permanently remove all the events"));
         EXPECT_GT(m_doc->log().GetEventCount(), 0);
     }
     {
@@ -190,7 +214,7 @@ TEST_F(SettingsPagesTest, LogButtonsActOnTheActiveLog)
     {
         ScriptedPresenter cancel({IDCANCEL});
         page.resetButton()->click();
-        EXPECT_TRUE(mentions(cancel, "EV2629"));
+        EXPECT_TRUE(mentions(cancel, "sets the log number back to one"));
         ASSERT_EQ(m_doc->RollActiveLog(), 0);
         EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event3.log")) << "Cancel resets nothing";
     }
@@ -453,7 +477,8 @@ TEST_F(DevicePageTest, AddOrUpdateDeviceThroughItsSource)
     presenter.boxes.clear();
     typeAddress("10.0.0.1");
     page.addDeviceButton()->click();
-    EXPECT_TRUE(mentions(presenter, "EV2631"));
+    // A question (OK or Cancel) with no cause behind it: its text, without codes.
+    EXPECT_TRUE(mentions(presenter, "already contained in the device list"));
     EXPECT_EQ(page.edit().device(0).Name, QStringLiteral("lab 2"));
     EXPECT_EQ(page.availableTree()->topLevelItem(0)->childCount(), 4);
 }
@@ -491,6 +516,9 @@ TEST(AddDeviceDialogTest, IpAddressIsCheckedOnOk)
     }
     CIpAddDeviceDlg dialog;
     EXPECT_EQ(dialog.addressField()->maxLength(), 15);
+    // Wide enough for its whole title beside the title bar's buttons, not "Add/U...Device".
+    dialog.show();
+    EXPECT_GT(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
 }
 
 TEST(AddDeviceDialogTest, IpxFieldsArePaddedHexadecimal)

@@ -16,11 +16,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "base/data_files.h"
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
+#include "base/user_data_home.h"
 #include "base/wait_event.h"
 #include "eventlog/alert_doc.h"
 #include "eventlog/log_test_support.h"
@@ -67,6 +70,18 @@ TEST_F(UnknownTrapsWindowTest, ListsTheTrapsAndMakesADefinitionAfterARefusedText
     UnknownTrapsWindow window(inbox, m_config.TrapDefs, trapDef());
     QAbstractItemModelTester tester(window.table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     window.show();
+    const auto countShown = [&window](const QString& text) {
+        const QList<QLabel*> labels = window.findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [&text](const QLabel* label) { return label->text() == text; });
+    };
+    EXPECT_TRUE(countShown(QStringLiteral("1 unknown trap since the start, 1 shown")));
+    // The first trap fits the columns to their texts: neither the time nor the OID is cut.
+    for (const int column : {UnknownTrapModel::Time, UnknownTrapModel::TrapOid}) {
+        EXPECT_GE(window.table()->columnWidth(column),
+                  static_cast<const QAbstractItemView*>(window.table())->sizeHintForColumn(column))
+            << column;
+    }
     record(inbox, 2);
     const QAbstractItemModel& model = *window.table()->model();
     ASSERT_EQ(model.rowCount(), 2);
@@ -155,10 +170,14 @@ TEST_F(UnknownTrapsWindowTest, TheFrameCountsUnknownTrapsAndOpensTheWindowFromTh
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.unknownTrapsPaneText(), QStringLiteral("Unknown: 2"));
 
+    const testing::UserDataHome home(path(QStringLiteral("home")));
     frame.onCommand(kCmdUnknownTraps);
     ASSERT_NE(frame.unknownTrapsWindow(), nullptr);
     EXPECT_TRUE(frame.unknownTrapsWindow()->isVisible());
     EXPECT_EQ(frame.unknownTrapsWindow()->table()->model()->rowCount(), 2);
+    // New definitions go to the user's own file, never to the shipped one.
+    EXPECT_EQ(frame.unknownTrapsWindow()->definitionFile(), userDataFile(QStringLiteral("trapdef.ini")));
+    EXPECT_TRUE(frame.unknownTrapsWindow()->definitionFile().startsWith(path(QStringLiteral("home/"))));
 }
 
 TEST_F(UnknownTrapsWindowTest, PreferencesKeepTheStormLimitAndTheUnknownTrapPrinting)

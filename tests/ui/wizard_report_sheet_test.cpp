@@ -15,6 +15,7 @@
 #include "ui/config_dev_page.h"
 #include "ui/config_trap_page.h"
 #include "ui/gui_application.h"
+#include "ui/mnemonics.h"
 #include "ui/wizard_report_sheet.h"
 
 namespace vexmon {
@@ -98,6 +99,24 @@ TEST_F(WizardReportSheetTest, PagesComeInOrderAndNextWalksThemAll)
     EXPECT_EQ(wizard.currentPage(), &wizard.reportsPage()) << "Next on the last page goes nowhere";
     EXPECT_TRUE(presenter.boxes.empty());
     EXPECT_FALSE(wizard.dateTimePage().notesBox()->isVisibleTo(&wizard)) << "the report's own date and time page";
+}
+
+// On each page, the page's controls and the wizard's buttons take one letter each
+// (Alt+N is Next, not a choice of the devices page).
+TEST_F(WizardReportSheetTest, EveryPageHasOneMnemonicPerLetterWithTheWizardsButtons)
+{
+    CWizardReportSheet wizard(m_config);
+    wizard.logsPage().folders().setPaths({QStringLiteral("/logs")});
+    wizard.show();
+    testing::ScriptedPresenter presenter;
+    for (int step = 0; step < wizard.pageIds().size(); ++step) {
+        SCOPED_TRACE(wizard.currentPage()->title().toStdString());
+        const QStringList texts = testing::shownMnemonicTexts(wizard);
+        EXPECT_GT(texts.size(), 2);
+        EXPECT_EQ(testing::mnemonicClashes(texts), QStringList{});
+        wizard.next();
+    }
+    EXPECT_TRUE(presenter.boxes.empty());
 }
 
 TEST_F(WizardReportSheetTest, DateTimePageRefusesAStartAfterTheEndUntilMended)

@@ -187,7 +187,7 @@ bool reportShots(CMainFrame& frame, const QDir& out)
     QPrintPreviewDialog preview(&printer, &frame);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [view](QPrinter* target) {
         CReport report;
-        report.ResetPrintJob(2);
+        report.ResetPrintJob(2, view->windowTitle());
         report.LoadListForPrint(view->list(), false);
         printReport(report, *target);
     });
