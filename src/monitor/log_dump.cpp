@@ -81,9 +81,9 @@ int salvageLog(CConfig& config, const QString& path, HSNMP_SESSION session, std:
     return 0;
 }
 
-}  // namespace
-
-int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out)
+// Reads each log through `read` with one decode session for all; 1 when there is no session.
+int eachLog(const QStringList& paths, CConfig& config, std::FILE* out,
+            int (*read)(CConfig&, const QString&, HSNMP_SESSION, std::FILE*))
 {
     const DecodeSession session;
     if (session.handle() == 0) {
@@ -92,8 +92,15 @@ int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out)
         return 1;
     }
     int status = 0;
-    for (const QString& path : paths) status |= salvageLog(config, path, session.handle(), out);
+    for (const QString& path : paths) status |= read(config, path, session.handle(), out);
     return status;
+}
+
+}  // namespace
+
+int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out)
+{
+    return eachLog(paths, config, out, salvageLog);
 }
 
 int salvageLogInto(const QString& path, const QString& into)
@@ -135,14 +142,7 @@ int salvageLogInto(const QString& path, const QString& into)
 
 int dumpLogs(CConfig& config, const QStringList& paths, std::FILE* out)
 {
-    const DecodeSession session;
-    if (session.handle() == 0) {
-        ShowErrorBox(kStrReadLogError, ErrorCategory::Program, SnmpGetLastError(0), ErrorCategory::Snmp, QString(),
-                     MB_OK | MB_ICONWARNING);
-        return 1;
-    }
-    int status = 0;
-    for (const QString& path : paths) status |= dumpLog(config, path, session.handle(), out);
+    const int status = eachLog(paths, config, out, dumpLog);
     std::fflush(out);
     return status;
 }
