@@ -191,6 +191,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
         dateTime.clear();
     }
     address = msg.sourceAddress();
+    relayAddress = msg.relayAddress();
     community = msg.community();
     portSet = portSetOf(msg);
     return 0;
@@ -210,6 +211,7 @@ void CTrap::makeNote(int kind, const QDateTime& time)
     severityText = loadString(kStrSeverityNote);
     community.clear();
     address.clear();
+    relayAddress.clear();
     portSet = 0;
     rawMessage.clear();
 }

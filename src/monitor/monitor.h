@@ -143,6 +143,8 @@ public:
     // The SNMPv3 users file read again and given to the engine (after an edit);
     // what is wrong with it is shown. The file's path.
     QString reloadUsmUsers();
+    // The SNMPv3 users file in use.
+    QString usmUsersFile() const;
     // The receiver closed, the engine ended. Safe to call again.
     void shutdown();
     // The headless exit, as the tray's Exit: note, settings, shutdown.
