@@ -84,7 +84,7 @@ struct TransportOptions {
 struct TransportOverrides {
     std::optional<std::uint16_t> trapPort;
     std::optional<QString> listenAddress;
-    std::optional<QString> usmUsersFile;  // --usm-users
+    std::optional<QString> usmUsersFile{};  // --usm-users
 };
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides);
