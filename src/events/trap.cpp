@@ -175,6 +175,7 @@ int CTrap::fill(const CTrapMsg& msg, const QDateTime& time, const QString& devic
         dateTime.clear();
     }
     address = msg.sourceAddress();
+    relayAddress = msg.relayAddress();
     community = msg.community();
     portSet = portSetOf(msg);
     return 0;
@@ -194,6 +195,7 @@ void CTrap::makeNote(int kind, const QDateTime& time)
     severityText = loadString(kStrSeverityNote);
     community.clear();
     address.clear();
+    relayAddress.clear();
     portSet = 0;
     rawMessage.clear();
 }

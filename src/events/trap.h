@@ -66,6 +66,7 @@ public:
     QString description;
     QString severityText;
     QString address;
+    QString relayAddress;  // the relay that passed the notification on (snmpTrapAddress.0); empty: none
     PortSet portSet = 0;
     QByteArray rawMessage;  // the message as received, at most 1408 octets; empty for notes
 

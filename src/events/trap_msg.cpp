@@ -219,6 +219,7 @@ void CTrapMsg::resetBindings()
         if (binding.syntax() != SNMP_SYNTAX_NULL) binding.setNull();
     }
     m_bindingCount = kCapacity;
+    m_relayAddress.clear();
 }
 
 int CTrapMsg::receiveTrap()
@@ -250,7 +251,24 @@ int CTrapMsg::receiveTrap()
         ++m_counters.unusable;
         return completed;
     }
+    takeForwardedAddress();
     return 0;
+}
+
+void CTrapMsg::takeForwardedAddress()
+{
+    static constexpr smiUINT32 kSnmpTrapAddress[] = {1, 3, 6, 1, 6, 3, 18, 1, 3, 0};
+    const smiOID name{static_cast<smiUINT32>(std::size(kSnmpTrapAddress)), const_cast<smiUINT32*>(kSnmpTrapAddress)};
+    m_relayAddress.clear();
+    for (int i = 0; i < m_bindingCount; ++i) {
+        if (syntax(i) != SNMP_SYNTAX_IPADDR || !binding(i).name().equals(name)) continue;
+        const smiOCTETS& agent = binding(i).value().value.string;
+        if (agent.len != 4) return;
+        m_relayAddress = m_sourceAddress;
+        m_sourceAddress =
+            QStringLiteral("%1.%2.%3.%4").arg(agent.ptr[0]).arg(agent.ptr[1]).arg(agent.ptr[2]).arg(agent.ptr[3]);
+        return;
+    }
 }
 
 int CTrapMsg::completeNotification()

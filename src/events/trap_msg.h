@@ -137,6 +137,9 @@ public:
     HSNMP_SESSION sessionHandle() const { return m_session ? m_session->handle() : 0; }
     const QString& sourceAddress() const { return m_sourceAddress; }
     const QString& community() const { return m_community; }
+    // The relay's address when the notification named its agent in snmpTrapAddress.0
+    // (then sourceAddress is the agent's); empty otherwise.
+    const QString& relayAddress() const { return m_relayAddress; }
     int bindingCount() const { return m_bindingCount; }
     int count() const override { return m_bindingCount; }
     const ReceiverCounters& counters() const { return m_counters; }
@@ -162,12 +165,16 @@ private:
     // converted v1 trap, which the definitions' texts count on. 0, or
     // kSnmpTooManyBindings when no binding is left for it.
     int completeNotification();
+    // A notification passed on by a relay or proxy names its agent in
+    // snmpTrapAddress.0: the agent becomes the source, the relay is kept.
+    void takeForwardedAddress();
 
     CConfig& m_config;
     std::unique_ptr<snmp::SnmpSession> m_session;
     snmp::SnmpTarget m_target;
     QString m_sourceAddress;
     QString m_community;
+    QString m_relayAddress;
     int m_bindingCount = kCapacity;
     std::unique_ptr<HostNameResolver> m_resolver;
     QHash<QString, QDateTime> m_failedLookups;  // address -> local time of the failed lookup

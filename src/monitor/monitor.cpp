@@ -7,6 +7,7 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "config/usm_users.h"
 #include "monitor/usm_setup.h"
 #include "snmp/snmpapi.h"
 
@@ -153,6 +154,11 @@ void Monitor::startNetwork()
     const UsmSetup setup = applyUsmUsers(*store, m_overrides.usmUsersFile, true);
     m_usmUsers = setup.users;
     for (const QString& message : setup.messages) ShowMessageText(message, MB_OK | MB_ICONWARNING);
+}
+
+QString Monitor::usmUsersFile() const
+{
+    return usmUsersFilePath(*openSettingsStore(), m_overrides.usmUsersFile);
 }
 
 QString Monitor::reloadUsmUsers()

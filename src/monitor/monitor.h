@@ -81,7 +81,7 @@ struct TransportOptions {
 struct TransportOverrides {
     std::optional<std::uint16_t> trapPort;
     std::optional<QString> listenAddress;
-    std::optional<QString> usmUsersFile;  // --usm-users
+    std::optional<QString> usmUsersFile{};  // --usm-users
 };
 
 TransportOptions readTransportOptions(const QSettings& store, const TransportOverrides& overrides);
@@ -140,6 +140,8 @@ public:
     // The SNMPv3 users file read again and given to the engine (after an edit);
     // what is wrong with it is shown. The file's path.
     QString reloadUsmUsers();
+    // The SNMPv3 users file in use.
+    QString usmUsersFile() const;
     // The receiver closed, the engine ended. Safe to call again.
     void shutdown();
     // The headless exit, as the tray's Exit: note, settings, shutdown.

@@ -17,10 +17,12 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "config/config.h"
+#include "config/usm_users.h"
 #include "events/trap_msg.h"
 #include "monitor/storm_guard.h"
 #include "monitor/unknown_traps.h"
 #include "ui/help_window.h"
+#include "ui/usm_users_dlg.h"
 
 namespace vexmon {
 namespace {
@@ -116,6 +118,13 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     m_acceptV2c = new QCheckBox(tr("Accept SNMP&v2c traps and informs"), this);
     m_acceptV2c->setChecked(config.AcceptV2c != 0);
     arrivalsLayout->addWidget(noted(m_acceptV2c, tr("(Informs are acknowledged to their sender)"), this), 2, 0, 1, 2);
+    m_usmUsers = new QPushButton(tr("SNMPv3 &Users..."), this);
+    arrivalsLayout->addWidget(m_usmUsers, 3, 0, Qt::AlignLeft);
+    connect(m_usmUsers, &QPushButton::clicked, this, [this] {
+        const QString path =
+            m_usmUsersFile.isEmpty() ? usmUsersFilePath(*openSettingsStore(), std::nullopt) : m_usmUsersFile;
+        if (CUsmUsersDlg(path, this).exec() == QDialog::Accepted) emit usmUsersChanged();
+    });
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);

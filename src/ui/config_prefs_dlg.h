@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -47,6 +48,14 @@ public:
     QSpinBox* stormLimitBox() const { return m_stormLimit; }
     QCheckBox* printUnknownBox() const { return m_printUnknown; }
     QCheckBox* acceptV2cBox() const { return m_acceptV2c; }
+    QPushButton* usmUsersButton() const { return m_usmUsers; }
+
+    // The SNMPv3 users file that "SNMPv3 Users..." edits (the monitor's).
+    void setUsmUsersFile(const QString& path) { m_usmUsersFile = path; }
+
+signals:
+    // The SNMPv3 users file was written.
+    void usmUsersChanged();
 
 private:
     void showProtocol(bool ipx);
@@ -64,6 +73,8 @@ private:
     QSpinBox* m_stormLimit = nullptr;
     QCheckBox* m_printUnknown = nullptr;
     QCheckBox* m_acceptV2c = nullptr;
+    QPushButton* m_usmUsers = nullptr;
+    QString m_usmUsersFile;
 };
 
 }  // namespace vexmon

@@ -258,6 +258,8 @@ void DesktopApp::OnPreferences()
     config.Modified = false;
     CConfigPrefsDlg dialog(config, {(flags & kNetUdp) != 0, (flags & kNetIpx) != 0, (flags & kNetNetWareClient) != 0},
                            m_frame.get());
+    dialog.setUsmUsersFile(m_monitor.usmUsersFile());
+    connect(&dialog, &CConfigPrefsDlg::usmUsersChanged, this, [this] { m_monitor.reloadUsmUsers(); });
     if (dialog.exec() != QDialog::Accepted) return;
     m_monitor.arrival().setStormLimit(readInt(*openSettingsStore(), QString::fromLatin1(kStormLimitKey), 0));
     applyTrayPreference(*m_frame, config.SystemTray != 0);

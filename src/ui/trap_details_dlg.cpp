@@ -28,7 +28,9 @@ TrapDetailsTexts detailsOf(const CTrap& event)
     }
     texts.dateTime = event.dateTime;
     texts.device = event.device;
-    texts.address = event.address;
+    texts.address = event.relayAddress.isEmpty()
+                        ? event.address
+                        : CTrapDetailsDlg::tr("%1 (relayed by %2)").arg(event.address, event.relayAddress);
     texts.severity = event.severityText;
     texts.description = event.description;
     return texts;

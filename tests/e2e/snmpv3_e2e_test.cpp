@@ -73,7 +73,7 @@ protected:
 
     // snmptrap or snmpinform -v 3 with authPriv; its exit status.
     int send(const char* tool, std::uint16_t port, const std::string& user, const char* auth, const char* priv,
-             const char* authSecret)
+             const char* authSecret, const std::vector<std::string>& more = {})
     {
         const fs::path persistent = m_dir.path() / ("net-snmp-" + std::to_string(++m_sent));
         fs::create_directory(persistent);
@@ -99,6 +99,7 @@ protected:
                                            "2",
                                            "127.0.0.1:" + std::to_string(port)};
         arguments.insert(arguments.end(), kPaperOut.begin(), kPaperOut.end());
+        arguments.insert(arguments.end(), more.begin(), more.end());
         Child child(arguments, m_dir.path() / "net-snmp.log");
         return child.wait();
     }
@@ -161,6 +162,19 @@ TEST_F(SnmpV3Test, TrapAndInformBecomeEventsRefusalsAreCountedAndNoSecretIsWritt
         }
     }
     for (const char* secret : {kAuthSecret, kPrivSecret}) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+}
+
+// A relay's notification names its agent in snmpTrapAddress.0: the event is the agent's.
+TEST_F(SnmpV3Test, ForwardedTrapShowsItsAgent)
+{
+    const std::uint16_t port = snmp::test::freePort();
+    auto monitor = startMonitor(port);
+    ASSERT_TRUE(monitor->awaitError(kListening, kBound)) << monitor->error();
+    EXPECT_EQ(send("snmptrap", port, "ops", "SHA-256", "AES", kAuthSecret, {"1.3.6.1.6.3.18.1.3.0", "a", "192.0.2.7"}),
+              0);
+    ASSERT_TRUE(monitor->awaitOutputLines(2, kBound)) << monitor->output() << monitor->error();
+    EXPECT_EQ(monitor->terminate(kBound), 0) << monitor->error();
+    EXPECT_EQ(withoutTime(monitor->outputLines()[1]), "192.0.2.7\tPaper out on port 2 (LPT2)\tUrgent\t192.0.2.7");
 }
 
 TEST_F(SnmpV3Test, UsersFileOthersMayReadIsRefusedAndNoV3UserIsAccepted)

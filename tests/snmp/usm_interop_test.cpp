@@ -235,6 +235,8 @@ TEST_F(UsmInteropTest, TrapsOfEveryProtocolAndLevelArriveWithNamedAndUnnamedEngi
         users.push_back(userOf(c, c.user + "-named", kSenderEngineHex));  // the sender's own
     }
     configure(std::move(users));
+    // The engine's counts run for the whole process: compared with what they were.
+    const snmp::UsmStatistics before = snmp::SnmpGetUsmStatistics();
 
     std::vector<std::unique_ptr<Child>> senders;
     for (const V3Case& c : kCases) {
@@ -256,7 +258,7 @@ TEST_F(UsmInteropTest, TrapsOfEveryProtocolAndLevelArriveWithNamedAndUnnamedEngi
             expectKeptAsV2c(found->second, user);
         }
     }
-    EXPECT_EQ(snmp::SnmpGetUsmStatistics().refused, (std::array<std::uint64_t, snmp::kUsmRefusalCount>{}));
+    EXPECT_EQ(snmp::SnmpGetUsmStatistics().refused, before.refused);
 }
 
 TEST_F(UsmInteropTest, InformsDiscoverTheEngineAndAreAcknowledgedAsTheyCame)
@@ -267,6 +269,8 @@ TEST_F(UsmInteropTest, InformsDiscoverTheEngineAndAreAcknowledgedAsTheyCame)
     for (const V3Case& c : kCases) users.push_back(userOf(c, c.user));
     users.push_back(userOf(timed, "late"));
     configure(std::move(users));
+    const std::uint64_t unknownBefore = refused(UsmRefusal::UnknownEngine);
+    const std::uint64_t lateBefore = refused(UsmRefusal::NotInTimeWindow);
 
     std::vector<std::unique_ptr<Child>> senders;
     for (const V3Case& c : kCases) {
@@ -294,8 +298,8 @@ TEST_F(UsmInteropTest, InformsDiscoverTheEngineAndAreAcknowledgedAsTheyCame)
     }
     EXPECT_TRUE(arrivals.contains("late"));
     // Each sender first learnt the engine ID from a Report; the late one its time.
-    EXPECT_GE(refused(UsmRefusal::UnknownEngine), kCases.size());
-    EXPECT_GE(refused(UsmRefusal::NotInTimeWindow), 1u);
+    EXPECT_GE(refused(UsmRefusal::UnknownEngine), unknownBefore + kCases.size());
+    EXPECT_GE(refused(UsmRefusal::NotInTimeWindow), lateBefore + 1);
 }
 
 struct RefusalCase {
@@ -412,6 +416,7 @@ TEST_F(UsmInteropTest, AesKeyExtensionsOfBothFormsFromPysnmp)
     std::vector<snmp::UsmUser> users;
     for (const Form& form : forms) users.push_back(userOf({"", UsmAuthProtocol::Sha1, "", form.priv, ""}, form.user));
     configure(std::move(users));
+    const std::uint64_t failedBefore = refused(UsmRefusal::DecryptionFailed);
     std::vector<std::unique_ptr<Child>> senders;
     for (const Form& form : forms) {
         senders.push_back(std::make_unique<Child>(
@@ -428,5 +433,5 @@ TEST_F(UsmInteropTest, AesKeyExtensionsOfBothFormsFromPysnmp)
         ASSERT_NE(found, arrivals.end()) << readFile(m_log.path() / "pysnmp.log");
         EXPECT_EQ(found->second.text, "v3 " + form.user);
     }
-    EXPECT_EQ(refused(UsmRefusal::DecryptionFailed), 0u);
+    EXPECT_EQ(refused(UsmRefusal::DecryptionFailed), failedBefore);
 }
