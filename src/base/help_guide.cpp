@@ -49,6 +49,7 @@ constexpr HelpTopicEntry kHelpTopics[] = {
     {"Add/Update Device", "", "devices.md", "Add/Update Device"},
     {"Unknown Traps", "", "unknown-traps.md", "Unknown Traps"},
     {"Make a Definition", "", "unknown-traps.md", "Make a Definition"},
+    {"SNMPv3 Users", "", "snmpv3.md", "SNMPv3 Users"},
 };
 
 constexpr char kContentsFile[] = "index.md";

@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "base/settings_store.h"
+#include "snmp/unique_fd.h"
 
 namespace vexmon {
 namespace {
@@ -93,28 +94,26 @@ UsmUsersRead readUsmUsersFile(const QString& path)
     UsmUsersRead read;
     const QByteArray name = QFile::encodeName(path);
     // Checked on the file opened, so that what is checked is what is read.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    snmp::UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
         read.status = errno == ENOENT ? UsmFileStatus::Missing : UsmFileStatus::Unreadable;
         return read;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         read.status = UsmFileStatus::NotRegular;
         return read;
     }
     if ((status.st_mode & kOthersMayTouch) != 0) {
-        ::close(fd);
         read.status = UsmFileStatus::Unsafe;
         return read;
     }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         read.status = UsmFileStatus::Unreadable;
         return read;
     }
+    fd.release();  // the file closes it now
     const QString text = QString::fromUtf8(file.readAll());
     UsmUserEntry* current = nullptr;
     for (const QString& rawLine : text.split(u'\n')) {
@@ -149,16 +148,17 @@ bool writeUsmUsersFile(const QString& path, const QList<UsmUserEntry>& entries)
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = target + ".new";
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    snmp::UniqueFd fd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd.valid()) return false;
+    bool ok = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0;
     for (qsizetype done = 0; ok && done < text.size();) {
-        const ssize_t written = ::write(fd, text.constData() + done, static_cast<std::size_t>(text.size() - done));
+        const ssize_t written =
+            ::write(fd.get(), text.constData() + done, static_cast<std::size_t>(text.size() - done));
         ok = written > 0;
         if (ok) done += written;
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    ok = ::fsync(fd.get()) == 0 && ok;
+    ok = fd.close() == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok) ::unlink(temporary.constData());
     text.fill('\0');

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/string_table.h"
+#include "ui/help_window.h"
+
 namespace vexmon {
 namespace {
 
@@ -83,6 +86,7 @@ CUsmUsersDlg::CUsmUsersDlg(const QString& path, QWidget* parent) : QDialog(paren
     middle->addLayout(left);
     middle->addLayout(form, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connectHelp(*this, buttons->addButton(loadString(kStrHelpButton), QDialogButtonBox::HelpRole));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addLayout(middle);

@@ -44,6 +44,7 @@
 #include "ui/report_print.h"
 #include "ui/trap_details_dlg.h"
 #include "ui/unknown_traps_window.h"
+#include "ui/usm_users_dlg.h"
 #include "ui/wizard_report_sheet.h"
 
 namespace vexmon {
@@ -220,6 +221,10 @@ TEST_F(HelpFromWindowTest, EveryWindowOpensTheGuideAtTheHeadingOfItsTitle)
     const auto ipxDevice = [](HelpWindowTest&) -> std::unique_ptr<QWidget> {
         return std::make_unique<CIpxAddDeviceDlg>();
     };
+    const auto usmUsers = [](HelpWindowTest& t) -> std::unique_ptr<QWidget> {
+        return std::make_unique<CUsmUsersDlg>(
+            QFileInfo(t.trapDefPath()).dir().filePath(QStringLiteral("usm-users.ini")));
+    };
     const auto communityName = [](HelpWindowTest&) -> std::unique_ptr<QWidget> {
         return std::make_unique<CCommNameDlg>();
     };
@@ -247,6 +252,7 @@ TEST_F(HelpFromWindowTest, EveryWindowOpensTheGuideAtTheHeadingOfItsTitle)
         {"add device, IP", ipDevice, Ask::F1, "devices.md", -1},
         {"add device, IPX", ipxDevice, Ask::F1, "devices.md", -1},
         {"community name", communityName, Ask::F1, "filters.md", -1},
+        {"SNMPv3 users", usmUsers, Ask::Button, "snmpv3.md", -1},
     };
     for (const WindowCase& c : cases) run(c);
 }
