@@ -298,7 +298,7 @@ TEST_F(MainFrameTest, AnActiveReportWindowShowsItsGraphMenuAndKeepsTheWizard)
     ReportTable table;
     table.columns = {{QStringLiteral("Device")}, {QStringLiteral("Events"), true, ReportSortType::Number}};
     table.rows = {{QStringLiteral("Printer"), QStringLiteral("3")}, {QStringLiteral("Totals"), QStringLiteral("3")}};
-    report->list().setTable(table, CRptListCtrl::Widths::FitFirstColumn);
+    report->list().setTable(table, CRptListCtrl::Widths::FitContents);
     CChildFrame* reportWindow = m_frame->addDocumentWindow(report, std::move(document));
     m_frame->workbook()->setActiveSubWindow(reportWindow);
 
