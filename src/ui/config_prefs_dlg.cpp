@@ -118,7 +118,7 @@ CConfigPrefsDlg::CConfigPrefsDlg(CConfig& config, NetworkAvailability network, Q
     m_acceptV2c = new QCheckBox(tr("Accept SNMP&v2c traps and informs"), this);
     m_acceptV2c->setChecked(config.AcceptV2c != 0);
     arrivalsLayout->addWidget(noted(m_acceptV2c, tr("(Informs are acknowledged to their sender)"), this), 2, 0, 1, 2);
-    m_usmUsers = new QPushButton(tr("SNMPv3 &Users..."), this);
+    m_usmUsers = new QPushButton(tr("SNMPv&3 Users..."), this);
     arrivalsLayout->addWidget(m_usmUsers, 3, 0, Qt::AlignLeft);
     connect(m_usmUsers, &QPushButton::clicked, this, [this] {
         const QString path =

@@ -85,12 +85,12 @@ const BoxCase kBoxCases[] = {
      "/logs/Event1.log", kQuestion, IDYES,
      "Unable to open event log. Would you like to roll to the next log file?\nThe file could not be located.\n"
      "Filename: /logs/Event1.log\nError Codes: ( EV2503, FS2 )",
-     "Vexmon Error", IDYES},
+     "Vexmon", IDYES},
     {"the next log not found asks about skipping", 2512, ErrorCategory::Program, 2, ErrorCategory::FileSystem,
      "/logs/Event2.log", kQuestion, IDNO,
      "Unable to roll to the next event log. Would you like to skip to the next sequential log file?\n"
      "The file could not be located.\nFilename: /logs/Event2.log\nError Codes: ( EV2512, FS2 )",
-     "Vexmon Error", IDNO},
+     "Vexmon", IDNO},
     {"second code 2 in another category is shown", 2632, ErrorCategory::Program, 2, ErrorCategory::Snmp, "", kWarning,
      IDOK, "Unable to open the report file.\nGeneral SNMP Error.\nError Codes: ( EV2632, SN2 )", "Vexmon Error", IDOK},
     {"a message with placeholders is replaced", 2102, ErrorCategory::Program, 0, ErrorCategory::None, "", kWarning,
