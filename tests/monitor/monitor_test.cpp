@@ -33,6 +33,20 @@
 namespace vexmon {
 namespace {
 
+// Settings of a scratch folder that also holds the logs, the sample definitions,
+// and no discovery: nothing leaves the machine.
+void useScratchSettings(const QTemporaryDir& dir)
+{
+    const QString settings = dir.filePath(QStringLiteral("vexmon.ini"));
+    {
+        QSettings store(settings, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
+        store.setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);
+    }
+    setSettingsFile(settings);
+    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+}
+
 struct Value {
     const char* key;
     const char* value;
@@ -260,14 +274,7 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
     testing::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString settings = dir.filePath(QStringLiteral("vexmon.ini"));
-    {
-        QSettings store(settings, QSettings::IniFormat);
-        store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
-        store.setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);  // no discovery: nothing leaves the machine
-    }
-    setSettingsFile(settings);
-    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    useScratchSettings(dir);
     const std::uint16_t port = snmp::test::freePort();
 
     std::FILE* printed = std::tmpfile();
@@ -330,14 +337,7 @@ TEST(MonitorTest, AnActiveLogInUseAnsweredNoEndsTheStartAndSaysSo)
     testing::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString settings = dir.filePath(QStringLiteral("vexmon.ini"));
-    {
-        QSettings store(settings, QSettings::IniFormat);
-        store.setValue(QStringLiteral("Logging/LogFileDirectory"), dir.path());
-        store.setValue(QStringLiteral("Preferences/DiscoveryMode"), 2);  // no discovery: nothing leaves the machine
-    }
-    setSettingsFile(settings);
-    setDataDirectory(QStringLiteral(VEXMON_SOURCE_DATA_DIR));
+    useScratchSettings(dir);
     CConfig config;
     ASSERT_EQ(config.load(), 1);
     CTrapLog otherCopy;
