@@ -173,7 +173,7 @@ CAlertView::CAlertView(CConfig& config, CWaitEvent& wait, QWidget* parent)
     connect(m_list, &CRListCtrl::sortChanged, this,
             [this](int column, int direction) { m_model.setSortState(column, direction); });
     m_rows = std::make_unique<ItemViewEventRows>(
-        *m_list, [this](int row) { return row >= 0 && row < m_model.rowCount() ? m_model.event(row) : nullptr; });
+        *m_list, [this](int row) { return row >= 0 && row < m_model.rowCount() ? m_model.eventAt(row) : nullptr; });
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(&m_model, signal, this, &CAlertView::rowCountChanged);
     }
@@ -210,7 +210,7 @@ void CAlertView::removeEvent(const CTrap& event)
 const CTrap* CAlertView::selectedEvent() const
 {
     const int row = m_list->firstSelectedRow();
-    return row >= 0 && row < m_model.rowCount() ? m_model.event(row) : nullptr;
+    return row >= 0 && row < m_model.rowCount() ? m_model.eventAt(row) : nullptr;
 }
 
 void CAlertView::TrimView(bool live)
@@ -296,7 +296,7 @@ void CAlertView::OnClearEvent()
     if (first < 0 || m_document == nullptr) return;
     // Events first: deleting one removes its row and moves the rows after it.
     std::vector<const CTrap*> selected;
-    for (const int row : m_list->selectedRowsInOrder()) selected.push_back(m_model.event(row));
+    for (const int row : m_list->selectedRowsInOrder()) selected.push_back(m_model.eventAt(row));
     for (const CTrap* event : selected) m_document->deleteEvent(*event);
     const int rows = m_model.rowCount();
     if (rows > 0) m_list->setRowSelected(std::min(first, rows - 1), true);

@@ -121,7 +121,7 @@ int EventListModel::columnCount(const QModelIndex& parent) const
 QVariant EventListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const CTrap& row = *event(index.row());
+    const CTrap& row = *eventAt(index.row());
     const auto column = static_cast<EventColumn>(index.column());
     switch (role) {
     case Qt::DisplayRole: return columnText(row, column);
@@ -151,7 +151,7 @@ void EventListModel::sort(int column, Qt::SortOrder order)
     const QModelIndexList before = persistentIndexList();
     std::vector<const CTrap*> moved;
     moved.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before) moved.push_back(event(index.row()));
+    for (const QModelIndex& index : before) moved.push_back(eventAt(index.row()));
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const CTrap* a, const CTrap* b) {
         return CompareEvents(*a, *b, m_sortColumn, m_sortDirection) < 0;
     });
@@ -180,7 +180,7 @@ int EventListModel::liveInsertRow(const CTrap& added) const
 {
     const int count = static_cast<int>(m_rows.size());
     if (count == 0) return 0;
-    const auto compare = [&](int row) { return CompareEvents(added, *event(row), m_sortColumn, m_sortDirection); };
+    const auto compare = [&](int row) { return CompareEvents(added, *eventAt(row), m_sortColumn, m_sortDirection); };
     int lo = 0;
     int hi = count - 1;
     do {

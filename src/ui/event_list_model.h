@@ -72,7 +72,7 @@ public:
     void columnChanged(int column);
     void allRowsChanged();
 
-    const CTrap* event(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    const CTrap* eventAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     const std::vector<const CTrap*>& rows() const { return m_rows; }
     int rowOf(const CTrap& event) const;
 

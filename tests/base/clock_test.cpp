@@ -74,7 +74,10 @@ TEST_F(ZoneTest, WallTimesAcrossOffsetChangesReadAsTheCLibraryReadsThem)
         const QDateTime to(c.day.addDays(1), QTime(6, 0), Qt::UTC);
         for (QDateTime wall = from; wall <= to; wall = wall.addSecs(kStepSeconds)) {
             const QTime time = wall.time().addMSecs(123);
-            expectSameLocalTime(Clock::fromLocal(wall.date(), time), QDateTime(wall.date(), time));
+            // In the repeated hour the C library's answer depends on its previous call: the
+            // library's reading comes first, in one order whatever the compiler's order of arguments.
+            const QDateTime local(wall.date(), time);
+            expectSameLocalTime(Clock::fromLocal(wall.date(), time), local);
         }
     }
 }

@@ -303,6 +303,9 @@ TEST_F(NetworkTest, OutOfDescriptors)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // Touched first: the sanitizer's check of a member access may need a descriptor
+            // (a pipe) the first time it meets the object's type, and none is left after.
+            m_presenter.boxes.clear();
             exhaustDescriptors();
             NetworkEnvironment network(m_noNetWare);
             const bool ok = network.Detect() == 1 && network.GetFlags() == kNetDetecting &&

@@ -135,7 +135,8 @@ TEST_F(StartupDiscoveryTest, OverIpxSapFindsTheServersAndTheyJoinTheDeviceList)
     set(QStringLiteral("Access/IpxTunnelPort"), tunnelPort);
     set(QStringLiteral("Access/IpxTunnelAddress"), QStringLiteral("127.45.0.1"));
     set(QStringLiteral("Access/IpxPeers"), QStringLiteral("127.45.0.2,127.45.0.3"));
-    set(QStringLiteral("Timeouts/SapTimeout"), 300);
+    // Long enough for the simulator's answers on a loaded machine (the sanitizers, tests side by side).
+    set(QStringLiteral("Timeouts/SapTimeout"), 1000);
     struct Case {
         int mode;
         std::vector<std::pair<QString, QString>> devices;  // name and address, in list order

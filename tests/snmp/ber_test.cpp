@@ -37,21 +37,24 @@ std::string toHex(const smiBYTE* data, std::size_t size)
     return out.str();
 }
 
+// The memory a value holds by its syntax (a number's union bytes are not a pointer).
+void* heldMemory(const smiVALUE& value)
+{
+    switch (valueHolds(value.syntax)) {
+    case ValueHolds::Oid: return value.value.oid.ptr;
+    case ValueHolds::Octets:
+    case ValueHolds::Bits: return value.value.string.ptr;
+    default: return nullptr;
+    }
+}
+
 // A decoded value that frees its heap parts, as SnmpFreeDescriptor would.
 struct OwnedValue {
     smiVALUE value{};
     OwnedValue() = default;
     OwnedValue(const OwnedValue&) = delete;
     OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue()
-    {
-        switch (valueHolds(value.syntax)) {
-        case ValueHolds::Oid: std::free(value.value.oid.ptr); break;
-        case ValueHolds::Octets:
-        case ValueHolds::Bits: std::free(value.value.string.ptr); break;
-        default: break;
-        }
-    }
+    ~OwnedValue() { std::free(heldMemory(value)); }
 };
 
 // One line per value, so a table can state what a decode must give. An empty string
@@ -279,7 +282,7 @@ TEST(BerDecoder, ReadValueTable)
         } else {
             ASSERT_EQ(ok, 0);
             // A failed read hands out no memory.
-            EXPECT_EQ(got.value.value.string.ptr, nullptr);
+            EXPECT_EQ(heldMemory(got.value), nullptr);
         }
     }
 }

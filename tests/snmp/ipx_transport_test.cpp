@@ -22,7 +22,6 @@ using namespace snmp::test;
 
 constexpr std::uint32_t kTrapMessage = 0xA01;
 constexpr auto kArrivalBound = 3000ms;
-constexpr auto kQuietBound = 150ms;
 
 std::vector<std::uint8_t> octetsOf(const std::string& text)
 {

@@ -135,7 +135,7 @@ TEST_F(MainFrameTest, ManageDeviceRunsTheUtilityCommandForTheSelectedEventsAddre
     ASSERT_EQ(m_view->rowCount(), 2);
     const auto select = [this](const QString& address) {
         for (int row = 0; row < m_view->rowCount(); ++row) {
-            if (m_view->model().event(row)->address == address) m_view->list().selectRow(row);
+            if (m_view->model().eventAt(row)->address == address) m_view->list().selectRow(row);
         }
         QCoreApplication::processEvents();
         return m_frame->selectedEventAddress();
@@ -371,12 +371,12 @@ TEST_F(MainFrameTest, LoadingASavedLogKeepsTheNewestWithinBothLimits)
     EXPECT_EQ(saved->document()->liveList().front()->device, QStringLiteral("Saved 20"));
     // Sorted by time ascending: the newest five in order.
     for (int row = 0; row < 5; ++row) {
-        EXPECT_EQ(saved->model().event(row)->device, QStringLiteral("Saved %1").arg(25 + row));
+        EXPECT_EQ(saved->model().eventAt(row)->device, QStringLiteral("Saved %1").arg(25 + row));
     }
     // A reload reads the file again and gives the same rows.
     saved->Reload();
     EXPECT_EQ(saved->rowCount(), 5);
-    EXPECT_EQ(saved->model().event(4)->device, QStringLiteral("Saved 29"));
+    EXPECT_EQ(saved->model().eventAt(4)->device, QStringLiteral("Saved 29"));
 }
 
 // With no stored width the description takes the room the other columns leave; once
@@ -433,18 +433,18 @@ TEST_F(MainFrameTest, HeaderClicksFlipTheSortColumnOrTakeTheColumnsOwnDirection)
     addEvents(3);
     CMainList& list = m_view->list();
     list.OnColumnClick(0);  // the sort column: descending
-    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 2"));
+    EXPECT_EQ(m_view->model().eventAt(0)->device, QStringLiteral("Printer 2"));
     list.OnColumnClick(1);  // another column, ascending as it remembers
     EXPECT_EQ(list.sortColumn(), 1);
     EXPECT_EQ(list.sortDirection(), 0);
-    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 0"));
+    EXPECT_EQ(m_view->model().eventAt(0)->device, QStringLiteral("Printer 0"));
     list.OnColumnClick(0);  // back: column 0 kept its descending direction
     EXPECT_EQ(list.sortDirection(), 1);
     // Descending shows a downward arrow, which Qt's header draws for its ascending order.
     EXPECT_EQ(list.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     // A live event now goes to the top.
     addEvents(1, 50);
-    EXPECT_EQ(m_view->model().event(0)->device, QStringLiteral("Printer 50"));
+    EXPECT_EQ(m_view->model().eventAt(0)->device, QStringLiteral("Printer 50"));
 }
 
 TEST_F(MainFrameTest, RightClickOnARowSelectsOnlyItAndElsewhereOpensNoMenu)
