@@ -9,6 +9,7 @@
 #include "base/wait_event.h"
 #include "devices/discovery_protocol.h"
 #include "devices/network_environment.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -116,8 +117,9 @@ int CIpPNIC::Query(std::vector<std::uint8_t>* rawReply)
     if (OpenUdpSocket(socket, m_waitWindow, 0) != 0) return kQuerySocketFailed;
     // The wait expects the socket's "ready to send" notice, which a Linux
     // socket never posts by itself: post it once.
-    m_waitWindow->postMessage(kAsyncSelectMessage, static_cast<std::uintptr_t>(socket.Descriptor()), kReadyToSendEvent);
-    if (m_waitWindow->PumpMessages(kAsyncSelectMessage, m_timeoutMs) == CWaitEvent::kWaitCancelled)
+    m_waitWindow->postMessage(snmp::kSocketReadyMessage, static_cast<std::uintptr_t>(socket.Descriptor()),
+                              kReadyToSendEvent);
+    if (m_waitWindow->PumpMessages(snmp::kSocketReadyMessage, m_timeoutMs) == CWaitEvent::kWaitCancelled)
         return kQueryCancelled;
 
     const QString address = fieldText(IpAddress);
@@ -144,7 +146,7 @@ int CIpPNIC::Query(std::vector<std::uint8_t>* rawReply)
         }
         const qint64 left = m_timeoutMs - clock.elapsed();
         if (left <= 0) return kQueryNoAnswer;
-        const std::uint32_t result = m_waitWindow->PumpMessages(kAsyncSelectMessage, static_cast<int>(left));
+        const std::uint32_t result = m_waitWindow->PumpMessages(snmp::kSocketReadyMessage, static_cast<int>(left));
         if (result == CWaitEvent::kWaitCancelled) return kQueryCancelled;
         if (result == CWaitEvent::kWaitTimedOut) return kQueryNoAnswer;
     }

@@ -13,6 +13,7 @@
 #include "devices/rutil_records.h"
 #include "devices/sap_protocol.h"
 #include "snmp/ipx_socket.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -178,7 +179,7 @@ int CIpxListManager::DiscoverSap(int progressTextId, const QString&)
     m_sapQueriesSent = 0;
     m_wait.SetWaitText(progressTextId);
     snmp::IpxSocket socket;
-    if (socket.open() != snmp::IpxStatus::Ok || !socket.watch(m_wait, kIpxSelectMessage)) return kQueryCancelled;
+    if (socket.open() != snmp::IpxStatus::Ok || !socket.watch(m_wait, snmp::kIpxReadyMessage)) return kQueryCancelled;
 
     const snmp::IpxAddress everyone{{}, snmp::kIpxBroadcastNode, kSapSocket};
     QStringList found;
@@ -197,9 +198,9 @@ int CIpxListManager::DiscoverSap(int progressTextId, const QString&)
         snmp::IpxSocket::Received got;
         snmp::IpxStatus status = socket.receive(answer, got);
         if (status == snmp::IpxStatus::NothingWaiting) {
-            const std::uint32_t waited = m_wait.PumpMessages(kIpxSelectMessage, m_options.sapTimeoutMs);
+            const std::uint32_t waited = m_wait.PumpMessages(snmp::kIpxReadyMessage, m_options.sapTimeoutMs);
             if (waited == CWaitEvent::kWaitCancelled) return kQueryCancelled;
-            if (waited == kIpxSelectMessage) status = socket.receive(answer, got);
+            if (waited == snmp::kIpxReadyMessage) status = socket.receive(answer, got);
         }
         heard = status == snmp::IpxStatus::Ok;
         if (!heard) continue;

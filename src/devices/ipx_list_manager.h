@@ -25,8 +25,6 @@ namespace vexmon {
 
 class CWaitEvent;
 
-// The message an IPX datagram socket posts to its window when a datagram waits.
-inline constexpr std::uint32_t kIpxSelectMessage = 1101;
 // The bindery object type of the maker's print servers, in the NetWare
 // library's byte order (0x0363 with its octets exchanged).
 inline constexpr std::uint16_t kNwPrintServerType = 0x6303;

@@ -20,6 +20,7 @@
 #include "base/error_box.h"
 #include "base/string_table.h"
 #include "snmp/ipx_socket.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -243,7 +244,7 @@ int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multi
     }
     // Readable data only: a datagram socket is nearly always writable, and a
     // level-triggered notice of that would never stop.
-    if (window != nullptr && !window->watchSocket(opened.get(), kAsyncSelectMessage)) {
+    if (window != nullptr && !window->watchSocket(opened.get(), snmp::kSocketReadyMessage)) {
         // A target that cannot watch gives no errno, so the box names none.
         report(kStrSocketAsyncSelect);
         return 1;

@@ -10,7 +10,7 @@
 //   UdpSocket socket;
 //   if (OpenUdpSocket(socket, window, hops) == 0) {
 //       SendDiscovery(socket, broadcastAddress, discoveryPort, request, length);
-//       ... on kAsyncSelectMessage: ReceiveFrom(socket, sender, reply, sizeof reply);
+//       ... on snmp::kSocketReadyMessage: ReceiveFrom(socket, sender, reply, sizeof reply);
 //   }
 //
 // Detection failures are reported through ShowErrorBox and end detection at
@@ -43,8 +43,6 @@ inline constexpr std::uint32_t kNetSpx2 = 0x0080;
 inline constexpr std::uint32_t kNetNetWareClient = 0x0100;
 inline constexpr std::uint32_t kNetDetecting = 0x8000;  // set when detection starts
 
-// The message a discovery socket posts to its window when data waits.
-inline constexpr std::uint32_t kAsyncSelectMessage = 0x401;
 // The address used when no interface offers one of its own.
 inline constexpr char kLoopbackAddress[] = "127.0.0.1";
 
@@ -150,7 +148,7 @@ private:
 
 // Opens the socket with broadcasts allowed, the multicast time-to-live set
 // unless it is -1, and readable data reported to the window as
-// kAsyncSelectMessage (a null window: the caller polls). A socket already open
+// snmp::kSocketReadyMessage (a null window: the caller polls). A socket already open
 // is closed first. 0 on success; 1 after reporting the failing step (7010 to
 // 7013) with its errno.
 int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "snmp/snmp_varbind.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -68,7 +69,7 @@ int CRutilConnection::Open(const snmp::IpxAddress& address, snmp::SnmpTarget& ta
         status != snmp::IpxStatus::Ok) {
         return failed(ipxErrorNumber(status));
     }
-    if (!m_spx.watch(*m_window, kRutilMessage)) return failed(ipxErrorNumber(snmp::IpxStatus::NotOpen));
+    if (!m_spx.watch(*m_window, snmp::kIpxReadyMessage)) return failed(ipxErrorNumber(snmp::IpxStatus::NotOpen));
     // Open only once the server acknowledged: a refusal or silence fails.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
     for (;;) {
@@ -82,7 +83,7 @@ int CRutilConnection::Open(const snmp::IpxAddress& address, snmp::SnmpTarget& ta
         }
         const int left = millisecondsLeft(deadline);
         if (left <= 0) return failed(kRutilTimedOut);
-        if (const int waited = pump(kRutilMessage, left); waited == kRutilCancelled) return failed(waited);
+        if (const int waited = pump(snmp::kIpxReadyMessage, left); waited == kRutilCancelled) return failed(waited);
     }
 }
 
@@ -104,7 +105,7 @@ int CRutilConnection::Transact(std::span<const std::uint8_t> request, std::span<
         if (status != snmp::IpxStatus::NothingWaiting) return kRutilFailed;
         const int left = millisecondsLeft(deadline);
         if (left <= 0) return kRutilFailed;
-        if (pump(kRutilMessage, left) == kRutilCancelled) return kRutilCancelled;
+        if (pump(snmp::kIpxReadyMessage, left) == kRutilCancelled) return kRutilCancelled;
     }
 }
 

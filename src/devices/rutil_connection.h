@@ -32,8 +32,6 @@ int ipxErrorNumber(snmp::IpxStatus status);
 
 class CRutilConnection final : public RutilChannel {
 public:
-    // Posted to the window when the connection completes and when a reply waits.
-    static constexpr std::uint32_t kRutilMessage = 1101;
     static constexpr int kConnectWaitMs = 3000;
     static constexpr int kSettleMs = 50;
     static constexpr int kReplyWaitMs = 5000;

@@ -11,6 +11,7 @@
 #include "base/wait_event.h"
 #include "devices/discovery_protocol.h"
 #include "devices/network_environment.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -96,7 +97,7 @@ int CIpListManager::Discover(int progressTextId, const QString& target)
                 continue;
             }
             waited = true;
-            const std::uint32_t result = m_wait.PumpMessages(kAsyncSelectMessage, quietMs);
+            const std::uint32_t result = m_wait.PumpMessages(snmp::kSocketReadyMessage, quietMs);
             if (result == CWaitEvent::kWaitCancelled) {
                 cancelled = true;
                 break;

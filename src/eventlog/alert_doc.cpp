@@ -23,6 +23,7 @@
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 #include "snmp/unique_fd.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -206,7 +207,7 @@ LogReadResult CAlertDoc::LoadLogEvents()
     // The record count at the start is a firm end even if the active log rolls meanwhile.
     const int records = m_permanent ? m_log.GetEventCount() : kWholeLog;
     CTrapMsg decoder(m_config);
-    const LoadSession session(SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage));
+    const LoadSession session(SnmpOpen(nullptr, snmp::kSessionMessage));
     int count = 0;
     PacedPump pump(m_wait);
     const LogReadResult read =

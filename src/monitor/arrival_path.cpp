@@ -8,6 +8,7 @@
 #include "eventlog/alert_doc.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 
@@ -40,10 +41,10 @@ void ArrivalPath::setDocument(CAlertDoc* document)
 
 void ArrivalPath::messageArrived(std::uint32_t message)
 {
-    if (message == kArrivalMessage) {
+    if (message == snmp::kSessionMessage) {
         ++m_counters.notifications;
         queueFetch();
-    } else if (message == kFetchMessage) {
+    } else if (message == snmp::kFetchMessage) {
         fetchArrivals();
     }
 }
@@ -54,7 +55,7 @@ void ArrivalPath::queueFetch()
     // socket reports again after each read while datagrams remain.
     if (m_fetchPending) return;
     m_fetchPending = true;
-    m_messages.postMessage(kFetchMessage, 0, 0);
+    m_messages.postMessage(snmp::kFetchMessage, 0, 0);
 }
 
 void ArrivalPath::fetchArrivals()
@@ -228,7 +229,7 @@ void ArrivalPath::postMessage(std::uint32_t message, std::uintptr_t wParam, std:
 {
     // The engine announces each trap it holds from a batch it read; a fetch
     // reads them all, so the announcements fold into the one fetch.
-    if (message == kArrivalMessage) {
+    if (message == snmp::kSessionMessage) {
         ++m_counters.notifications;
         queueFetch();
         return;

@@ -40,11 +40,6 @@ class CTrapMsg;
 class CWaitEvent;
 struct ReceiverCounters;
 
-// Posted by the receiver's socket when a datagram has arrived.
-inline constexpr std::uint32_t kArrivalMessage = 0xA01;
-// Posted to itself to fetch one arrived trap (the first user message + 7).
-inline constexpr std::uint32_t kFetchMessage = 1031;
-
 // The timers of the arrival path, by the main frame's timer ids.
 enum class ArrivalTimer : int { FlushLog = 2000, Batch = 2002 };
 

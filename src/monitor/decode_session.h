@@ -7,6 +7,7 @@
 
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 
@@ -16,7 +17,7 @@ public:
     {
         if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) return;
         m_started = true;
-        const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::kSessionMessage);
         if (session != SNMPAPI_FAILURE) m_session = session;
     }
     DecodeSession(const DecodeSession&) = delete;

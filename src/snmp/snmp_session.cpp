@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "snmp/window_messages.h"
+
 namespace snmp {
 namespace {
 
@@ -139,7 +141,7 @@ int SnmpSession::open(SnmpTarget& target)
     m_retries = kDefaultRetries;
     m_target = &target;
     if (target.window == nullptr) return kSnmpObjectError;
-    m_session = SnmpOpen(target.window, kNotificationMessage);
+    m_session = SnmpOpen(target.window, kSessionMessage);
     if (!engineOk(m_session)) return kSnmpObjectError;
     if (!engineOk(SnmpSetTranslateMode(kUntranslatedV1))) {
         close();
@@ -226,11 +228,11 @@ int SnmpSession::request(smiINT pduType, std::span<SnmpVarBind> bindings, int& e
     for (int attempt = 0; attempt <= m_retries && waited == SessionWindow::kWaitTimedOut; ++attempt) {
         if (!engineOk(SnmpSendMsg(m_session, 0, destination.get(), m_context.get(), pdu.get()))) return kSnmpSendError;
         window->SetWaitText(isSet ? kUpdatingServerText : kReadingServerText, true);
-        waited = window->pumpMessages(kNotificationMessage, m_timeout * kMillisecondsPerTimeoutUnit);
+        waited = window->pumpMessages(kSessionMessage, m_timeout * kMillisecondsPerTimeoutUnit);
     }
     if (waited == SessionWindow::kWaitTimedOut) return kSnmpTimedOut;
     if (waited == SessionWindow::kWaitCancelled) return kSnmpCancelled;
-    if (waited != kNotificationMessage) return static_cast<int>(waited);
+    if (waited != kSessionMessage) return static_cast<int>(waited);
     return receiveResponse(bindings, errorStatus, errorIndex);
 }
 

@@ -124,8 +124,6 @@ struct SnmpNotificationSource {
 
 class SnmpSession {
 public:
-    // The session's notification message, posted to the target's window.
-    static constexpr std::uint32_t kNotificationMessage = 0xA01;
     static constexpr int kDefaultTimeout = 200;  // in units of 10 ms
     static constexpr int kDefaultRetries = 2;
     // Progress texts, as string numbers: "Reading server information..." and

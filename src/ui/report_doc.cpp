@@ -9,6 +9,7 @@
 #include "events/trap_msg.h"
 #include "reports/report_logs.h"
 #include "snmp/snmp_session.h"
+#include "snmp/window_messages.h"
 #include "ui/alert_view.h"
 #include "ui/graph_view.h"
 #include "ui/main_frame.h"
@@ -49,7 +50,7 @@ public:
     explicit RunSession(HSNMP_SESSION receiver) : m_handle(receiver)
     {
         if (m_handle != 0) return;
-        const HSNMP_SESSION own = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        const HSNMP_SESSION own = SnmpOpen(nullptr, snmp::kSessionMessage);
         if (own != SNMPAPI_FAILURE) m_handle = m_own = own;
     }
     RunSession(const RunSession&) = delete;

@@ -25,6 +25,7 @@
 #include "devices/network_environment.h"
 #include "snmp/ipx_socket.h"
 #include "snmp/poll_notification_target.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -412,7 +413,7 @@ protected:
         const auto message = window.waitMessage(kArrivalBound);
         EXPECT_TRUE(message.has_value());
         if (!message) return "<no message>";
-        EXPECT_EQ(message->message, kAsyncSelectMessage);
+        EXPECT_EQ(message->message, snmp::kSocketReadyMessage);
         EXPECT_EQ(message->wParam, static_cast<std::uintptr_t>(socket.Descriptor()));
         std::string buffer(static_cast<std::size_t>(room), '\0');
         const int length = ReceiveFrom(socket, sender, reinterpret_cast<std::uint8_t*>(buffer.data()), room);

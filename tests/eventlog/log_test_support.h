@@ -28,6 +28,7 @@
 #include "events/trap_msg.h"
 #include "snmp/engine_test_support.h"
 #include "snmp/snmp_session.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon::testing {
 
@@ -106,7 +107,7 @@ protected:
     void SetUp() override
     {
         ReceiverTestBase::SetUp();
-        m_session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        m_session = SnmpOpen(nullptr, snmp::kSessionMessage);
         ASSERT_NE(m_session, SNMPAPI_FAILURE);
         m_config.LogFileDirectory = m_dir.path();
         Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));

@@ -22,6 +22,7 @@
 #include "snmp/engine_test_support.h"
 #include "snmp/loopback_peer.h"
 #include "snmp/net_snmp_peers.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -72,7 +73,7 @@ protected:
     {
         ReceiverTestBase::SetUp();
         // Stored messages are decoded on an engine session; a window is not needed for that.
-        m_session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        m_session = SnmpOpen(nullptr, snmp::kSessionMessage);
         ASSERT_NE(m_session, SNMPAPI_FAILURE);
     }
     HSNMP_SESSION m_session = 0;
@@ -401,8 +402,7 @@ protected:
     // value when no notification came.
     std::optional<int> receive(int boundMs = kArrivalBoundMs)
     {
-        if (m_window->PumpMessages(snmp::SnmpSession::kNotificationMessage, boundMs) !=
-            snmp::SnmpSession::kNotificationMessage) {
+        if (m_window->PumpMessages(snmp::kSessionMessage, boundMs) != snmp::kSessionMessage) {
             return std::nullopt;
         }
         return m_receiver->receiveTrap();

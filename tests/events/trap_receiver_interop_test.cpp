@@ -13,6 +13,7 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "snmp/net_snmp_peers.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon {
 namespace {
@@ -62,8 +63,7 @@ protected:
     // Waits for the arrival notification and receives; kNothingReceived when none came.
     int receive(int boundMs = kArrivalBoundMs)
     {
-        if (m_window->PumpMessages(snmp::SnmpSession::kNotificationMessage, boundMs) !=
-            snmp::SnmpSession::kNotificationMessage) {
+        if (m_window->PumpMessages(snmp::kSessionMessage, boundMs) != snmp::kSessionMessage) {
             return kNothingReceived;
         }
         return m_receiver->receiveTrap();

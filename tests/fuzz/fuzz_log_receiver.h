@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon::fuzz {
 
@@ -26,7 +27,7 @@ inline Receiver& receiver()
         const QString trapDef = QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini");
         require(built.config.TrapDefs.load(trapDef, built.config.TrapEnums), "the sample trapdef.ini loads");
         require(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) != SNMPAPI_FAILURE, "the engine starts");
-        built.session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        built.session = SnmpOpen(nullptr, snmp::kSessionMessage);
         require(built.session != SNMPAPI_FAILURE, "a session opens");
         return &built;
     }();

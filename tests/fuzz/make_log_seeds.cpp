@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 
 namespace vexmon::fuzz {
 
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     require(config.TrapDefs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), config.TrapEnums),
             "the sample trapdef.ini loads");
     require(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) != SNMPAPI_FAILURE, "the engine starts");
-    const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+    const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::kSessionMessage);
     require(session != SNMPAPI_FAILURE, "a session opens");
 
     const std::vector<QByteArray> traps = seedTraps();

@@ -19,6 +19,7 @@
 #include "snmp/engine_test_support.h"
 #include "snmp/net_snmp_peers.h"
 #include "snmp/snmp_session.h"
+#include "snmp/window_messages.h"
 
 namespace snmp {
 namespace {
@@ -251,8 +252,7 @@ TEST_F(ScriptedPeerTest, ANotificationIsCheckedForItsErrorStatusBeforeItsType)
         SCOPED_TRACE(c.name);
         m_errorStatus = m_errorIndex = kUntouched;
         ASSERT_TRUE(m_peer.sendTo(trapPort, answer(c)));
-        ASSERT_EQ(m_wait.PumpMessages(SnmpSession::kNotificationMessage, kArrivalBoundMs),
-                  SnmpSession::kNotificationMessage);
+        ASSERT_EQ(m_wait.PumpMessages(snmp::kSessionMessage, kArrivalBoundMs), snmp::kSessionMessage);
         std::array<SnmpVarBind, kTrapCapacity> bindings;
         std::size_t count = 0;
         SnmpNotificationSource from;
@@ -441,8 +441,7 @@ TEST_F(TrapSessionTest, TrapsAreReceivedUpToTheCapacity)
     for (const TrapCase& row : kCases) {
         SCOPED_TRACE(row.ownBindings);
         sendTrap(row.ownBindings);
-        ASSERT_EQ(m_wait.PumpMessages(SnmpSession::kNotificationMessage, kArrivalBoundMs),
-                  SnmpSession::kNotificationMessage);
+        ASSERT_EQ(m_wait.PumpMessages(snmp::kSessionMessage, kArrivalBoundMs), snmp::kSessionMessage);
         std::array<SnmpVarBind, kTrapCapacity> bindings;
         std::size_t count = 0;
         SnmpNotificationSource from;
@@ -462,7 +461,7 @@ TEST_F(TrapSessionTest, TrapsAreReceivedUpToTheCapacity)
     std::array<SnmpVarBind, 1> none;
     std::size_t count = 0;
     SnmpNotificationSource from;
-    EXPECT_EQ(m_wait.PumpMessages(SnmpSession::kNotificationMessage, 100), vexmon::CWaitEvent::kWaitTimedOut)
+    EXPECT_EQ(m_wait.PumpMessages(snmp::kSessionMessage, 100), vexmon::CWaitEvent::kWaitTimedOut)
         << "a message was left behind";
     EXPECT_EQ(m_session->receiveNotification(none, count, from, m_errorStatus, m_errorIndex),
               SnmpSession::kNothingReceived);
