@@ -26,14 +26,14 @@ bool insideTimeWindow(const CConfig::TimeWindow& window, const QDateTime& time)
     return !(window.LastEvent == 0 && window.EndTime.isValid() && t > wallClockSeconds(window.EndTime));
 }
 
-// The device criterion; isSelected is the device list's test for this filter.
-bool passesDeviceSelection(const CConfig& config, FilterKind kind, const CTrap& event,
-                           bool (CDeviceArray::*isSelected)(const QString&, PortSet) const)
+// The device criterion.
+bool passesDeviceSelection(const CConfig& config, FilterKind kind, const CTrap& event)
 {
     switch (selectionMethodOf(config, kind)) {
     case SelectionMethod::CommunityNames:
         return communityNamesOf(config, kind).names.contains(event.community, Qt::CaseSensitive);
-    case SelectionMethod::DeviceAddress: return (config.Devices.*isSelected)(event.address, event.portSet);
+    case SelectionMethod::DeviceAddress:
+        return (config.Devices.*filterMembers(kind).isSelected)(event.address, event.portSet);
     case SelectionMethod::NoFiltering: break;
     }
     return true;
@@ -59,22 +59,12 @@ SelectionMethod selectionMethodFromValue(int value)
 
 SelectionMethod selectionMethodOf(const CConfig& config, FilterKind kind)
 {
-    switch (kind) {
-    case FilterKind::Log: return selectionMethodFromValue(config.LogSelectionMethod);
-    case FilterKind::View: return selectionMethodFromValue(config.ViewSelectionMethod);
-    case FilterKind::Report: break;
-    }
-    return selectionMethodFromValue(config.ReportSelectionMethod);
+    return selectionMethodFromValue(config.*filterMembers(kind).selectionMethod);
 }
 
 const CCommunityNames& communityNamesOf(const CConfig& config, FilterKind kind)
 {
-    switch (kind) {
-    case FilterKind::Log: return config.LogCommunity;
-    case FilterKind::View: return config.ViewCommunity;
-    case FilterKind::Report: break;
-    }
-    return config.ReportCommunity;
+    return config.*filterMembers(kind).communities;
 }
 
 bool PassesLogFilter(const CConfig& config, const CTrap& event)
@@ -82,10 +72,10 @@ bool PassesLogFilter(const CConfig& config, const CTrap& event)
     if (event.note != 0) {
         return true;
     }
-    if (!passesDeviceSelection(config, FilterKind::Log, event, &CDeviceArray::IsLogged)) {
+    if (!passesDeviceSelection(config, FilterKind::Log, event)) {
         return false;
     }
-    return definitionFlag(event, &CTrapDef::logFlag);
+    return definitionFlag(event, filterMembers(FilterKind::Log).flag);
 }
 
 bool PassesViewFilter(const CConfig& config, const CTrap& event)
@@ -96,10 +86,10 @@ bool PassesViewFilter(const CConfig& config, const CTrap& event)
     if (event.note != 0) {
         return config.ShowNotes != 0;
     }
-    if (!passesDeviceSelection(config, FilterKind::View, event, &CDeviceArray::IsDisplayed)) {
+    if (!passesDeviceSelection(config, FilterKind::View, event)) {
         return false;
     }
-    return definitionFlag(event, &CTrapDef::displayFlag);
+    return definitionFlag(event, filterMembers(FilterKind::View).flag);
 }
 
 bool PassesReportFilter(const CConfig& config, const CTrap& event)
@@ -110,10 +100,10 @@ bool PassesReportFilter(const CConfig& config, const CTrap& event)
     if (!insideTimeWindow(config.Report, event.timeStamp)) {
         return false;
     }
-    if (!passesDeviceSelection(config, FilterKind::Report, event, &CDeviceArray::IsReported)) {
+    if (!passesDeviceSelection(config, FilterKind::Report, event)) {
         return false;
     }
-    return definitionFlag(event, &CTrapDef::reportFlag);
+    return definitionFlag(event, filterMembers(FilterKind::Report).flag);
 }
 
 }  // namespace vexmon

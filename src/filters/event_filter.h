@@ -20,6 +20,28 @@ enum class FilterKind : int { Log = 0, View = 1, Report = 2 };
 // How a filter selects devices, stored once per filter as an integer.
 enum class SelectionMethod : int { NoFiltering = 0, CommunityNames = 1, DeviceAddress = 2 };
 
+// Where each filter keeps its part of the settings: its selection method and community
+// names in the settings object, its ports in each device, its flag in each definition.
+struct FilterMembers {
+    int CConfig::*selectionMethod;
+    CCommunityNames CConfig::*communities;
+    PortSet CDevice::*ports;
+    bool (CDeviceArray::*isSelected)(const QString& address, PortSet ports) const;
+    qint32 CTrapDef::*flag;
+};
+inline constexpr FilterMembers kFilterMembers[] = {
+    {&CConfig::LogSelectionMethod, &CConfig::LogCommunity, &CDevice::LogPorts, &CDeviceArray::IsLogged,
+     &CTrapDef::logFlag},
+    {&CConfig::ViewSelectionMethod, &CConfig::ViewCommunity, &CDevice::DisplayPorts, &CDeviceArray::IsDisplayed,
+     &CTrapDef::displayFlag},
+    {&CConfig::ReportSelectionMethod, &CConfig::ReportCommunity, &CDevice::ReportPorts, &CDeviceArray::IsReported,
+     &CTrapDef::reportFlag},
+};
+constexpr const FilterMembers& filterMembers(FilterKind kind)
+{
+    return kFilterMembers[static_cast<int>(kind)];
+}
+
 // A stored value other than 1 or 2 behaves as NoFiltering.
 SelectionMethod selectionMethodFromValue(int value);
 

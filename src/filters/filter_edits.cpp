@@ -14,46 +14,6 @@ bool lessWithoutCase(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
-PortSet CDevice::*portMember(FilterKind kind)
-{
-    switch (kind) {
-    case FilterKind::Log: return &CDevice::LogPorts;
-    case FilterKind::View: return &CDevice::DisplayPorts;
-    case FilterKind::Report: break;
-    }
-    return &CDevice::ReportPorts;
-}
-
-qint32 CTrapDef::*flagMember(FilterKind kind)
-{
-    switch (kind) {
-    case FilterKind::Log: return &CTrapDef::logFlag;
-    case FilterKind::View: return &CTrapDef::displayFlag;
-    case FilterKind::Report: break;
-    }
-    return &CTrapDef::reportFlag;
-}
-
-int& methodValueOf(CConfig& config, FilterKind kind)
-{
-    switch (kind) {
-    case FilterKind::Log: return config.LogSelectionMethod;
-    case FilterKind::View: return config.ViewSelectionMethod;
-    case FilterKind::Report: break;
-    }
-    return config.ReportSelectionMethod;
-}
-
-CCommunityNames& communitiesOf(CConfig& config, FilterKind kind)
-{
-    switch (kind) {
-    case FilterKind::Log: return config.LogCommunity;
-    case FilterKind::View: return config.ViewCommunity;
-    case FilterKind::Report: break;
-    }
-    return config.ReportCommunity;
-}
-
 }  // namespace
 
 CommunityListEdit::CommunityListEdit(QStringList names) : m_names(std::move(names))
@@ -89,12 +49,12 @@ QString DeviceFilterEdit::deviceText(const CDevice& device)
 
 PortSet& DeviceFilterEdit::portsOf(CDevice& device) const
 {
-    return device.*portMember(m_kind);
+    return device.*filterMembers(m_kind).ports;
 }
 
 PortSet DeviceFilterEdit::portsOf(const CDevice& device) const
 {
-    return device.*portMember(m_kind);
+    return device.*filterMembers(m_kind).ports;
 }
 
 std::vector<int> DeviceFilterEdit::selectedPorts(int index) const
@@ -178,8 +138,8 @@ int DeviceFilterEdit::leaveProblem() const
 void DeviceFilterEdit::applyTo(CConfig& config) const
 {
     config.Modified = true;
-    methodValueOf(config, m_kind) = static_cast<int>(m_method);
-    communitiesOf(config, m_kind).names = m_communities.names();
+    config.*filterMembers(m_kind).selectionMethod = static_cast<int>(m_method);
+    (config.*filterMembers(m_kind).communities).names = m_communities.names();
 
     std::vector<CDevice> merged;
     for (const CDevice& live : config.Devices) {
@@ -209,7 +169,7 @@ EventFilterEdit::EventFilterEdit(const CTrapDefArray& definitions, FilterKind ki
         if (!m_categories.contains(definition.category, Qt::CaseInsensitive)) {
             m_categories.push_back(definition.category);
         }
-        m_flags.push_back(definition.*flagMember(kind));
+        m_flags.push_back(definition.*filterMembers(kind).flag);
     }
     std::stable_sort(m_categories.begin(), m_categories.end(), lessWithoutCase);
 }
@@ -254,7 +214,7 @@ void EventFilterEdit::applyTo(CConfig& config, int category) const
     config.Modified = true;
     if (category >= 0) config.CategorySelection = category;
     for (int i = 0; i < config.TrapDefs.size() && i < static_cast<int>(m_flags.size()); ++i) {
-        config.TrapDefs.at(i).*flagMember(m_kind) = m_flags[static_cast<std::size_t>(i)];
+        config.TrapDefs.at(i).*filterMembers(m_kind).flag = m_flags[static_cast<std::size_t>(i)];
     }
 }
 

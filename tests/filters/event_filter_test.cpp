@@ -39,32 +39,17 @@ bool passes(FilterKind kind, const CConfig& config, const CTrap& event)
 
 int& methodOf(CConfig& config, FilterKind kind)
 {
-    switch (kind) {
-    case FilterKind::Log: return config.LogSelectionMethod;
-    case FilterKind::View: return config.ViewSelectionMethod;
-    case FilterKind::Report: break;
-    }
-    return config.ReportSelectionMethod;
+    return config.*filterMembers(kind).selectionMethod;
 }
 
 CCommunityNames& communityOf(CConfig& config, FilterKind kind)
 {
-    switch (kind) {
-    case FilterKind::Log: return config.LogCommunity;
-    case FilterKind::View: return config.ViewCommunity;
-    case FilterKind::Report: break;
-    }
-    return config.ReportCommunity;
+    return config.*filterMembers(kind).communities;
 }
 
 qint32& flagOf(CTrapDef& definition, FilterKind kind)
 {
-    switch (kind) {
-    case FilterKind::Log: return definition.logFlag;
-    case FilterKind::View: return definition.displayFlag;
-    case FilterKind::Report: break;
-    }
-    return definition.reportFlag;
+    return definition.*filterMembers(kind).flag;
 }
 
 class EventFilterTest : public ::testing::Test {
