@@ -15,6 +15,7 @@
 #include "events/trap_msg.h"
 #include "malloc_counter.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 #include "typical_trap.h"
 
 namespace {
@@ -59,7 +60,7 @@ void loadDefinitions(CConfig& config)
 void BM_EventBuildFromDatagram(benchmark::State& state)
 {
     if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) std::abort();
-    const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+    const HSNMP_SESSION session = SnmpOpen(nullptr, snmp::kSessionMessage);
     if (session == SNMPAPI_FAILURE) std::abort();
     {
         CConfig config;

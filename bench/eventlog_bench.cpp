@@ -24,8 +24,8 @@
 #include "eventlog/trap_log.h"
 #include "events/trap.h"
 #include "events/trap_msg.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 #include "typical_trap.h"
 
 namespace {
@@ -63,7 +63,7 @@ public:
     LogBench()
     {
         if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) std::abort();
-        session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        session = SnmpOpen(nullptr, snmp::kSessionMessage);
         if (session == SNMPAPI_FAILURE || !dir.isValid()) std::abort();
         loadDefinition(config);
         config.LogFileDirectory = dir.path();

@@ -22,8 +22,8 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "reports/trap_report.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
+#include "snmp/window_messages.h"
 #include "typical_trap.h"
 
 namespace {
@@ -43,7 +43,7 @@ public:
     ReportBench()
     {
         if (SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) == SNMPAPI_FAILURE) std::abort();
-        session = SnmpOpen(nullptr, snmp::SnmpSession::kNotificationMessage);
+        session = SnmpOpen(nullptr, snmp::kSessionMessage);
         if (session == SNMPAPI_FAILURE || !dir.isValid()) std::abort();
         auto def = std::make_unique<vexmon::CTrapDef>();
         def->name = QStringLiteral("Paper Out");

@@ -20,7 +20,6 @@
 #include "events/trap_msg.h"
 #include "filters/event_filter.h"
 #include "snmp/eintr.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 #include "snmp/unique_fd.h"
 #include "snmp/window_messages.h"

@@ -5,7 +5,6 @@
 //   if (session.handle() == 0) ...the engine did not start...
 #pragma once
 
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 #include "snmp/window_messages.h"
 

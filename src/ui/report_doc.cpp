@@ -8,7 +8,6 @@
 #include "config/config.h"
 #include "events/trap_msg.h"
 #include "reports/report_logs.h"
-#include "snmp/snmp_session.h"
 #include "snmp/window_messages.h"
 #include "ui/alert_view.h"
 #include "ui/graph_view.h"

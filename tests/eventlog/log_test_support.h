@@ -27,7 +27,6 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "snmp/engine_test_support.h"
-#include "snmp/snmp_session.h"
 #include "snmp/window_messages.h"
 
 namespace vexmon::testing {

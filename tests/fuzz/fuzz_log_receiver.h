@@ -7,7 +7,6 @@
 #include "base/scripted_presenter.h"
 #include "config/config.h"
 #include "fuzz_support.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 #include "snmp/window_messages.h"
 

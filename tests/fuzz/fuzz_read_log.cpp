@@ -21,7 +21,6 @@
 #include "events/trap_msg.h"
 #include "fuzz_log_receiver.h"
 #include "fuzz_support.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 
 namespace vexmon::fuzz {

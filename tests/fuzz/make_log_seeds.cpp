@@ -19,7 +19,6 @@
 #include "events/trap.h"
 #include "events/trap_msg.h"
 #include "fuzz_support.h"
-#include "snmp/snmp_session.h"
 #include "snmp/snmpapi.h"
 #include "snmp/window_messages.h"
 
