@@ -2,10 +2,15 @@
 // definitions) over loopback UDP at a set rate for a set time, paced against
 // the clock so that a slow moment is caught up, not lost.
 //
-//   vexmon_trap_load --port 10162 --rate 50000 --seconds 10
+//   vexmon_trap_load --port 10162 --rate 50000 --seconds 10 [--snmp-version 3]
+//   vexmon_trap_load --write-v3-users FILE
+//
+// Version 3 sends the same event as an SNMPv3 authPriv trap (SHA-256, AES-128);
+// --write-v3-users writes the users file its receiver needs (mode 600) and exits.
 //
 // Prints "sent N" on success. Loopback only: the destination is 127.0.0.1.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,11 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "typical_trap.h"
+#include "v3_trap.h"
 
 namespace {
 
@@ -40,11 +47,14 @@ struct Options {
     std::uint16_t port = 0;
     double rate = 0;
     double seconds = 0;
+    bool v3 = false;
 };
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: vexmon_trap_load --port N --rate TRAPS_PER_SECOND --seconds S\n", stderr);
+    std::fputs("usage: vexmon_trap_load --port N --rate TRAPS_PER_SECOND --seconds S [--snmp-version 1|3]\n"
+               "       vexmon_trap_load --write-v3-users FILE\n",
+               stderr);
     std::exit(2);
 }
 
@@ -60,6 +70,8 @@ Options parse(int argc, char* argv[])
             options.rate = value;
         } else if (name == "--seconds") {
             options.seconds = value;
+        } else if (name == "--snmp-version" && (value == 1 || value == 3)) {
+            options.v3 = value == 3;
         } else {
             usage();
         }
@@ -68,15 +80,40 @@ Options parse(int argc, char* argv[])
     return options;
 }
 
+// The users file the monitor reads for the SNMPv3 load: owner-only, as it demands.
+int writeV3Users(const char* path)
+{
+    const std::string text = bench::usersFileText();
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    if (!written) std::perror(path);
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--write-v3-users") return writeV3Users(argv[2]);
     const Options options = parse(argc, argv);
 
-    std::array<std::uint8_t, sizeof bench::kTypicalTrap> trap{};
-    std::memcpy(trap.data(), bench::kTypicalTrap, trap.size());
-    trap[kSpecificTrapOffset] = kPaperOut;
+    // Room for the v3 trap; the v1 trap is the first 146 octets.
+    static smiBYTE trap[SNMP_MAX_MESSAGE];
+    std::size_t trapLength = sizeof bench::kTypicalTrap;
+    if (!options.v3) {
+        std::memcpy(trap, bench::kTypicalTrap, trapLength);
+        trap[kSpecificTrapOffset] = kPaperOut;
+    } else {
+        const smiOCTETS v3 = bench::makeV3Trap(trap);
+        if (v3.len == 0) {
+            std::fputs("vexmon_trap_load: the SNMPv3 trap could not be made\n", stderr);
+            return 1;
+        }
+        // The engine may have encoded into a part of the buffer other than its start.
+        std::memmove(trap, v3.ptr, v3.len);
+        trapLength = v3.len;
+    }
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -93,7 +130,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    iovec vector{trap.data(), trap.size()};
+    iovec vector{trap, trapLength};
     std::vector<mmsghdr> messages(kBurst);
     for (mmsghdr& message : messages) {
         message = {};

@@ -120,8 +120,8 @@ UsmUsersRead readUsmUsersFile(const QString& path)
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            read.entries.append(UsmUserEntry{.section = line.mid(1, line.size() - 2).trimmed()});
-            current = &read.entries.last();
+            current = &read.entries.emplace_back();
+            current->section = line.mid(1, line.size() - 2).trimmed();
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
