@@ -8,6 +8,7 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "devices/discovery_protocol.h"
+#include "devices/discovery_socket.h"
 #include "devices/network_environment.h"
 #include "snmp/window_messages.h"
 

@@ -232,12 +232,7 @@ int CIpxListManager::QueryServerAt(const QString& address, bool keepOnFailure)
 
 int CIpxListManager::FindOrQuery(const QString& text)
 {
-    for (int i = 0; i < GetSize(); ++i) {
-        for (int slot = 0; slot < kTextSlotCount; ++slot) {
-            const char* slotText = (*this)[i].TextSlot(slot);
-            if (slotText != nullptr && QString::fromLatin1(slotText) == text) return i;
-        }
-    }
+    if (const int found = FindByText(text); found >= 0) return found;
     int result = kQueryNoAnswer;
     {
         WaitScope scope(m_wait, kStrSearchSpecific);

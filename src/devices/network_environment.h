@@ -1,17 +1,10 @@
-// What the workstation offers for networking, found once at start-up, and the
-// small UDP socket operations that IP discovery uses.
+// What the workstation offers for networking, found once at start-up.
 //
 //   NetworkEnvironment network;            // one for the program's run
 //   network.Detect();                      // after the progress dialog exists
 //   if (network.GetFlags() & kNetUdp) target.address = network.GetLocalIpAddress();
 //   ...
 //   network.Shutdown();                    // at exit (or when it goes)
-//
-//   UdpSocket socket;
-//   if (OpenUdpSocket(socket, window, hops) == 0) {
-//       SendDiscovery(socket, broadcastAddress, discoveryPort, request, length);
-//       ... on snmp::kSocketReadyMessage: ReceiveFrom(socket, sender, reply, sizeof reply);
-//   }
 //
 // Detection failures are reported through ShowErrorBox and end detection at
 // their step; the flags found so far stay. IPX and SPX are not in the Linux
@@ -122,48 +115,5 @@ private:
     QString m_localIpxAddress;
     bool m_engineStarted = false;
 };
-
-// A discovery socket: non-blocking UDP on any address and an ephemeral port.
-// Closed by CloseUdpSocket, or when it goes.
-class UdpSocket {
-public:
-    UdpSocket() = default;
-    ~UdpSocket();
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
-
-    bool IsOpen() const { return m_socket.valid(); }
-    int Descriptor() const { return m_socket.get(); }
-    // The bound port, in host byte order; 0 when closed.
-    std::uint16_t LocalPort() const;
-
-private:
-    friend int OpenUdpSocket(UdpSocket&, snmp::NotificationTarget*, int);
-    friend int ReceiveFrom(const UdpSocket&, QString&, std::uint8_t*, int);
-    friend void CloseUdpSocket(UdpSocket&);
-
-    snmp::Socket m_socket;
-    snmp::NotificationTarget* m_window = nullptr;
-};
-
-// Opens the socket with broadcasts allowed, the multicast time-to-live set
-// unless it is -1, and readable data reported to the window as
-// snmp::kSocketReadyMessage (a null window: the caller polls). A socket already open
-// is closed first. 0 on success; 1 after reporting the failing step (7010 to
-// 7013) with its errno.
-int OpenUdpSocket(UdpSocket& socket, snmp::NotificationTarget* window, int multicastTtl);
-
-// Sends one datagram to the dotted IPv4 address and port. 0 on success or for
-// a negative length (nothing is sent), 1 on failure; no message.
-int SendDiscovery(const UdpSocket& socket, const QString& address, std::uint16_t port, const std::uint8_t* data,
-                  int length);
-
-// Reads one waiting datagram and the sender's dotted address. Its length (at
-// most size: the rest of a longer datagram is dropped), or -1 when nothing
-// waits or on error; no message.
-int ReceiveFrom(const UdpSocket& socket, QString& sender, std::uint8_t* buffer, int size);
-
-// Stops the window's notifications and closes the socket; nothing when closed.
-void CloseUdpSocket(UdpSocket& socket);
 
 }  // namespace vexmon

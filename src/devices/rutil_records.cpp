@@ -97,10 +97,7 @@ PortStatusPair rutilPortStatus(std::uint8_t state)
 
 int CRutilGenInfo::Read(RutilChannel& channel)
 {
-    std::array<std::uint8_t, kReplySize> buffer{};
-    std::span<const std::uint8_t> reply;
-    if (const int result = transact(channel, kRequest, buffer, reply); result != kRutilOk) return result;
-    const int result = decode(reply);
+    const int result = exchange(*this, channel);
     if (result == kRutilOk && ModeNumber == kRutilModeRPrinter) addPrinterName();
     return result;
 }
@@ -188,10 +185,7 @@ QByteArray CRutilGenInfo::accessText(int which) const
 
 int CRutilNovellCnfg::Read(RutilChannel& channel)
 {
-    std::array<std::uint8_t, kReplySize> buffer{};
-    std::span<const std::uint8_t> reply;
-    if (const int result = transact(channel, kRequest, buffer, reply); result != kRutilOk) return result;
-    return decode(reply);
+    return exchange(*this, channel);
 }
 
 int CRutilNovellCnfg::decode(std::span<const std::uint8_t> reply)
@@ -209,10 +203,7 @@ int CRutilNovellCnfg::decode(std::span<const std::uint8_t> reply)
 
 int CRutilTcpipCnfg::Read(RutilChannel& channel)
 {
-    std::array<std::uint8_t, kReplySize> buffer{};
-    std::span<const std::uint8_t> reply;
-    if (const int result = transact(channel, kRequest, buffer, reply); result != kRutilOk) return result;
-    return decode(reply);
+    return exchange(*this, channel);
 }
 
 int CRutilTcpipCnfg::decode(std::span<const std::uint8_t> reply)
@@ -267,10 +258,7 @@ CRutilErrorInfo::CRutilErrorInfo(std::uint16_t productCode, char letter) : m_pro
 
 int CRutilErrorInfo::Read(RutilChannel& channel)
 {
-    std::array<std::uint8_t, kReplySize> buffer{};
-    std::span<const std::uint8_t> reply;
-    if (const int result = transact(channel, kRequest, buffer, reply); result != kRutilOk) return result;
-    return decode(reply);
+    return exchange(*this, channel);
 }
 
 int CRutilErrorInfo::decode(std::span<const std::uint8_t> reply)

@@ -75,6 +75,18 @@ protected:
     // Transact with a buffer of replySize octets; the reply as it arrived goes to reply.
     int transact(RutilChannel& channel, std::span<const std::uint8_t> request, std::span<std::uint8_t> buffer,
                  std::span<const std::uint8_t>& reply);
+    // What a Read does: the record's request, its reply into a buffer of the record's size, and the
+    // record's decoding of it.
+    template <typename Record>
+    static int exchange(Record& record, RutilChannel& channel)
+    {
+        std::array<std::uint8_t, Record::kReplySize> buffer{};
+        std::span<const std::uint8_t> reply;
+        if (const int result = record.transact(channel, Record::kRequest, buffer, reply); result != kRutilOk) {
+            return result;
+        }
+        return record.decode(reply);
+    }
 
     RutilChannel* m_channel = nullptr;
     std::int32_t m_value = -1;

@@ -10,6 +10,7 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "devices/discovery_protocol.h"
+#include "devices/discovery_socket.h"
 #include "devices/network_environment.h"
 #include "snmp/window_messages.h"
 
@@ -128,7 +129,7 @@ int CIpListManager::QueryServer(const QString& address, bool keepOnFailure)
     return result;
 }
 
-int CIpListManager::FindOrQuery(const QString& text)
+int CZepListManager::FindByText(const QString& text) const
 {
     for (int i = 0; i < GetSize(); ++i) {
         for (int slot = 0; slot < kTextSlotCount; ++slot) {
@@ -136,6 +137,12 @@ int CIpListManager::FindOrQuery(const QString& text)
             if (slotText != nullptr && QString::fromLatin1(slotText) == text) return i;
         }
     }
+    return -1;
+}
+
+int CIpListManager::FindOrQuery(const QString& text)
+{
+    if (const int found = FindByText(text); found >= 0) return found;
     if (!isDottedIpv4(text)) return -1;
     int result = kQueryNoAnswer;
     {

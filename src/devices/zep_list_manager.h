@@ -44,6 +44,10 @@ public:
     const CZepPNIC& operator[](int i) const { return *m_records.at(static_cast<std::size_t>(i)); }
     void Add(std::unique_ptr<CZepPNIC> record) { m_records.push_back(std::move(record)); }
 
+protected:
+    // The first record one of whose text slots is exactly the text; -1 when none is.
+    int FindByText(const QString& text) const;
+
 private:
     std::vector<std::unique_ptr<CZepPNIC>> m_records;
 };

@@ -1,21 +1,11 @@
 #include "events/trap_msg.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <QSettings>
 
 #include <algorithm>
-#include <condition_variable>
-#include <cstdio>
 #include <iterator>
-#include <mutex>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -38,21 +28,6 @@ QString fromLatin1(const std::string& text)
 void keepLatin1(QString& kept, const std::string& text)
 {
     if (kept != QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))) kept = fromLatin1(text);
-}
-
-// Once per run: a queue smaller than asked drops bursts that a larger one would
-// have held, and only the system's administrator can raise the limit.
-void reportSmallReceiveQueue(int granted)
-{
-    static bool reported = false;
-    const int asked = SnmpGetUdpSettings().trapReceiveBuffer;
-    if (reported || granted == 0 || granted >= asked) return;
-    reported = true;
-    std::fprintf(stderr,
-                 "vexmon: the system grants the trap socket a receive queue of %d KiB, less than the %d KiB asked; "
-                 "a burst of traps may be dropped. To allow it:\n  sudo sysctl -w net.core.rmem_max=%d\n",
-                 granted / 1024, asked / 1024, asked);
-    std::fflush(stderr);
 }
 
 constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
@@ -90,49 +65,6 @@ snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QStr
     target.setCommunities(community, community);
     target.window = window;
     return target;
-}
-
-QString SystemHostNameResolver::hostName(const QString& address)
-{
-    // Room for either family; the length given to the lookup is the family's own.
-    sockaddr_in6 sender{};
-    socklen_t senderLength = 0;
-    const QByteArray text = address.toLatin1();
-    auto* const ipv4 = reinterpret_cast<sockaddr_in*>(&sender);
-    if (::inet_pton(AF_INET, text.constData(), &ipv4->sin_addr) == 1) {
-        ipv4->sin_family = AF_INET;
-        senderLength = sizeof(sockaddr_in);
-    } else if (::inet_pton(AF_INET6, text.constData(), &sender.sin6_addr) == 1) {
-        sender.sin6_family = AF_INET6;
-        senderLength = sizeof sender;
-    } else {
-        return {};
-    }
-
-    // Shared with the worker, which may outlive this call when the lookup is slow.
-    struct Lookup {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::string name;
-    };
-    const auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, sender, senderLength] {
-            char host[NI_MAXHOST] = {};
-            const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&sender), senderLength, host,
-                                             sizeof host, nullptr, 0, NI_NAMEREQD);
-            const std::lock_guard lock(lookup->mutex);
-            if (result == 0) lookup->name = host;
-            lookup->done = true;
-            lookup->finished.notify_one();
-        }).detach();
-    } catch (const std::system_error&) {
-        return {};  // no thread to spare: counts as a failed lookup
-    }
-    std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_for(lock, m_bound, [&lookup] { return lookup->done; })) return {};
-    return QString::fromStdString(lookup->name);
 }
 
 CTrapMsg::CTrapMsg(CConfig& config) : m_config(config), m_resolver(std::make_unique<SystemHostNameResolver>())
@@ -195,7 +127,6 @@ int CTrapMsg::open(const snmp::SnmpTarget* target)
     SnmpTrapListenerStatus status;
     m_receiveQueue =
         SnmpGetTrapListenerStatus(m_session->handle(), &status) == SNMPAPI_SUCCESS ? status.receiveBuffer : 0;
-    reportSmallReceiveQueue(m_receiveQueue);
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "base/settings_store.h"
+#include "events/host_name_resolver.h"
 #include "events/snmp_msg.h"
 #include "snmp/snmp_session.h"
 #include "snmp/usm.h"
@@ -52,27 +53,6 @@ inline constexpr char kDefaultReceiverCommunity[] = "quibro";
 // window that receives the arrival notifications.
 snmp::SnmpTarget receiverTarget(const QSettings& store, int protocol, const QString& localAddress,
                                 snmp::SessionWindow* window);
-
-// Reverse name lookup of a sender, replaceable in tests.
-class HostNameResolver {
-public:
-    virtual ~HostNameResolver() = default;
-    // The host name of an IPv4 or IPv6 address text; empty when it has none or the lookup fails.
-    virtual QString hostName(const QString& address) = 0;
-};
-
-// The system's lookup (getnameinfo) run on a worker thread. The caller waits at
-// most the bound; a lookup that takes longer counts as a failure and finishes on
-// its own, so a dead name server never freezes the program for longer.
-class SystemHostNameResolver final : public HostNameResolver {
-public:
-    static constexpr std::chrono::milliseconds kDefaultBound{2000};
-    explicit SystemHostNameResolver(std::chrono::milliseconds bound = kDefaultBound) : m_bound(bound) {}
-    QString hostName(const QString& address) override;
-
-private:
-    std::chrono::milliseconds m_bound;
-};
 
 // What became of the datagrams that arrived, so that loss is visible.
 struct ReceiverCounters {

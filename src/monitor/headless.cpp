@@ -12,6 +12,7 @@
 #include "monitor/monitor.h"
 #include "monitor/termination_signals.h"
 #include "monitor/unknown_traps.h"
+#include "snmp/snmpapi.h"
 
 namespace vexmon {
 
@@ -31,6 +32,18 @@ void appendOneLine(QStringView text, QByteArray& line)
     std::replace_if(
         first, end, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     line.resize(end - line.data());
+}
+
+// A queue smaller than asked drops bursts that a larger one would have held, and only the
+// system's administrator can raise the limit.
+void reportSmallReceiveQueue(int granted, std::FILE* err)
+{
+    const int asked = SnmpGetUdpSettings().trapReceiveBuffer;
+    if (granted == 0 || granted >= asked) return;
+    std::fprintf(err,
+                 "vexmon: the system grants the trap socket a receive queue of %d KiB, less than the %d KiB asked; "
+                 "a burst of traps may be dropped. To allow it:\n  sudo sysctl -w net.core.rmem_max=%d\n",
+                 granted / 1024, asked / 1024, asked);
 }
 
 void reportStart(Monitor& monitor, std::FILE* err)
@@ -53,6 +66,7 @@ void reportStart(Monitor& monitor, std::FILE* err)
         (transport.listenAddress + QStringLiteral(" UDP port ") + QString::number(transport.trapPort)).toLocal8Bit();
     if (monitor.isReceiving()) {
         std::fprintf(err, "vexmon: listening for traps on %s\n", where.constData());
+        reportSmallReceiveQueue(monitor.receiver().receiveQueue(), err);
     } else {
         std::fprintf(err,
                      "vexmon: not receiving traps: %s could not be opened. It is in use, or below 1024 without "

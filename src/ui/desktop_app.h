@@ -17,7 +17,7 @@
 #include "ui/config_dev_page.h"
 #include "ui/message_box_presenter.h"
 #include "ui/recent_files.h"
-#include "ui/report_doc.h"
+#include "ui/report_windows.h"
 
 namespace vexmon {
 

@@ -20,8 +20,8 @@
 #include "ui/graph_selection.h"
 #include "ui/icons.h"
 #include "ui/main_frame.h"
-#include "ui/report_doc.h"
 #include "ui/report_view.h"
+#include "ui/report_windows.h"
 
 namespace vexmon {
 

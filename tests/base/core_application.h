@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 inline void ensureApplication()
 {
@@ -16,4 +16,4 @@ inline void ensureApplication()
     static QCoreApplication application(argc, argv);
 }
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

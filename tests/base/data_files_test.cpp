@@ -81,7 +81,7 @@ TEST(DataFilesTest, UserFileIsInTheUsersDataFolderUnlessADataDirectoryIsSet)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const testing::UserDataHome userHome(home.path());
+    const test::UserDataHome userHome(home.path());
 
     const QString userFile = userDataFile(QStringLiteral("trapdef.ini"));
     EXPECT_TRUE(userFile.startsWith(home.path() + u'/')) << userFile.toStdString();

@@ -14,7 +14,7 @@
 namespace vexmon {
 namespace {
 
-using testing::ScriptedPresenter;
+using test::ScriptedPresenter;
 
 // Every test runs with its own settings file and current directory, so that the
 // "General"/"Log" value and MirandolIP.log are the test's own.

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <future>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 inline bool makeFifo(const QString& path)
 {
@@ -35,4 +35,4 @@ auto withoutHanging(const QString& fifo, Call call)
     return running.get();
 }
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

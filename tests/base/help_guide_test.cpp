@@ -67,7 +67,7 @@ TEST(HelpGuideTest, APageWithoutATopicTakesItsWindowsAndAnUnknownWindowTheConten
 // the message names every place searched.
 TEST(HelpGuideTest, TheGuideBesideTheProgramComesFirstAndAMissingOneIsSaid)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     setGuideDirectory(QString());
     const QStringList places = guidePlaces();
     ASSERT_EQ(places.size(), 3);

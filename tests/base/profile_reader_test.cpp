@@ -11,7 +11,7 @@
 namespace vexmon {
 namespace {
 
-using testing::DefinitionFileTest;
+using test::DefinitionFileTest;
 using ProfileReaderTest = DefinitionFileTest;
 
 QStringList texts(const QList<ProfileLine>& lines)
@@ -68,11 +68,11 @@ TEST_F(ProfileReaderTest, WhatIsNotARegularFileReadsAsMissing)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath("trapdef.ini");
-    ASSERT_TRUE(testing::makeFifo(fifo));
+    ASSERT_TRUE(test::makeFifo(fifo));
     for (const QString& path : {fifo, dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         ProfileReader file;
-        EXPECT_FALSE(testing::withoutHanging(fifo, [&file, &path] { return file.open(path); }));
+        EXPECT_FALSE(test::withoutHanging(fifo, [&file, &path] { return file.open(path); }));
         EXPECT_TRUE(file.sectionNames().isEmpty());
     }
 }

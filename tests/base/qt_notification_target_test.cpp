@@ -28,7 +28,7 @@ struct Delivered {
 
 class QtNotificationTargetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
+    static void SetUpTestSuite() { vexmon::test::ensureApplication(); }
 
     void SetUp() override
     {

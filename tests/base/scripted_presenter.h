@@ -11,7 +11,7 @@
 
 #include "base/error_box.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 struct PresentedBox {
     QString text;
@@ -46,4 +46,4 @@ private:
     std::vector<int> m_answers;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -3,7 +3,7 @@
 // bind mount of the folder onto itself, in a mount namespace of the calling
 // thread's own, so that nothing outside the test sees it.
 //
-//   const testing::UnwritableFolder locked(dir.path());
+//   const test::UnwritableFolder locked(dir.path());
 //   if (!locked.ready()) GTEST_SKIP() << locked.why();
 #pragma once
 
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class UnwritableFolder {
 public:
@@ -61,4 +61,4 @@ private:
     std::string m_why;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QString>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class UserDataHome {
 public:
@@ -29,4 +29,4 @@ private:
     QByteArray m_saved;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

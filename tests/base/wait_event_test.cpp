@@ -22,7 +22,7 @@ constexpr int kShortPumpMs = 10;
 
 class WaitEventTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
+    static void SetUpTestSuite() { vexmon::test::ensureApplication(); }
 
     void SetUp() override
     {

@@ -30,7 +30,7 @@ void PrintTo(const QDateTime& time, std::ostream* out)
 namespace vexmon {
 namespace {
 
-using testing::ScriptedPresenter;
+using test::ScriptedPresenter;
 
 const QDateTime kFixedNow(QDate(2023, 11, 14), QTime(9, 30, 15));
 

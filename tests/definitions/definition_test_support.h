@@ -14,7 +14,7 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 // The bytes of a literal, embedded NULs included.
 template <size_t N>
@@ -73,4 +73,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

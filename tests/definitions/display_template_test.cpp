@@ -110,7 +110,7 @@ TEST_F(DisplayTemplateTest, NoBindingsAtAll)
     EXPECT_EQ(fillDisplayTemplate("%0 %1", Empty(), m_enums), "? ?");
 }
 
-using SampleTemplateTest = testing::DefinitionFileTest;
+using SampleTemplateTest = test::DefinitionFileTest;
 
 // The shipped Printer MIB alert, filled from a trap of device 1, alert 1.
 TEST_F(SampleTemplateTest, PrinterAlertUsesTheSampleLabels)

@@ -7,7 +7,7 @@
 namespace vexmon {
 namespace {
 
-using testing::DefinitionFileTest;
+using test::DefinitionFileTest;
 using ReportDefTest = DefinitionFileTest;
 
 const QString kNoReports =
@@ -150,7 +150,7 @@ TEST_F(ReportDefTest, Loading)
         EXPECT_EQ(reports.load(path), c.result);
         EXPECT_EQ(reports.size(), c.reports);
         QStringList shown;
-        for (const testing::ShownBox& box : m_presenter.boxes) shown.append(box.text);
+        for (const test::ShownBox& box : m_presenter.boxes) shown.append(box.text);
         EXPECT_EQ(shown, c.boxes);
     }
 }

@@ -14,7 +14,7 @@
 namespace vexmon {
 namespace {
 
-using testing::DefinitionFileTest;
+using test::DefinitionFileTest;
 using TrapDefTest = DefinitionFileTest;
 
 const QString kReadErrorPrefix = QStringLiteral("Error reading event definition file (trapdef.ini)\nSection = ");
@@ -334,14 +334,14 @@ TEST_F(TrapDefTest, BrokenFilesDoNotCrash)
     const Case cases[] = {
         // The NUL ends the display text; what follows is a line without "=", which
         // ends the section silently.
-        {"NUL bytes in a value", testing::bytes("[A]\ncategory=C\ntrapoid=1.2\ndisplay=Paper\0junk\nhelp=h\n"), 1, 0},
+        {"NUL bytes in a value", test::bytes("[A]\ncategory=C\ntrapoid=1.2\ndisplay=Paper\0junk\nhelp=h\n"), 1, 0},
         {"NUL bytes only", QByteArray(64, '\0'), 0, 1},
         {"100,000-character display", "[A]\ncategory=C\ntrapoid=1.2\ndisplay=" + longLine + "\n", 1, 0},
         // The name does not fit the section list: it and every later name are not read.
         {"100,000-character section name", good + "[" + longLine + "]\n" + kLaterSection, 1, 0},
         // Cut by the section buffer the line has no "=" left, so the section lacks its keys.
         {"100,000-character key", good + "[A]\n" + longLine + "=1\n", 1, 1},
-        {"binary garbage", testing::bytes("\xff\xfe[\x80]\n=\n[[[]]]\n===\n"), 0, 2},
+        {"binary garbage", test::bytes("\xff\xfe[\x80]\n=\n[[[]]]\n===\n"), 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -35,7 +35,7 @@ TEST(DiscoveryRunTest, ProtocolAndModeChooseTheMethod)
 
 TEST(DiscoveryRunTest, WhatIsMissingIsNamedInTheProgramsWords)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     constexpr std::uint32_t kEverything = kNetUdp | kNetIpx | kNetNetWareClient;
     struct Case {
         const char* name;
@@ -63,7 +63,7 @@ TEST(DiscoveryRunTest, WhatIsMissingIsNamedInTheProgramsWords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(discoveryObstacle(c.method, c.flags, c.peers), c.obstacle);
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         showDiscoveryObstacle(c.obstacle);
         if (c.text == nullptr) {
             EXPECT_TRUE(presenter.boxes.empty());

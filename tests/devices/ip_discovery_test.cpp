@@ -37,9 +37,9 @@
 namespace vexmon {
 namespace {
 
-using testing::ReplyFixture;
-using testing::ScriptedPresenter;
-using testing::SimProcess;
+using test::ReplyFixture;
+using test::ScriptedPresenter;
+using test::SimProcess;
 
 constexpr int kTimeoutMs = 400;  // each pass ends after 200 ms of quiet
 const QString kSegment = QStringLiteral("127.0.0.1");
@@ -48,7 +48,7 @@ class DiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::ensureApplication();
+        test::ensureApplication();
         ASSERT_TRUE(m_dir.isValid());
         setSettingsFile(m_dir.filePath(QStringLiteral("settings.ini")));
         reloadDiagnosticLogSetting();
@@ -413,7 +413,7 @@ std::unique_ptr<CIpPNIC> answered(CWaitEvent& wait, const DiscoveryOptions& opti
                                   const std::string& name, int ports = 1)
 {
     ReplyFixture reply(1);
-    std::vector<testing::PortEntry> entries(static_cast<std::size_t>(ports), {2, 1, "P"});
+    std::vector<test::PortEntry> entries(static_cast<std::size_t>(ports), {2, 1, "P"});
     reply.mac({0, 0x40, 0xAF, 0, 0, last}).addresses({10, 0, 0, last}, {}, {}).text(74, name).ports(entries);
     auto record = std::make_unique<CIpPNIC>(wait, options);
     record->FillFromReply(reply.datagram());

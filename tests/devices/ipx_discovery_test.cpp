@@ -32,8 +32,8 @@ namespace vexmon {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Ipv4;
-using testing::SimProcess;
+using test::Ipv4;
+using test::SimProcess;
 
 // This program's node, and the simulated servers counting up from the next address.
 constexpr Ipv4 kHost{127, 43, 0, 1};
@@ -74,7 +74,7 @@ class IpxDiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::ensureApplication();
+        test::ensureApplication();
         smiUINT32 major = 0, minor = 0, level = 0, translate = 0, retransmit = 0;
         ASSERT_EQ(SnmpStartup(&major, &minor, &level, &translate, &retransmit), SNMPAPI_SUCCESS);
         m_options.sapTimeoutMs = kSapTimeoutMs;
@@ -92,7 +92,7 @@ protected:
     {
         std::vector<Ipv4> addresses{kHost};
         for (int n = 1; n <= servers + 1; ++n) addresses.push_back(server(n));
-        m_port = testing::freeTunnelPort(addresses);
+        m_port = test::freeTunnelPort(addresses);
         if (m_port == 0) return false;
         options.insert(options.end(), {"--servers", std::to_string(servers), "--first-address", "127.43.0.2",
                                        "--ipx-port", std::to_string(m_port)});
@@ -195,7 +195,7 @@ TEST_F(IpxDiscoveryTest, AServersStatusTwoDoesNotEndTheRun)
 
 TEST_F(IpxDiscoveryTest, SapWithNoAnswerSendsFourQueries)
 {
-    m_port = testing::freeTunnelPort({kHost, server(1)});
+    m_port = test::freeTunnelPort({kHost, server(1)});
     ASSERT_NE(m_port, 0);
     useTunnel(1);  // a peer without a node
     CIpxListManager manager(m_wait, m_options);
@@ -210,7 +210,7 @@ TEST_F(IpxDiscoveryTest, SapCannotRunWithoutTheTunnelOrItsPeers)
 {
     CIpxListManager off(m_wait, m_options);
     EXPECT_EQ(off.DiscoverSap(kStrSearchSap, "00000000"), kQueryCancelled);
-    m_port = testing::freeTunnelPort({kHost});
+    m_port = test::freeTunnelPort({kHost});
     useTunnel(0);
     CIpxListManager alone(m_wait, m_options);
     EXPECT_EQ(alone.DiscoverSap(kStrSearchSap, "00000000"), kQueryCancelled);

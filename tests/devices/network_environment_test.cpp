@@ -22,6 +22,7 @@
 #include "base/scripted_presenter.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/discovery_socket.h"
 #include "devices/network_environment.h"
 #include "snmp/ipx_socket.h"
 #include "snmp/poll_notification_target.h"
@@ -31,7 +32,7 @@ namespace vexmon {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ScriptedPresenter;
+using test::ScriptedPresenter;
 
 constexpr auto kArrivalBound = 5s;
 constexpr unsigned kWarning = MB_OK | MB_ICONWARNING;
@@ -56,7 +57,7 @@ protected:
     std::vector<std::string> boxTexts() const
     {
         std::vector<std::string> texts;
-        for (const testing::PresentedBox& box : m_presenter.boxes) {
+        for (const test::PresentedBox& box : m_presenter.boxes) {
             EXPECT_EQ(box.title, QStringLiteral("Vexmon Error"));
             EXPECT_EQ(box.style, kWarning);
             texts.push_back(box.text.toStdString());

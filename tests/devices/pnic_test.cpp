@@ -24,9 +24,9 @@
 namespace vexmon {
 namespace {
 
-using testing::PortEntry;
-using testing::ReplyFixture;
-using testing::ScriptedPresenter;
+using test::PortEntry;
+using test::ReplyFixture;
+using test::ScriptedPresenter;
 
 QString text(int id)
 {
@@ -80,7 +80,7 @@ TEST(StatusSummaryTest, PortLinesThenTheGeneralStatus)
 
 class RecordTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::ensureApplication(); }
+    void SetUp() override { test::ensureApplication(); }
 
     CWaitEvent m_wait;
     DiscoveryOptions m_options;
@@ -360,8 +360,8 @@ TEST_F(RecordTest, ScrambledTextsComeBackThroughTheFirmwaresScrambler)
         for (int version : {1, 3}) {
             ReplyFixture reply(static_cast<std::uint8_t>(version));
             reply.mac({0, 1, 2, 3, 4, 5}).addresses(c.address, {}, {}).ports({});
-            const auto scrambled1 = testing::scramble(c.text1, c.address[0]);
-            const auto scrambled2 = testing::scramble(c.text2, c.address[3]);
+            const auto scrambled1 = test::scramble(c.text1, c.address[0]);
+            const auto scrambled2 = test::scramble(c.text2, c.address[3]);
             std::copy(scrambled1.begin(), scrambled1.end(), reply.bytes.begin() + reply.access1);
             std::copy(scrambled2.begin(), scrambled2.end(), reply.bytes.begin() + reply.access2);
             CIpPNIC record(m_wait, m_options);

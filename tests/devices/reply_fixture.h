@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 // What the print servers' firmware adds when it scrambles.
 inline constexpr std::uint8_t kFirmwareAddend = 0x17;
@@ -113,4 +113,4 @@ struct ReplyFixture {
     int end = 0;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

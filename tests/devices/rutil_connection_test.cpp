@@ -21,21 +21,21 @@ namespace vexmon {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Bytes;
-using testing::GenInfoFixture;
-using testing::kHostNode;
-using testing::kServerNode;
-using testing::kSilentNode;
-using testing::RutilTestServer;
+using test::Bytes;
+using test::GenInfoFixture;
+using test::kHostNode;
+using test::kServerNode;
+using test::kSilentNode;
+using test::RutilTestServer;
 
 class RutilConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::ensureApplication();
+        test::ensureApplication();
         smiUINT32 major = 0, minor = 0, level = 0, translate = 0, retransmit = 0;
         ASSERT_EQ(SnmpStartup(&major, &minor, &level, &translate, &retransmit), SNMPAPI_SUCCESS);
-        m_port = testing::freeTunnelPort();
+        m_port = test::freeTunnelPort();
         ASSERT_NE(m_port, 0);
         snmp::setIpxTunnelConfig(snmp::test::ipxTestConfig(kHostNode, m_port));
         m_target.addressFamily = snmp::kAddressFamilyIpx;

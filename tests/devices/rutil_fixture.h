@@ -22,7 +22,7 @@
 #include "devices/rutil_records.h"
 #include "reply_fixture.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -120,4 +120,4 @@ private:
     std::deque<Step> m_steps;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

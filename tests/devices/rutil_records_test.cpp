@@ -14,10 +14,10 @@
 namespace vexmon {
 namespace {
 
-using testing::Bytes;
-using testing::GenInfoFixture;
-using testing::PortEntry;
-using testing::ScriptedChannel;
+using test::Bytes;
+using test::GenInfoFixture;
+using test::PortEntry;
+using test::ScriptedChannel;
 
 QString portText(PortStatusPair pair)
 {

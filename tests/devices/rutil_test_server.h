@@ -24,7 +24,7 @@
 #include "snmp/spx_connection.h"
 #include "snmp/udp_socket.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 using Ipv4 = std::array<std::uint8_t, 4>;
 
@@ -130,4 +130,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -11,8 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,9 +20,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "base/child_process.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class SimProcess {
 public:
@@ -43,15 +41,7 @@ public:
         std::vector<std::string> arguments{VEXMON_SIM_PROGRAM, "--verbose"};
         if (!portGiven) arguments.insert(arguments.end(), {"--port", "0"});
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errorFile, STDERR_FILENO);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = spawnChild(arguments, environmentWith({}), out[1], errorFile);
         ::close(out[1]);
         ::close(errorFile);
         m_out = out[0];
@@ -85,8 +75,7 @@ public:
     {
         if (m_pid <= 0) return;
         ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        reapChild(m_pid);
         m_pid = -1;
     }
 
@@ -126,4 +115,4 @@ private:
     std::string m_errorPath;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using snmp::test::TempDir;
-using testing::SimProcess;
+using test::SimProcess;
 
 constexpr auto kBound = 30s;
 

@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using snmp::test::TempDir;
-using testing::Ipv4;
-using testing::SimProcess;
+using test::Ipv4;
+using test::SimProcess;
 
 constexpr auto kBound = 60s;
 constexpr int kServers = 3;
@@ -49,7 +49,7 @@ protected:
     {
         std::vector<Ipv4> addresses;
         for (int n = 1; n <= kServers + 2; ++n) addresses.push_back(node(n));
-        m_port = testing::freeTunnelPort(addresses);
+        m_port = test::freeTunnelPort(addresses);
         ASSERT_NE(m_port, 0);
     }
 

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using snmp::test::TempDir;
-using testing::SimProcess;
+using test::SimProcess;
 
 constexpr milliseconds kBound{20000};
 constexpr int kTraps = 4;

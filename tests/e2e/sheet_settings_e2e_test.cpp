@@ -71,7 +71,7 @@ TEST_F(SheetSettingsTest, HeadlessMonitorObeysWhatTheSheetsSet)
     {
         CConfig config;
         ASSERT_EQ(config.load(), 1);
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         config.Modified = false;
 
         CLogSheet logSheet(config, nullptr);

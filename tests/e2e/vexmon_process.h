@@ -12,18 +12,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "base/child_process.h"
 
 namespace vexmon::test {
 
@@ -33,7 +30,7 @@ class VexmonProcess {
 public:
     // Runs the program with the arguments; `environment` entries (NAME=VALUE)
     // replace the test's own of the same names.
-    VexmonProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    VexmonProcess(const std::vector<std::string>& commandLine, const std::vector<std::string>& environment)
     {
         int out[2] = {-1, -1};
         int err[2] = {-1, -1};
@@ -42,25 +39,9 @@ public:
             closeBoth(out);
             return;
         }
-        std::vector<std::string> argv{VEXMON_PROGRAM};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> envp = environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string_view entryText(*entry);
-            const std::string prefix(entryText.substr(0, entryText.find('=') + 1));
-            bool replaced = false;
-            for (const std::string& given : environment) replaced |= given.compare(0, prefix.size(), prefix) == 0;
-            if (!replaced) envp.emplace_back(*entry);
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        std::vector<char*> argPointers = pointers(argv);
-        std::vector<char*> envPointers = pointers(envp);
-        if (::posix_spawn(&m_pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> arguments{VEXMON_PROGRAM};
+        arguments.insert(arguments.end(), commandLine.begin(), commandLine.end());
+        m_pid = spawnChild(arguments, environmentWith(environment), out[1], err[1]);
         ::close(out[1]);
         ::close(err[1]);
         m_out = out[0];
@@ -121,14 +102,6 @@ private:
         ::close(fds[1]);
     }
 
-    static std::vector<char*> pointers(const std::vector<std::string>& texts)
-    {
-        std::vector<char*> result;
-        for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
-        result.push_back(nullptr);
-        return result;
-    }
-
     // Reads whatever arrives until `done` holds, both streams end or the bound passes.
     template <typename Done>
     bool readUntil(milliseconds bound, Done done)
@@ -163,13 +136,9 @@ private:
 
     int reap()
     {
-        int status = 0;
-        pid_t ended = -1;
-        do {
-            ended = ::waitpid(m_pid, &status, 0);
-        } while (ended == -1 && errno == EINTR);
+        const int status = reapChild(m_pid);
         m_pid = -1;
-        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     pid_t m_pid = -1;

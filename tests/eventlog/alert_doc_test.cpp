@@ -56,7 +56,7 @@ public:
     std::vector<QString> removedDevices;
 };
 
-class AlertDocTest : public testing::LogTestBase {
+class AlertDocTest : public test::LogTestBase {
 protected:
     void SetUp() override
     {
@@ -230,7 +230,7 @@ TEST_F(AlertDocTest, FailedWriteAsksToChangeTheLogSettings)
     openActiveLog();
     for (const AnswerCase& c : kCases) {
         SCOPED_TRACE(c.answer);
-        testing::ScriptedPresenter presenter({c.answer});
+        test::ScriptedPresenter presenter({c.answer});
         int requests = 0;
         const auto connection = QObject::connect(m_doc.get(), &CAlertDoc::logSettingsRequested, [&] { ++requests; });
         // Longer than the largest record: the log refuses it with 102.
@@ -255,7 +255,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
 {
     openActiveLog();
     const QString file = m_doc->log().GetFilePath();
-    const QByteArray before = testing::readFile(file);
+    const QByteArray before = test::readFile(file);
     const int countBefore = m_doc->log().GetEventCount();
     const qint64 writtenBefore = m_doc->log().GetRecordsWritten();
 
@@ -266,7 +266,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     rlimit limited = saved;
     limited.rlim_cur = static_cast<rlim_t>(before.size());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    testing::ScriptedPresenter presenter({IDNO});
+    test::ScriptedPresenter presenter({IDNO});
     m_doc->beginArrivalBatch();
     for (const char* device : {"A", "B", "C"}) {
         EXPECT_TRUE(m_doc->AddEvent(networkEvent(QString::fromLatin1(device))));
@@ -279,7 +279,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to write the event to the event log")));
     EXPECT_EQ(m_doc->log().GetEventCount(), countBefore);
     EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore);
-    EXPECT_EQ(testing::readFile(file), before);
+    EXPECT_EQ(test::readFile(file), before);
     EXPECT_EQ(m_doc->liveList().size(), 3u) << "the events are still shown";
 
     m_doc->beginArrivalBatch();
@@ -289,7 +289,7 @@ TEST_F(AlertDocTest, FailedBatchWriteAsksOnceAndLeavesTheLogAsBefore)
     EXPECT_EQ(m_doc->log().GetRecordsWritten(), writtenBefore + 1);
     CTrapLog reader;
     ASSERT_EQ(reader.Open(file, true), 0);
-    const testing::LogWalk walked = walk(reader);
+    const test::LogWalk walked = walk(reader);
     EXPECT_EQ(walked.result, 0);
     ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(countBefore + 1));
     EXPECT_EQ(walked.events.back().device, QStringLiteral("D"));
@@ -306,7 +306,7 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
         const char* expectTitle;
     };
     const auto notALog = [](const QString& directory, CConfig&) {
-        testing::writeFile(directory + QStringLiteral("/Event1.log"), QByteArray(100, 'x'));
+        test::writeFile(directory + QStringLiteral("/Event1.log"), QByteArray(100, 'x'));
     };
     const std::vector<OpenCase> cases = {
         {"a new log", [](const QString&, CConfig&) {}, {}, true, {}, "Active Log - Event1.log"},
@@ -323,7 +323,7 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
         {"directory is a file, the roll fails and is not retried",
          [](const QString& directory, CConfig& config) {
              config.LogFileDirectory = directory + QStringLiteral("/plain");
-             testing::writeFile(config.LogFileDirectory, "not a directory");
+             test::writeFile(config.LogFileDirectory, "not a directory");
          },
          {IDYES, IDNO},
          false,
@@ -356,7 +356,7 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
         setLogFileNumber(1);
         c.prepare(directory.path(), m_config);
         m_doc = std::make_unique<CAlertDoc>(m_config, *m_wait);
-        testing::ScriptedPresenter presenter(c.answers);
+        test::ScriptedPresenter presenter(c.answers);
 
         EXPECT_EQ(m_doc->OnNewDocument(), c.expectOpened);
         ASSERT_EQ(presenter.boxes.size(), c.expectBoxes.size());
@@ -374,8 +374,8 @@ TEST_F(AlertDocTest, OpeningTheActiveLogOffersOneRoll)
 
 TEST_F(AlertDocTest, RollAtOpenWritesLogRolledThenStartLogging)
 {
-    testing::writeFile(path(QStringLiteral("Event1.log")), QByteArray(100, 'x'));
-    testing::ScriptedPresenter presenter({IDYES});
+    test::writeFile(path(QStringLiteral("Event1.log")), QByteArray(100, 'x'));
+    test::ScriptedPresenter presenter({IDYES});
     ASSERT_TRUE(m_doc->OnNewDocument());
     m_doc->WritePendingNotes();
 
@@ -385,8 +385,7 @@ TEST_F(AlertDocTest, RollAtOpenWritesLogRolledThenStartLogging)
     CTrapLog written;
     ASSERT_EQ(written.Open(path(QStringLiteral("Event2.log")), true), 0);
     EXPECT_EQ(written.GetEventCount(), 2);
-    EXPECT_EQ(testing::readFile(path(QStringLiteral("Event1.log"))), QByteArray(100, 'x'))
-        << "the damaged file is kept";
+    EXPECT_EQ(test::readFile(path(QStringLiteral("Event1.log"))), QByteArray(100, 'x')) << "the damaged file is kept";
 }
 
 TEST_F(AlertDocTest, PeriodRollDuringAnAddPutsLogRolledBeforeTheEvent)
@@ -417,7 +416,7 @@ TEST_F(AlertDocTest, SecondWriterOfTheActiveLogIsRefused)
 {
     openActiveLog();
     CAlertDoc second(m_config, *m_wait);
-    testing::ScriptedPresenter presenter({IDNO});
+    test::ScriptedPresenter presenter({IDNO});
     EXPECT_FALSE(second.OnNewDocument());
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("FS11"))) << presenter.boxes[0].text.toStdString();
@@ -425,7 +424,7 @@ TEST_F(AlertDocTest, SecondWriterOfTheActiveLogIsRefused)
 
 TEST_F(AlertDocTest, PermanentWindowCannotBeClosed)
 {
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     EXPECT_TRUE(m_doc->CanCloseFrame());
     EXPECT_TRUE(presenter.boxes.empty());
     m_doc->SetPermanent(true);
@@ -437,8 +436,8 @@ TEST_F(AlertDocTest, PermanentWindowCannotBeClosed)
 
 TEST_F(AlertDocTest, OpeningASavedLogThatIsNotALogIsReported)
 {
-    testing::writeFile(path(QStringLiteral("other.log")), QByteArray("not a log"));
-    testing::ScriptedPresenter presenter;
+    test::writeFile(path(QStringLiteral("other.log")), QByteArray("not a log"));
+    test::ScriptedPresenter presenter;
     EXPECT_FALSE(m_doc->OnOpenDocument(path(QStringLiteral("other.log"))));
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to open event log file.")));
@@ -459,16 +458,16 @@ TEST_F(AlertDocTest, AnActiveLogThatReadsAsDamagedKeepsItsData)
         ASSERT_EQ(log.Create(file), 0);
         for (int i = 0; i < 10; ++i) {
             ASSERT_EQ(log.WriteEvent(event(Clock::now(), QStringLiteral("PS"), QStringLiteral("192.0.2.7"),
-                                           testing::paperOutTrap(i, std::string(1000, 'p')))),
+                                           test::paperOutTrap(i, std::string(1000, 'p')))),
                       0);
         }
         ASSERT_EQ(log.GetBlockCount(), 2);
     }
-    QByteArray damaged = testing::readFile(file);
-    testing::setLe32(damaged, logformat::blockStart(0) + logformat::kBlockNext, -1);
-    testing::writeFile(file, damaged);
+    QByteArray damaged = test::readFile(file);
+    test::setLe32(damaged, logformat::blockStart(0) + logformat::kBlockNext, -1);
+    test::writeFile(file, damaged);
 
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     m_doc->SetPermanent(true);
     openActiveLog();
     const LogReadResult read = m_doc->LoadLogEvents();
@@ -477,23 +476,23 @@ TEST_F(AlertDocTest, AnActiveLogThatReadsAsDamagedKeepsItsData)
     EXPECT_EQ(m_doc->liveList().size(), 7u);
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to read event log.")));
-    EXPECT_EQ(testing::readFile(file), damaged);
+    EXPECT_EQ(test::readFile(file), damaged);
 
     m_doc->AddEvent(networkEvent(QStringLiteral("later")));
-    const QByteArray after = testing::readFile(file);
+    const QByteArray after = test::readFile(file);
     EXPECT_EQ(after.mid(logformat::kHeaderSize, damaged.size() - logformat::kHeaderSize),
               damaged.mid(logformat::kHeaderSize));
     EXPECT_GT(after.size(), damaged.size());
     m_doc.reset();
 
     const QByteArray foreign(200, 'x');
-    testing::writeFile(file, foreign);
+    test::writeFile(file, foreign);
     setLogFileNumber(1);
     m_doc = std::make_unique<CAlertDoc>(m_config, *m_wait);
-    testing::ScriptedPresenter rollPresenter({IDYES});
+    test::ScriptedPresenter rollPresenter({IDYES});
     openActiveLog();
     EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event2.log"));
-    EXPECT_EQ(testing::readFile(file), foreign);
+    EXPECT_EQ(test::readFile(file), foreign);
 }
 
 class SaveAsTest : public AlertDocTest {
@@ -527,12 +526,12 @@ TEST_F(SaveAsTest, TextFormatsWriteTheRowsInTheirOrder)
          "\"5/6/24 7:09:00 AM\",\"Annex\",\"Tray, paper \t low\",\"Urgent\",\"192.0.2.9\"\r\n"
          "\"5/6/24 7:08:09 AM\",\"Lobby, 2nd floor\",\"Port 1 is \"out\"\",\"Warning\",\"192.0.2.7\"\r\n"},
     };
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     for (const TextCase& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         const QString target = path(QStringLiteral("saved.txt"));
         EXPECT_EQ(m_doc->SaveAs(target, c.format), 0);
-        EXPECT_EQ(testing::readFile(target), QByteArray(c.expected));
+        EXPECT_EQ(test::readFile(target), QByteArray(c.expected));
     }
     EXPECT_TRUE(presenter.boxes.empty());
     EXPECT_EQ(m_wait->nesting(), 0) << "the progress dialog closes with the command";
@@ -543,7 +542,7 @@ TEST_F(SaveAsTest, RowsSortedByDeviceAreSavedInDeviceOrder)
     std::ranges::sort(m_view.rowList, {}, [](const CTrap* event) { return event->device; });
     const QString target = path(QStringLiteral("sorted.txt"));
     ASSERT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
-    const QList<QByteArray> lines = testing::readFile(target).split('\n');
+    const QList<QByteArray> lines = test::readFile(target).split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].contains("\tAnnex\t"));
     EXPECT_TRUE(lines[1].contains("\tLobby, 2nd floor\t"));
@@ -554,10 +553,10 @@ TEST_F(SaveAsTest, EmptyListSavesAnEmptyFile)
 {
     m_view.rowList.clear();
     const QString target = path(QStringLiteral("empty.txt"));
-    testing::writeFile(target, "old contents");
+    test::writeFile(target, "old contents");
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
     EXPECT_TRUE(QFileInfo::exists(target));
-    EXPECT_TRUE(testing::readFile(target).isEmpty());
+    EXPECT_TRUE(test::readFile(target).isEmpty());
 }
 
 TEST_F(SaveAsTest, EventLogFormatKeepsEventsAndNotes)
@@ -573,7 +572,7 @@ TEST_F(SaveAsTest, EventLogFormatKeepsEventsAndNotes)
     ASSERT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::EventLog), 0);
     CTrapLog copy;
     ASSERT_EQ(copy.Open(target, true), 0);
-    const testing::LogWalk walked = walk(copy);
+    const test::LogWalk walked = walk(copy);
     ASSERT_EQ(walked.result, 0);
     ASSERT_EQ(walked.events.size(), 3u);
     EXPECT_EQ(walked.events[0].device, QStringLiteral("third")) << "rows newest first";
@@ -585,12 +584,12 @@ TEST_F(SaveAsTest, EventLogFormatKeepsEventsAndNotes)
 
 TEST_F(SaveAsTest, TargetThatCannotBeCreatedIsReported)
 {
-    testing::writeFile(path(QStringLiteral("plain")), "not a directory");
+    test::writeFile(path(QStringLiteral("plain")), "not a directory");
     const QString target = path(QStringLiteral("plain/saved"));
     for (const auto format : {CAlertDoc::SaveFormat::EventLog, CAlertDoc::SaveFormat::TabSeparated,
                               CAlertDoc::SaveFormat::CommaSeparated}) {
         SCOPED_TRACE(static_cast<int>(format));
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         EXPECT_EQ(m_doc->SaveAs(target, format), kFileBadPath);
         ASSERT_EQ(presenter.boxes.size(), 1u);
         EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to create save file.")));
@@ -604,15 +603,15 @@ TEST_F(SaveAsTest, SavingOverTheActiveLogIsRefusedAndLeavesItIntact)
     openActiveLog();
     m_doc->WritePendingNotes();
     const QString active = m_doc->log().GetFilePath();
-    const QByteArray before = testing::readFile(active);
+    const QByteArray before = test::readFile(active);
     for (const auto format : {CAlertDoc::SaveFormat::EventLog, CAlertDoc::SaveFormat::TabSeparated,
                               CAlertDoc::SaveFormat::CommaSeparated}) {
         SCOPED_TRACE(static_cast<int>(format));
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         EXPECT_EQ(m_doc->SaveAs(active, format), kFileSharingViolation);
         ASSERT_EQ(presenter.boxes.size(), 1u);
         EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to create save file.")));
-        EXPECT_EQ(testing::readFile(active), before);
+        EXPECT_EQ(test::readFile(active), before);
     }
     EXPECT_TRUE(m_doc->AddEvent(networkEvent(QStringLiteral("after"))));
     EXPECT_EQ(m_doc->log().GetEventCount(), 2) << "the active log goes on";
@@ -621,7 +620,7 @@ TEST_F(SaveAsTest, SavingOverTheActiveLogIsRefusedAndLeavesItIntact)
 TEST_F(SaveAsTest, FullDiskWhileWritingTextIsReported)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     EXPECT_EQ(m_doc->SaveAs(QStringLiteral("/dev/full"), CAlertDoc::SaveFormat::CommaSeparated), kFileDiskFull);
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("Unable to save the information to the file.")));
@@ -645,7 +644,7 @@ TEST_F(SaveAsManyRowsTest, CancelStopsAtTheNextPump)
         m_wait.get(), [this] { m_wait->cancel(); }, Qt::QueuedConnection);
     const QString target = path(QStringLiteral("cancelled.txt"));
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
-    EXPECT_EQ(testing::readFile(target).count('\n'), 1) << "the first pump comes with the first row";
+    EXPECT_EQ(test::readFile(target).count('\n'), 1) << "the first pump comes with the first row";
 }
 
 TEST_F(SaveAsManyRowsTest, EventsArrivingDuringTheSaveDoNotChangeWhatIsSaved)
@@ -657,7 +656,7 @@ TEST_F(SaveAsManyRowsTest, EventsArrivingDuringTheSaveDoNotChangeWhatIsSaved)
         m_wait.get(), [this] { m_doc->AddToList(textEvent("t", "late", "d", "s", "a"), true); }, Qt::QueuedConnection);
     const QString target = path(QStringLiteral("during.txt"));
     EXPECT_EQ(m_doc->SaveAs(target, CAlertDoc::SaveFormat::TabSeparated), 0);
-    const QList<QByteArray> lines = testing::readFile(target).split('\n');
+    const QList<QByteArray> lines = test::readFile(target).split('\n');
     ASSERT_EQ(lines.size(), kRows + 1);
     EXPECT_EQ(lines.first(), QByteArray("t\t249\td\ts\ta\r"));
     EXPECT_EQ(lines[kRows - 1], QByteArray("t\t0\td\ts\ta\r"));

@@ -15,9 +15,9 @@
 namespace vexmon {
 namespace {
 
-using testing::DiskRecorder;
-using testing::readFile;
-using testing::writeFile;
+using test::DiskRecorder;
+using test::readFile;
+using test::writeFile;
 
 // A record as the tests tell records apart: its time and whether it is a note.
 QString recordKey(const CTrap& event)
@@ -29,7 +29,7 @@ using Records = QStringList;
 // The records of each log file, by path.
 using RecordsByFile = QMap<QString, Records>;
 
-class LogCrashTest : public testing::ActiveLogTestBase {
+class LogCrashTest : public test::ActiveLogTestBase {
 protected:
     enum class Operation { Batch, OneByOne, DeleteEvents, Stop };
 

@@ -18,11 +18,11 @@ namespace vexmon {
 namespace {
 
 using namespace logformat;
-using testing::le32;
-using testing::readFile;
-using testing::writeFile;
+using test::le32;
+using test::readFile;
+using test::writeFile;
 
-using LogRollingTest = testing::ActiveLogTestBase;
+using LogRollingTest = test::ActiveLogTestBase;
 
 TEST_F(LogRollingTest, OpensTheNumberedActiveLogAndKeepsItsEvents)
 {
@@ -77,7 +77,7 @@ TEST_F(LogRollingTest, RollsByPeriodWithTheFirstRecordOfTheNewPeriod)
         Clock::setFixed(c.record);
         ASSERT_EQ(m_log.WriteEvent(event(c.record)), 0);
 
-        const testing::LogWalk walked = walk(m_log);
+        const test::LogWalk walked = walk(m_log);
         ASSERT_EQ(walked.result, 0);
         if (!c.rolls) {
             EXPECT_EQ(m_log.GetFileName(), QStringLiteral("Event1.log"));
@@ -119,7 +119,7 @@ TEST_F(LogRollingTest, OverwriteBySizeKeepsTheLogAtItsLimit)
     EXPECT_EQ(le32(bytes, blockStart(1) + kBlockPrevious), -1);
     EXPECT_EQ(le32(bytes, blockStart(15) + kBlockNext), 0);
 
-    testing::LogWalk walked = walk(m_log);
+    test::LogWalk walked = walk(m_log);
     ASSERT_EQ(walked.result, 0);
     ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(m_log.GetEventCount()));
     EXPECT_EQ(walked.events.front().portSet, 1u << (8 - 1)) << "the oldest left is the first of block 1";
@@ -150,7 +150,7 @@ TEST_F(LogRollingTest, RollBySizeMovesTheRecordBehindTheNoteInTheNextFile)
     EXPECT_EQ(m_document.notes[0]->timeStamp, time.addMSecs(-1));
     EXPECT_EQ(m_document.notes[0]->milliseconds, 999);
 
-    const testing::LogWalk walked = walk(m_log);
+    const test::LogWalk walked = walk(m_log);
     ASSERT_EQ(walked.result, 0);
     ASSERT_EQ(walked.events.size(), 2u);
     EXPECT_EQ(walked.events[0].description, QStringLiteral("Log Rolled"));
@@ -161,7 +161,7 @@ TEST_F(LogRollingTest, RollBySizeMovesTheRecordBehindTheNoteInTheNextFile)
     ASSERT_EQ(old.Open(m_log.GetFilePath().replace(QStringLiteral("Event2"), QStringLiteral("Event1")), true), 0);
     EXPECT_EQ(old.GetBlockCount(), 8);
     EXPECT_EQ(old.GetEventCount(), 8 * 7);
-    const testing::LogWalk oldWalk = walk(old);
+    const test::LogWalk oldWalk = walk(old);
     EXPECT_EQ(oldWalk.result, 0);
     EXPECT_EQ(oldWalk.events.size(), 56u);
 }
@@ -194,7 +194,7 @@ TEST_F(LogRollingTest, OverwriteByAgeReusesBlocksClosedLongEnoughAgo)
         EXPECT_EQ(m_log.GetBlockCount(), s.blockCount);
         EXPECT_EQ(m_log.GetFirstBlock(), s.firstBlock);
     }
-    const testing::LogWalk walked = walk(m_log);
+    const test::LogWalk walked = walk(m_log);
     EXPECT_EQ(walked.result, 0);
     EXPECT_EQ(walked.events.size(), static_cast<std::size_t>(m_log.GetEventCount()));
 }
@@ -257,7 +257,7 @@ TEST_F(LogRollingTest, NumbersTheSeriesAndAsksBeforeOverwriting)
         }
         ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);
         setLogFileNumber(c.number);
-        testing::ScriptedPresenter presenter(c.answers);
+        test::ScriptedPresenter presenter(c.answers);
         ASSERT_EQ(m_rolling.RollActiveLog(), 0);
         EXPECT_EQ(m_log.GetFileName(), QString::fromLatin1(c.file));
         EXPECT_EQ(m_log.GetEventCount(), 0);
@@ -326,7 +326,7 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_config.LogFileDirectory = path(QStringLiteral("failing%1").arg(index++));
-        if (c.directory == Directory::PlainFile) testing::writeFile(m_config.LogFileDirectory, "not a directory");
+        if (c.directory == Directory::PlainFile) test::writeFile(m_config.LogFileDirectory, "not a directory");
         if (c.directory == Directory::NextLogIsADirectory) {
             ASSERT_TRUE(QDir().mkpath(CTrapLog::NumberedLogPath(m_config, 2)));
         }
@@ -338,12 +338,12 @@ TEST_F(LogRollingTest, AsksToSkipAFailedRollAndGivesUpWhenTold)
         setLogFileNumber(1);
         ASSERT_EQ(m_log.Create(path(QStringLiteral("current.log"))), 0);
         ASSERT_EQ(m_log.WriteEvent(event(day(2024, 5, 1))), 0);
-        testing::ScriptedPresenter presenter(c.answers);
+        test::ScriptedPresenter presenter(c.answers);
         EXPECT_EQ(m_rolling.RollActiveLog(), c.result);
         EXPECT_EQ(logFileNumber(), c.finalNumber);
         ASSERT_EQ(presenter.boxes.size(), c.boxes);
         if (!presenter.boxes.empty()) {
-            const testing::PresentedBox& last = presenter.boxes.back();
+            const test::PresentedBox& last = presenter.boxes.back();
             EXPECT_TRUE(last.text.contains(loadString(kStrRollLogError)));
             EXPECT_EQ(last.style, MB_YESNO | MB_ICONQUESTION);
         }
@@ -454,7 +454,7 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         m_config.LogRollSize = c.sizeKbytes;
         ASSERT_EQ(m_log.OpenActiveLog(m_config), 0);
         const qint64 writtenBefore = m_log.GetRecordsWritten();
-        std::optional<testing::DiskRecorder> recorder;
+        std::optional<test::DiskRecorder> recorder;
         const auto observe = [this, &out, &recorder] {
             out.beforeWrites = readFile(m_log.GetFilePath());
             recorder.emplace();
@@ -463,8 +463,8 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         // The writes to the observed file; a step of another kind has no place in this replay.
         const auto stopObserving = [&out, &recorder, &observed] {
             if (!recorder) return;
-            for (const testing::DiskRecorder::Step& step : recorder->steps) {
-                if (step.path != observed || step.kind != testing::DiskRecorder::Step::Kind::Written) {
+            for (const test::DiskRecorder::Step& step : recorder->steps) {
+                if (step.path != observed || step.kind != test::DiskRecorder::Step::Kind::Written) {
                     out.writes.clear();
                     break;
                 }
@@ -501,7 +501,7 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         }
         CTrapLog reader;
         ASSERT_EQ(reader.Open(active, true), 0);
-        const testing::LogWalk walked = walk(reader);
+        const test::LogWalk walked = walk(reader);
         ASSERT_EQ(walked.result, 0);
         for (const CTrap& event : walked.events) out.times.push_back(event.timeStamp);
     };
@@ -511,7 +511,7 @@ TEST_F(LogRollingTest, BatchedWritesReadBackAsUnbatchedOnesAndSurviveAKillAnywhe
         writeFile(crashedFile, bytes);
         CTrapLog reader;
         ASSERT_EQ(reader.Open(crashedFile, !forWriting), 0);
-        const testing::LogWalk walked = walk(reader);
+        const test::LogWalk walked = walk(reader);
         ASSERT_EQ(walked.result, 0);
         ASSERT_EQ(walked.events.size(), static_cast<std::size_t>(le32(bytes, kHeaderRecordCount)));
         for (std::size_t i = 1; i < walked.events.size(); ++i) {

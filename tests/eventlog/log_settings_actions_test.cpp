@@ -20,7 +20,7 @@
 namespace vexmon {
 namespace {
 
-class LogSettingsActionsTest : public testing::LogTestBase {
+class LogSettingsActionsTest : public test::LogTestBase {
 protected:
     void SetUp() override
     {
@@ -59,9 +59,9 @@ TEST_F(LogSettingsActionsTest, DirectoryCheck)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("logs")));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("locked")));
-    const testing::UnwritableFolder locked(path(QStringLiteral("locked")));
+    const test::UnwritableFolder locked(path(QStringLiteral("locked")));
     if (!locked.ready()) GTEST_SKIP() << locked.why();
-    testing::writeFile(path(QStringLiteral("plain")), QByteArray("x"));
+    test::writeFile(path(QStringLiteral("plain")), QByteArray("x"));
     struct DirectoryCase {
         const char* name;
         QString directory;
@@ -76,7 +76,7 @@ TEST_F(LogSettingsActionsTest, DirectoryCheck)
     };
     for (const DirectoryCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         EXPECT_EQ(isUsableLogDirectory(c.directory), c.usable);
         EXPECT_EQ(checkLogDirectory(c.directory), c.usable);
         ASSERT_EQ(presenter.boxes.size(), c.usable ? 0u : 1u);
@@ -93,7 +93,7 @@ TEST_F(LogSettingsActionsTest, RollIntoANewDirectoryMovesTheActiveLogThere)
     m_doc->WritePendingNotes();
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("new")));
     const QString newDirectory = path(QStringLiteral("new"));
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
 
     EXPECT_EQ(rollToDirectory(*m_doc, m_config, newDirectory), 0);
 
@@ -113,7 +113,7 @@ TEST_F(LogSettingsActionsTest, FailedRollIntoANewDirectoryKeepsThePreviousOne)
 {
     openActiveLog();
     const QString previous = m_config.LogFileDirectory;
-    testing::ScriptedPresenter presenter({IDNO});
+    test::ScriptedPresenter presenter({IDNO});
 
     EXPECT_NE(rollToDirectory(*m_doc, m_config, path(QStringLiteral("missing"))), 0);
 
@@ -135,7 +135,7 @@ TEST_F(LogSettingsActionsTest, FailedRollInTheSameDirectoryKeepsLoggingToThePrev
     const QString title = m_doc->title();
     ASSERT_TRUE(QDir().mkpath(CTrapLog::NumberedLogPath(m_config, 2)));
     // Overwrite the file in the way: Yes; skip to the next file: No.
-    testing::ScriptedPresenter presenter({IDYES, IDNO});
+    test::ScriptedPresenter presenter({IDYES, IDNO});
 
     EXPECT_NE(rollToDirectory(*m_doc, m_config, m_config.LogFileDirectory), 0);
 
@@ -162,7 +162,7 @@ TEST_F(LogSettingsActionsTest, ResetLogNumberTakesEffectAtTheNextRollOnly)
     EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event3.log")) << "a restart keeps the log in use";
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Event0.log"))));
 
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     ASSERT_EQ(m_doc->RollActiveLog(), 0);
     EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event1.log"));
     EXPECT_EQ(logFileNumber(), 1);
@@ -176,15 +176,15 @@ TEST_F(LogSettingsActionsTest, ResetWhileTheFirstLogIsActiveNeverOffersToTruncat
     openActiveLog();
     m_doc->WritePendingNotes();
     ASSERT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event1.log"));
-    const QByteArray before = testing::readFile(path(QStringLiteral("Event1.log")));
+    const QByteArray before = test::readFile(path(QStringLiteral("Event1.log")));
     CTrapLog::ResetLogNumber();
-    testing::ScriptedPresenter presenter({IDYES});
+    test::ScriptedPresenter presenter({IDYES});
 
     ASSERT_EQ(m_doc->RollActiveLog(), 0);
 
     EXPECT_TRUE(presenter.boxes.empty()) << presenter.boxes.front().text.toStdString();
     EXPECT_EQ(m_doc->log().GetFileName(), QStringLiteral("Event2.log"));
-    EXPECT_GE(testing::readFile(path(QStringLiteral("Event1.log"))).size(), before.size());
+    EXPECT_GE(test::readFile(path(QStringLiteral("Event1.log"))).size(), before.size());
 }
 
 TEST_F(LogSettingsActionsTest, StoredNumberZeroOpensTheFirstLog)
@@ -202,7 +202,7 @@ TEST_F(LogSettingsActionsTest, DeleteEventsEmptiesTheActiveLogInPlace)
     for (int i = 0; i < 3; ++i) m_doc->AddEvent(std::make_unique<CTrap>(event(Clock::now())));
     ASSERT_GT(m_doc->log().GetEventCount(), 0);
     const QString file = m_doc->log().GetFilePath();
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
 
     EXPECT_EQ(deleteEventsInLog(*m_doc), 0);
 
@@ -217,7 +217,7 @@ TEST_F(LogSettingsActionsTest, DeleteEventsEmptiesTheActiveLogInPlace)
 
 TEST_F(LogSettingsActionsTest, FailedDeleteIsReported)
 {
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     EXPECT_NE(deleteEventsInLog(*m_doc), 0) << "no log is open";
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].text.contains(QStringLiteral("EV2691")));

@@ -29,7 +29,7 @@
 #include "snmp/engine_test_support.h"
 #include "snmp/window_messages.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 namespace ber = snmp::test;
 
@@ -329,4 +329,4 @@ public:
     std::vector<Step> steps;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

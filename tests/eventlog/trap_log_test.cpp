@@ -15,12 +15,12 @@ namespace vexmon {
 namespace {
 
 using namespace logformat;
-using testing::le16;
-using testing::le32;
-using testing::readFile;
-using testing::setLe16;
-using testing::setLe32;
-using testing::writeFile;
+using test::le16;
+using test::le32;
+using test::readFile;
+using test::setLe16;
+using test::setLe32;
+using test::writeFile;
 
 // Little-endian bytes of a hand-built expected file.
 class Bytes {
@@ -56,7 +56,7 @@ private:
     QByteArray m_bytes;
 };
 
-class TrapLogTest : public testing::LogTestBase {
+class TrapLogTest : public test::LogTestBase {
 protected:
     QDateTime at(int hour, int minute, int second, int ms = 0) const
     {
@@ -72,7 +72,7 @@ TEST_F(TrapLogTest, WritesTheFormatByteForByte)
     EXPECT_EQ(readFile(file).size(), kHeaderSize + kBlockHeaderSize);
     EXPECT_TRUE(log.GetFirstPosition().isEnd());
 
-    const QByteArray message = testing::paperOutTrap(3);
+    const QByteArray message = test::paperOutTrap(3);
     CTrap stop;
     stop.makeNote(NoteKind::StopLogging, at(7, 8, 12, 789));
     ASSERT_EQ(log.WriteNote(LogRecordType::StartLogging, at(7, 8, 10, 250)), 0);
@@ -91,7 +91,7 @@ TEST_F(TrapLogTest, WritesTheFormatByteForByte)
     EXPECT_EQ(readFile(file).toHex().toStdString(), expected.bytes().toHex().toStdString());
     EXPECT_EQ(log.GetEventCount(), 3);
 
-    const testing::LogWalk walked = walk(log);
+    const test::LogWalk walked = walk(log);
     ASSERT_EQ(walked.result, 0);
     ASSERT_EQ(walked.events.size(), 3u);
     EXPECT_EQ(walked.events[0].description, QStringLiteral("Start Logging"));
@@ -211,7 +211,7 @@ TEST_F(TrapLogTest, CutsNamesAndAddressesAndRejectsOversizeRecords)
         ASSERT_EQ(le16(bytes, 76 + kEventNameLength), c.storedName);
         EXPECT_EQ(bytes.mid(76 + kEventName, c.storedName), c.device.toUtf8().left(c.storedName));
         EXPECT_EQ(le16(bytes, 76 + kEventName + c.storedName), c.storedAddress);
-        const testing::LogWalk walked = walk(log);
+        const test::LogWalk walked = walk(log);
         ASSERT_EQ(walked.result, 0);
         ASSERT_EQ(walked.events.size(), 1u);
         EXPECT_EQ(walked.events[0].device.toUtf8(), c.device.toUtf8().left(c.storedName));
@@ -301,14 +301,14 @@ TEST_F(TrapLogTest, ASavedLogReadsBackAsItsWriterReadsIt)
         devices.push_back(QStringLiteral("Printer %1 ").arg(i / 3) + QString(i % 50, u'x'));
         const QString address = QStringLiteral("192.0.2.%1").arg(i / 5);
         const QByteArray message =
-            testing::paperOutTrap(i % 4 + 1, std::string(static_cast<std::size_t>(i * 7 % 97), 'p'));
+            test::paperOutTrap(i % 4 + 1, std::string(static_cast<std::size_t>(i * 7 % 97), 'p'));
         ASSERT_EQ(writer.WriteEvent(event(at(8, i / 60, i % 60, i), devices.back(), address, message)), 0);
     }
     ASSERT_GE(writer.GetBlockCount(), 6);
-    const testing::LogWalk direct = walk(writer);
+    const test::LogWalk direct = walk(writer);
     CTrapLog reader;
     ASSERT_EQ(reader.Open(file, true), 0);
-    const testing::LogWalk windowed = walk(reader);
+    const test::LogWalk windowed = walk(reader);
     ASSERT_EQ(direct.result, 0);
     ASSERT_EQ(windowed.result, 0);
     ASSERT_EQ(direct.events.size(), static_cast<std::size_t>(kEvents));
@@ -341,7 +341,7 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
 
     writeFile(path(QStringLiteral("plain")), "x");
     const QString fifo = path(QStringLiteral("fifo.log"));
-    ASSERT_TRUE(testing::makeFifo(fifo));
+    ASSERT_TRUE(test::makeFifo(fifo));
     // A header whose last-record offset is near the largest 32-bit value, in a file of the header alone.
     writeFile(path(QStringLiteral("far.log")),
               QByteArray::fromHex("4b5652547261704c6f670300ea070c00020001000a00000000000000ffffff7f"
@@ -366,13 +366,13 @@ TEST_F(TrapLogTest, MapsFileSystemFailures)
     for (const Open& o : opens) {
         SCOPED_TRACE(o.name);
         CTrapLog log;
-        EXPECT_EQ(testing::withoutHanging(o.file, [&log, &o] { return log.Open(o.file, o.readOnly); }), o.result);
+        EXPECT_EQ(test::withoutHanging(o.file, [&log, &o] { return log.Open(o.file, o.readOnly); }), o.result);
         EXPECT_FALSE(log.IsValid());
         EXPECT_EQ(log.GetFilePath(), o.file);
     }
     CTrapLog log;
     EXPECT_EQ(log.Create(path(QStringLiteral("none/Event1.log"))), kFileBadPath);
-    EXPECT_EQ(testing::withoutHanging(fifo, [&log, &fifo] { return log.Create(fifo); }), kFileAccessDenied);
+    EXPECT_EQ(test::withoutHanging(fifo, [&log, &fifo] { return log.Create(fifo); }), kFileAccessDenied);
 }
 
 // A log of three blocks whose records all decode: 7 in block 0, 7 in block 1, 3 in block 2.
@@ -386,7 +386,7 @@ protected:
         ASSERT_EQ(log.Create(m_file), 0);
         for (int i = 0; i < 17; ++i) {
             ASSERT_EQ(log.WriteEvent(event(at(8, 0, i), QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
-                                           testing::paperOutTrap(i, std::string(1000, 'p')))),
+                                           test::paperOutTrap(i, std::string(1000, 'p')))),
                       0);
         }
         ASSERT_EQ(log.GetBlockCount(), 3);
@@ -536,7 +536,7 @@ TEST_F(DamagedLogTest, EndsWithACodeAndKeepsWhatWasRead)
             CTrapLog log;
             ASSERT_EQ(log.Open(m_file, readOnly), c.open);
             if (c.open != 0) continue;
-            const testing::LogWalk loaded = load(log);
+            const test::LogWalk loaded = load(log);
             EXPECT_EQ(loaded.result, c.read);
             EXPECT_EQ(loaded.events.size(), c.events);
             EXPECT_EQ(loaded.skipped, c.skipped);
@@ -593,7 +593,7 @@ TEST_F(DamagedLogTest, ReadsPastAWrongBackLinkAlone)
         writeFile(m_file, bytes);
         CTrapLog log;
         ASSERT_EQ(log.Open(m_file, true), 0);
-        const testing::LogWalk loaded = load(log);
+        const test::LogWalk loaded = load(log);
         EXPECT_EQ(loaded.result, kLogDecodeError);
         ASSERT_EQ(loaded.events.size(), c.events);
         for (std::size_t i = 0; i < loaded.events.size(); ++i) {
@@ -679,7 +679,7 @@ TEST_F(TrapLogTest, SalvageOfALogThatWentRoundReadsAsItsWalk)
     // over the start of its earlier records.
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(log.WriteEvent(event(at(8, 0, i), QStringLiteral("Print Server 7"), QStringLiteral("192.0.2.7"),
-                                       testing::paperOutTrap(i, std::string(1000, 'p')))),
+                                       test::paperOutTrap(i, std::string(1000, 'p')))),
                   0);
     }
     ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging, at(8, 1, 0)), 0);
@@ -688,7 +688,7 @@ TEST_F(TrapLogTest, SalvageOfALogThatWentRoundReadsAsItsWalk)
 
     CTrapLog reader;
     ASSERT_EQ(reader.Open(file, true), 0);
-    const testing::LogWalk walked = walk(reader);
+    const test::LogWalk walked = walk(reader);
     ASSERT_EQ(walked.result, 0);
     std::vector<std::pair<QDateTime, bool>> expected;
     for (const CTrap& event : walked.events) expected.emplace_back(event.timeStamp, event.note != 0);
@@ -735,7 +735,7 @@ TEST_F(DamagedLogTest, SkipsRecordsWhoseDefinitionIsGone)
         writeFile(m_file, c.cut == 0 ? changed : changed.left(c.cut));
         CTrapLog log;
         ASSERT_EQ(log.Open(m_file, true), 0);
-        const testing::LogWalk loaded = load(log);
+        const test::LogWalk loaded = load(log);
         EXPECT_EQ(loaded.result, c.result);
         EXPECT_EQ(loaded.skipped, c.skipped);
         ASSERT_EQ(loaded.events.size(), c.events);
@@ -782,7 +782,7 @@ TEST_F(DamagedLogTest, SurvivesRandomDamage)
         for (int i = 0; i < 30; ++i) {
             if (writer.WriteEvent(event(at(9, 0, i))) != 0) break;
         }
-        const testing::LogWalk walked = walk(writer);
+        const test::LogWalk walked = walk(writer);
         EXPECT_LE(walked.events.size(), static_cast<std::size_t>(writer.GetBlockCount()) * 8168 / 18);
         const qsizetype blocksSize = qsizetype{writer.GetBlockCount()} * kBlockSize;
         EXPECT_LE(readFile(m_file).size(), std::max(bytes.size(), blocksSize));
@@ -811,12 +811,12 @@ TEST_F(TrapLogTest, ReadsBackEveryCompleteRecordOfACutFile)
             ASSERT_EQ(log.WriteNote(LogRecordType::StartLogging, at(8, 0, 0)), 0);
             for (int i = 0; i < c.eventsBefore; ++i) {
                 ASSERT_EQ(log.WriteEvent(event(at(8, 0, 1 + i), QStringLiteral("PS"), QStringLiteral("192.0.2.7"),
-                                               testing::paperOutTrap(i, padding))),
+                                               test::paperOutTrap(i, padding))),
                           0);
             }
             headerBefore = readFile(file).left(kHeaderSize);
             ASSERT_EQ(log.WriteEvent(event(at(9, 0, 0), QStringLiteral("PS"), QStringLiteral("192.0.2.7"),
-                                           testing::paperOutTrap(99, padding))),
+                                           test::paperOutTrap(99, padding))),
                       0);
             ASSERT_EQ(log.GetLastPosition().block, c.lastBlock);
         }
@@ -831,19 +831,19 @@ TEST_F(TrapLogTest, ReadsBackEveryCompleteRecordOfACutFile)
             writeFile(file, kept);
             CTrapLog after;
             ASSERT_EQ(after.Open(file, true), 0);
-            const testing::LogWalk walkedAfter = walk(after);
+            const test::LogWalk walkedAfter = walk(after);
             EXPECT_EQ(walkedAfter.events.size(), whole ? complete + 1 : complete);
             EXPECT_EQ(walkedAfter.result, whole ? 0 : kLogDecodeError);
 
             writeFile(file, headerBefore + kept.mid(kHeaderSize));
             CTrapLog before;
             ASSERT_EQ(before.Open(file, false), 0);
-            const testing::LogWalk walkedBefore = walk(before);
+            const test::LogWalk walkedBefore = walk(before);
             EXPECT_EQ(walkedBefore.result, 0);
             ASSERT_EQ(walkedBefore.events.size(), complete);
             // The writer goes on from the record of the header it found.
             ASSERT_EQ(before.WriteNote(LogRecordType::StopLogging, at(10, 0, 0)), 0);
-            const testing::LogWalk resumed = walk(before);
+            const test::LogWalk resumed = walk(before);
             EXPECT_EQ(resumed.result, 0);
             ASSERT_EQ(resumed.events.size(), complete + 1);
             EXPECT_EQ(resumed.events.back().description, QStringLiteral("Stop Logging"));

@@ -16,7 +16,7 @@
 #include "definitions/definition_test_support.h"
 #include "snmp/snmpapi.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 inline constexpr char kFixtureTrapDef[] = R"ini(; Definitions of the receiver's tests.
 [Paper Out]
@@ -70,4 +70,4 @@ protected:
     CConfig m_config;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

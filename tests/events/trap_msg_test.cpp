@@ -67,7 +67,7 @@ std::vector<Bytes> numbered(int count)
     return list;
 }
 
-class StoredMessageTest : public testing::ReceiverTestBase {
+class StoredMessageTest : public test::ReceiverTestBase {
 protected:
     void SetUp() override
     {
@@ -147,9 +147,11 @@ TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
 {
     const QByteArray notSnmp("\x30\x03\x02\x01", 4);
     const QByteArray request = toBytes(ber::message(ber::requestPdu(SNMP_PDU_GET, 7, ber::numberedBindings(1))));
-    const QByteArray errorResponse =
-        toBytes(ber::message(ber::tlv(SNMP_PDU_RESPONSE, ber::concat({ber::integer(7), ber::integer(2), ber::integer(1),
-                                                                      ber::numberedBindings(1)}))));
+    const auto withErrorStatus = [](int status) {
+        return toBytes(ber::message(
+            ber::tlv(SNMP_PDU_RESPONSE,
+                     ber::concat({ber::integer(7), ber::integer(status), ber::integer(1), ber::numberedBindings(1)}))));
+    };
     struct Case {
         const char* name;
         QByteArray message;
@@ -159,7 +161,7 @@ TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
         {"not a message", notSnmp, snmp::kSnmpPduDataError},
         {"empty", QByteArray(), snmp::kSnmpPduDataError},
         {"a request", request, snmp::kSnmpWrongPduType},
-        {"an error status", errorResponse, snmp::kSnmpNoSuchName},
+        {"an error status", withErrorStatus(2), snmp::kSnmpNoSuchName},
         {"18 own bindings are 21 after conversion", v1Trap(6, 12, numbered(18)), snmp::kSnmpTooManyBindings},
         {"SNMPv2c: 18 own bindings leave no room for snmpTrapEnterprise.0", v2cTrap(kPaperOut, numbered(18)),
          snmp::kSnmpTooManyBindings},
@@ -286,7 +288,7 @@ private:
     int& m_lookups;
 };
 
-class DeviceNameTest : public testing::ReceiverTestBase {
+class DeviceNameTest : public test::ReceiverTestBase {
 protected:
     void SetUp() override
     {
@@ -372,7 +374,7 @@ TEST(SystemHostNameResolverTest, LoopbackHasAName)
 }
 
 // The receiver listening on loopback, fed datagrams by a plain UDP sender.
-class ArrivalCountersTest : public testing::ReceiverTestBase {
+class ArrivalCountersTest : public test::ReceiverTestBase {
 protected:
     static constexpr int kArrivalBoundMs = 5000;
     // How long "no further notification" is watched for.
@@ -497,7 +499,7 @@ TEST_F(ArrivalCountersTest, DatagramsTheSystemDroppedAreCounted)
     EXPECT_EQ(counters.droppedBySystem + counters.datagrams, static_cast<std::uint64_t>(kBurst + 1));
 }
 
-class ReceiverOpenTest : public testing::ReceiverTestBase {};
+class ReceiverOpenTest : public test::ReceiverTestBase {};
 
 TEST_F(ReceiverOpenTest, Failures)
 {

@@ -32,7 +32,7 @@ auto eventFields(const CTrap& event)
                     event.rawMessage);
 }
 
-class TrapReceiverInteropTest : public testing::ReceiverTestBase {
+class TrapReceiverInteropTest : public test::ReceiverTestBase {
 protected:
     void SetUp() override
     {

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = writeInput(QStringLiteral("rptdef.ini"), inputBytes(data, size));
     const Expected expected = parseSections(path);
 
-    testing::ScriptedPresenter quiet;
+    test::ScriptedPresenter quiet;
     CReportDefArray reports;
     const bool loaded = reports.load(path);
     require(loaded == (expected.reports > 0), "the file loads when it has a report");

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = writeInput(QStringLiteral("trapdef.ini"), inputBytes(data, size));
     const Expected expected = loadSections(path);
 
-    testing::ScriptedPresenter quiet;
+    test::ScriptedPresenter quiet;
     CTrapDefArray definitions;
     CTrapEnumArray enumerations;
     const bool loaded = definitions.load(path, enumerations);

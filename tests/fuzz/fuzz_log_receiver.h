@@ -22,7 +22,7 @@ inline Receiver& receiver()
     static Receiver* const made = [] {
         scratchDir();
         static Receiver built;
-        const testing::ScriptedPresenter quiet;
+        const test::ScriptedPresenter quiet;
         const QString trapDef = QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini");
         require(built.config.TrapDefs.load(trapDef, built.config.TrapEnums), "the sample trapdef.ini loads");
         require(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) != SNMPAPI_FAILURE, "the engine starts");

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = inputBytes(data, size);
     const QString path = writeInput(QStringLiteral("fuzzed.log"), bytes);
 
-    testing::ScriptedPresenter quiet;
+    test::ScriptedPresenter quiet;
     {
         CTrapLog log;
         if (const int opened = log.Open(path, true); opened != 0) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString copyPath = scratchDir().filePath(QStringLiteral("salvaged.log"));
     QFile::remove(copyPath);
 
-    testing::ScriptedPresenter quiet;
+    test::ScriptedPresenter quiet;
     CTrapLog copy;
     require(copy.Create(copyPath) == 0, "the copy can be made");
     copy.BeginBatch();

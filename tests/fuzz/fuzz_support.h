@@ -32,7 +32,7 @@ inline void require(bool holds, const char* property)
 inline const QTemporaryDir& scratchDir()
 {
     static const QTemporaryDir* const dir = [] {
-        testing::ensureApplication();
+        test::ensureApplication();
         static const QTemporaryDir made;
         require(made.isValid(), "a scratch folder can be made");
         setSettingsFile(made.filePath(QStringLiteral("settings.ini")));

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     scratchDir();
     // The header and block times come from the clock.
     Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));
-    const testing::ScriptedPresenter quiet;
+    const test::ScriptedPresenter quiet;
     CConfig config;
     require(config.TrapDefs.load(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"), config.TrapEnums),
             "the sample trapdef.ini loads");

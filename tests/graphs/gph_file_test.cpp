@@ -142,7 +142,7 @@ TEST(GphFile, FailedSaveKeepsTheOldFile)
     QString message;
     GphStatus status = GphStatus::Ok;
     {
-        const testing::UnwritableFolder locked(dir.path());
+        const test::UnwritableFolder locked(dir.path());
         if (!locked.ready()) GTEST_SKIP() << locked.why();
         status = saveGphFile(path, sampleGraph(GraphKind::Pie), message);
     }

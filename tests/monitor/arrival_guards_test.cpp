@@ -52,7 +52,7 @@ private:
     bool m_bound = false;
 };
 
-class ArrivalGuardsTest : public testing::ArrivalTestBase {
+class ArrivalGuardsTest : public test::ArrivalTestBase {
 protected:
     // Any address of the machine: the traps come from two loopback addresses.
     QString listenAddress() const override { return QStringLiteral("0.0.0.0"); }
@@ -76,8 +76,8 @@ TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTh
         if (std::fgets(text, sizeof text, line) != nullptr) printed.emplace_back(text);
         std::fclose(line);
     });
-    ASSERT_TRUE(sender.send(m_port, testing::undefinedTrap(1)));
-    ASSERT_TRUE(sender.send(m_port, testing::paperOutTrap(3)));
+    ASSERT_TRUE(sender.send(m_port, test::undefinedTrap(1)));
+    ASSERT_TRUE(sender.send(m_port, test::paperOutTrap(3)));
     ASSERT_TRUE(receive(2));
 
     const UnknownTrapInbox& inbox = m_arrival->unknownTraps();
@@ -97,7 +97,7 @@ TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTh
     ASSERT_EQ(saveDefinition(path(QStringLiteral("trapdef.ini")), definitionSection(trap), m_config.TrapDefs, error),
               DefinitionSave::Saved)
         << error.toStdString();
-    ASSERT_TRUE(sender.send(m_port, testing::undefinedTrap(2)));
+    ASSERT_TRUE(sender.send(m_port, test::undefinedTrap(2)));
     ASSERT_TRUE(receive(3));
     m_arrival->deliverPending();
     EXPECT_EQ(inbox.size(), 1);
@@ -108,11 +108,11 @@ TEST_F(ArrivalGuardsTest, UndefinedTrapsLandInTheInboxAndASavedDefinitionMakesTh
 TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPasses)
 {
     // The storm definition as the sample trapdef.ini has it, added to the fixture's.
-    const QByteArray sample = testing::readFile(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"));
+    const QByteArray sample = test::readFile(QStringLiteral(VEXMON_SOURCE_DATA_DIR "/trapdef.ini"));
     const qsizetype storm = sample.indexOf("[Trap Storm]");
     ASSERT_GE(storm, 0);
     const QString trapDef = path(QStringLiteral("trapdef.ini"));
-    testing::writeFile(trapDef, testing::readFile(trapDef) + '\n' + sample.mid(storm));
+    test::writeFile(trapDef, test::readFile(trapDef) + '\n' + sample.mid(storm));
     ASSERT_TRUE(m_config.TrapDefs.load(trapDef, m_config.TrapEnums));
 
     LoopbackSender stormy("127.0.0.1");
@@ -124,9 +124,9 @@ TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPa
     m_arrival->setStormLimit(kLimit);
     // The clock stands still: every trap falls into the same second.
     for (int n = 1; n <= kBurst; ++n) {
-        ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(n)));
+        ASSERT_TRUE(stormy.send(m_port, test::paperOutTrap(n)));
         if (n % 10 == 0) {
-            ASSERT_TRUE(quiet.send(m_port, testing::paperOutTrap(100 + n)));
+            ASSERT_TRUE(quiet.send(m_port, test::paperOutTrap(100 + n)));
         }
     }
     ASSERT_TRUE(receive(kBurst + 5));
@@ -143,8 +143,8 @@ TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPa
     EXPECT_EQ(fromQuiet, 5);
 
     // Two more held back; a second later with nothing held the storm ends with their report.
-    ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(1)));
-    ASSERT_TRUE(stormy.send(m_port, testing::paperOutTrap(2)));
+    ASSERT_TRUE(stormy.send(m_port, test::paperOutTrap(1)));
+    ASSERT_TRUE(stormy.send(m_port, test::paperOutTrap(2)));
     ASSERT_TRUE(receive(kBurst + 7));
     Clock::setFixed(Clock::now().addSecs(2));
     m_arrival->reportStorms();
@@ -158,7 +158,7 @@ TEST_F(ArrivalGuardsTest, ABurstOverTheStormLimitIsSummedUpWhileAnotherAddressPa
     ASSERT_EQ(m_document->log().Flush(), 0);
     CTrapLog log;
     ASSERT_EQ(log.Open(m_document->log().GetFilePath(), true), 0);
-    const testing::LogWalk walked = walk(log);
+    const test::LogWalk walked = walk(log);
     std::vector<QString> storms;
     for (const CTrap& event : walked.events) {
         if (event.description.startsWith(QStringLiteral("Storm"))) storms.push_back(event.description);

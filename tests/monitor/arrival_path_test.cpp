@@ -45,7 +45,7 @@ std::optional<long> queuedOctets(std::uint16_t port)
     return std::nullopt;
 }
 
-class ArrivalPathTest : public testing::ArrivalTestBase {
+class ArrivalPathTest : public test::ArrivalTestBase {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
     {
         m_sinceFirstSend.start();
         for (int port = first; port < first + count; ++port) {
-            const QByteArray trap = testing::paperOutTrap(port);
+            const QByteArray trap = test::paperOutTrap(port);
             const std::string_view octets(trap.constData(), static_cast<std::size_t>(trap.size()));
             ASSERT_TRUE(m_sender.sendTo(m_port, octets));
         }
@@ -194,11 +194,11 @@ TEST_F(ArrivalPathTest, EventsTheCacheDropsAreBuiltIntoAgain)
     EXPECT_EQ(rows.front()->description, description(2));
     EXPECT_EQ(rows.back()->description, description(3));
     ASSERT_EQ(m_document->liveList().size(), 3U);
-    EXPECT_EQ(m_document->liveList().front()->rawMessage, testing::paperOutTrap(1));
+    EXPECT_EQ(m_document->liveList().front()->rawMessage, test::paperOutTrap(1));
 
     // The log holds each event's own message: read back, they give the same texts.
     ASSERT_EQ(m_document->log().Flush(), 0);
-    const testing::LogWalk logged = load(m_document->log());
+    const test::LogWalk logged = load(m_document->log());
     std::vector<QString> descriptions;
     for (const CTrap& event : logged.events) {
         if (event.note == 0) descriptions.push_back(event.description);
@@ -216,7 +216,7 @@ TEST_F(ArrivalPathTest, AStreamIsReadOnTheTimerAndAQuietSocketIsWatchedAgain)
     // Several traps in each wait of the timer.
     std::thread sender([&] {
         for (int port = 1; port <= kTraps; ++port) {
-            const QByteArray trap = testing::paperOutTrap(port);
+            const QByteArray trap = test::paperOutTrap(port);
             m_sender.sendTo(m_port, std::string_view(trap.constData(), static_cast<std::size_t>(trap.size())));
             std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(delay) / 8);
         }
@@ -286,7 +286,7 @@ TEST_F(ArrivalPathTest, BurstLargerThanTheSocketsQueueArrivesWholeAndInOrder)
     constexpr int kTraps = 3000;
     m_config.CacheLimit = kTraps;
     std::vector<QByteArray> traps;
-    for (int port = 1; port <= kTraps; ++port) traps.push_back(testing::paperOutTrap(port));
+    for (int port = 1; port <= kTraps; ++port) traps.push_back(test::paperOutTrap(port));
     std::atomic<long> mostQueued = 0;
     std::atomic<bool> stalled = false;
     // The second half goes out once a hand-over has begun, so that it arrives while one runs.

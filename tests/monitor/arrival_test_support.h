@@ -19,7 +19,7 @@
 #include "monitor/headless.h"
 #include "snmp/net_snmp_peers.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class ArrivalTestBase : public LogTestBase {
 protected:
@@ -83,4 +83,4 @@ protected:
     std::vector<QString> m_shown;  // the descriptions of the events shown, in order
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -271,7 +271,7 @@ TEST(EventLinePrinterTest, OneLinePerEventAsItsTextsAre)
 // close, and the log read back: the waiting event is logged before the note.
 TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     useScratchSettings(dir);
@@ -334,7 +334,7 @@ TEST(MonitorTest, TheCloseHandsOverWaitingEventsBeforeTheStopLoggingNote)
 // terms, and a No ends the start with the reason on standard error.
 TEST(MonitorTest, AnActiveLogInUseAnsweredNoEndsTheStartAndSaysSo)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     useScratchSettings(dir);
@@ -343,7 +343,7 @@ TEST(MonitorTest, AnActiveLogInUseAnsweredNoEndsTheStartAndSaysSo)
     CTrapLog otherCopy;
     ASSERT_EQ(otherCopy.OpenActiveLog(config), 0);
 
-    testing::ScriptedPresenter presenter({IDNO});
+    test::ScriptedPresenter presenter({IDNO});
     std::FILE* printed = std::tmpfile();
     ASSERT_NE(printed, nullptr);
     ::testing::internal::CaptureStderr();
@@ -376,7 +376,7 @@ TEST(MonitorTest, AnActiveLogInUseAnsweredNoEndsTheStartAndSaysSo)
 // that still decodes, in order, counts the others once and ends with status 0.
 TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     setSettingsFile(dir.filePath(QStringLiteral("vexmon.ini")));
@@ -408,7 +408,7 @@ TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
         ASSERT_EQ(log.WriteNote(LogRecordType::StopLogging), 0);
     }
 
-    testing::RecordingPresenter presenter;
+    test::RecordingPresenter presenter;
     CConfig definitions;
     ASSERT_EQ(definitions.load(), 1);
     std::FILE* dumped = std::tmpfile();
@@ -439,7 +439,7 @@ TEST(MonitorTest, DumpSkipsEventsWhoseDefinitionIsGone)
 // dump reads cleanly. The damaged file is never written.
 TEST(MonitorTest, DumpSalvagesALogBehindADamagedHeader)
 {
-    testing::ensureApplication();
+    test::ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     setSettingsFile(dir.filePath(QStringLiteral("vexmon.ini")));
@@ -497,7 +497,7 @@ TEST(MonitorTest, DumpSalvagesALogBehindADamagedHeader)
         return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
     };
 
-    testing::RecordingPresenter presenter;
+    test::RecordingPresenter presenter;
     CConfig definitions;
     ASSERT_EQ(definitions.load(), 1);
     std::FILE* sound = std::tmpfile();

@@ -30,13 +30,13 @@
 namespace vexmon {
 namespace {
 
-using testing::SimProcess;
+using test::SimProcess;
 
 class StartupDiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::ensureApplication();
+        test::ensureApplication();
         ASSERT_TRUE(m_dir.isValid());
         m_settings = m_dir.filePath(QStringLiteral("vexmon.ini"));
         QSettings store(m_settings, QSettings::IniFormat);
@@ -82,7 +82,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_settings;
-    testing::ScriptedPresenter m_presenter;
+    test::ScriptedPresenter m_presenter;
 };
 
 TEST_F(StartupDiscoveryTest, FoundServersJoinTheDeviceListAndKnownOnesTakeTheirNames)
@@ -125,8 +125,8 @@ TEST_F(StartupDiscoveryTest, AModeOtherThanBroadcastOrMulticastSendsNothing)
 // join the list by their IPX addresses as over IP; mode 2 asks no one.
 TEST_F(StartupDiscoveryTest, OverIpxSapFindsTheServersAndTheyJoinTheDeviceList)
 {
-    const std::vector<testing::Ipv4> nodes = {{127, 45, 0, 1}, {127, 45, 0, 2}, {127, 45, 0, 3}};
-    const std::uint16_t tunnelPort = testing::freeTunnelPort(nodes);
+    const std::vector<test::Ipv4> nodes = {{127, 45, 0, 1}, {127, 45, 0, 2}, {127, 45, 0, 3}};
+    const std::uint16_t tunnelPort = test::freeTunnelPort(nodes);
     ASSERT_NE(tunnelPort, 0);
     SimProcess sim({"--servers", "2", "--first-address", "127.45.0.2", "--ipx-port", std::to_string(tunnelPort)});
     ASSERT_TRUE(sim.ready()) << sim.failure();
@@ -185,8 +185,8 @@ TEST_F(StartupDiscoveryTest, WithIpxTheMissingProtocolIsNamed)
 // A server's texts cannot break the line: tabs and line ends become spaces.
 TEST(DiscoveredLineTest, OneLineOfNineFieldsWhateverTheServerSays)
 {
-    testing::ensureApplication();
-    testing::ReplyFixture reply(3);
+    test::ensureApplication();
+    test::ReplyFixture reply(3);
     reply.text(4, "47\t11")
         .text(12, "Model\nTwo")
         .mac({0x00, 0x40, 0xAF, 0x01, 0x02, 0x03})

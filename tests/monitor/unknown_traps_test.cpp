@@ -45,7 +45,7 @@ QByteArray undefinedTrap(std::int64_t number, const std::string& text = "Tray 2"
                                 0, community));
 }
 
-class UnknownTrapTest : public testing::LogTestBase {
+class UnknownTrapTest : public test::LogTestBase {
 protected:
     // The message decoded into the decoder as a stored one is.
     void decode(const QByteArray& message, const QString& address = QStringLiteral("192.0.2.7"))
@@ -233,7 +233,7 @@ protected:
     {
         UnknownTrapTest::SetUp();
         m_path = path(QStringLiteral("trapdef.ini"));
-        m_original = testing::readFile(m_path);
+        m_original = test::readFile(m_path);
         ASSERT_FALSE(m_original.isEmpty());
     }
 
@@ -279,8 +279,8 @@ TEST_F(DefinitionWriterTest, ASavedDefinitionIsInTheFileAndTurnsTheTrapIntoAnEve
     ASSERT_EQ(saveDefinition(m_path, text, m_config.TrapDefs, error), DefinitionSave::Saved) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
 
-    EXPECT_EQ(testing::readFile(definitionBackupPath(m_path)), m_original);
-    EXPECT_EQ(testing::readFile(m_path), m_original + '\n' + text.toUtf8());
+    EXPECT_EQ(test::readFile(definitionBackupPath(m_path)), m_original);
+    EXPECT_EQ(test::readFile(m_path), m_original + '\n' + text.toUtf8());
     EXPECT_EQ(files(), (QStringList{QStringLiteral("trapdef.ini"), QStringLiteral("trapdef.ini.bak")}));
     // The earlier definitions are the same objects: events built before keep theirs.
     ASSERT_EQ(m_config.TrapDefs.size(), before + 1);
@@ -318,7 +318,7 @@ TEST_P(RefusedDefinitionTest, ChangesNothing)
     QString error;
     EXPECT_EQ(saveDefinition(m_path, QString::fromUtf8(c.text), m_config.TrapDefs, error), c.result);
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << error.toStdString();
-    EXPECT_EQ(testing::readFile(m_path), m_original);
+    EXPECT_EQ(test::readFile(m_path), m_original);
     EXPECT_EQ(files(), QStringList{QStringLiteral("trapdef.ini")});
     EXPECT_EQ(m_config.TrapDefs.size(), before);
     EXPECT_EQ(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
@@ -363,7 +363,7 @@ TEST_F(DefinitionWriterTest, ASaveThatCannotWriteTheBackupChangesNothing)
     EXPECT_EQ(saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error),
               DefinitionSave::CannotWrite);
     EXPECT_TRUE(error.contains(QStringLiteral("backup"))) << error.toStdString();
-    EXPECT_EQ(testing::readFile(m_path), m_original);
+    EXPECT_EQ(test::readFile(m_path), m_original);
     EXPECT_EQ(files(), QStringList{QStringLiteral("trapdef.ini")});
     EXPECT_EQ(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
 }
@@ -373,13 +373,13 @@ TEST_F(DefinitionWriterTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
     QString error;
     DefinitionSave result = DefinitionSave::Saved;
     {
-        const testing::UnwritableFolder locked(m_dir.path());
+        const test::UnwritableFolder locked(m_dir.path());
         if (!locked.ready()) GTEST_SKIP() << locked.why();
         result = saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error);
     }
     EXPECT_EQ(result, DefinitionSave::CannotWrite);
     EXPECT_TRUE(error.contains(m_dir.path())) << error.toStdString();
-    EXPECT_EQ(testing::readFile(m_path), m_original);
+    EXPECT_EQ(test::readFile(m_path), m_original);
     EXPECT_EQ(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
 }
 
@@ -388,7 +388,7 @@ TEST_F(DefinitionWriterTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
 // the first save, and the next start reads it over the shipped file.
 TEST_F(DefinitionWriterTest, TheFirstSaveMakesTheUsersOwnFileAndLeavesTheShippedOneAlone)
 {
-    const testing::UserDataHome home(m_dir.filePath(QStringLiteral("home")));
+    const test::UserDataHome home(m_dir.filePath(QStringLiteral("home")));
     const QString userPath = userDataFile(QStringLiteral("trapdef.ini"));
     ASSERT_TRUE(userPath.startsWith(m_dir.filePath(QStringLiteral("home/")))) << userPath.toStdString();
     ASSERT_FALSE(QFileInfo::exists(QFileInfo(userPath).path()));
@@ -396,9 +396,9 @@ TEST_F(DefinitionWriterTest, TheFirstSaveMakesTheUsersOwnFileAndLeavesTheShipped
     const QString text = definitionSection(unknownTrap());
     QString error;
     ASSERT_EQ(saveDefinition(userPath, text, m_config.TrapDefs, error), DefinitionSave::Saved) << error.toStdString();
-    EXPECT_EQ(testing::readFile(userPath), '\n' + text.toUtf8());
+    EXPECT_EQ(test::readFile(userPath), '\n' + text.toUtf8());
     EXPECT_FALSE(QFileInfo::exists(definitionBackupPath(userPath)));
-    EXPECT_EQ(testing::readFile(m_path), m_original);
+    EXPECT_EQ(test::readFile(m_path), m_original);
     EXPECT_EQ(files(), QStringList{QStringLiteral("trapdef.ini")});
     EXPECT_NE(m_config.TrapDefs.findByTrapOid(QLatin1String(kUndefinedOid)), nullptr);
 
@@ -420,13 +420,13 @@ TEST_F(DefinitionWriterTest, TheFirstSaveMakesTheUsersOwnFileAndLeavesTheShipped
 
 TEST_F(DefinitionWriterTest, AnEarlierSectionThatFailsStopsTheNewOneFromLoading)
 {
-    testing::writeFile(m_path, m_original + "\n[Broken]\ncategory = U\ntrapoid = 1.2\nseverity = loud\ndisplay = x\n");
-    const QByteArray broken = testing::readFile(m_path);
+    test::writeFile(m_path, m_original + "\n[Broken]\ncategory = U\ntrapoid = 1.2\nseverity = loud\ndisplay = x\n");
+    const QByteArray broken = test::readFile(m_path);
     QString error;
     EXPECT_EQ(saveDefinition(m_path, definitionSection(unknownTrap()), m_config.TrapDefs, error),
               DefinitionSave::WouldNotLoad);
     EXPECT_TRUE(error.contains(QStringLiteral("Section = Broken"))) << error.toStdString();
-    EXPECT_EQ(testing::readFile(m_path), broken);
+    EXPECT_EQ(test::readFile(m_path), broken);
     EXPECT_EQ(files(), QStringList{QStringLiteral("trapdef.ini")});
 }
 

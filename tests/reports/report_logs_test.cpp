@@ -7,7 +7,7 @@
 #include "reports/report_logs.h"
 #include "reports/report_test_support.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 namespace {
 
 class ReportLogsTest : public ReportTestBase {
@@ -110,4 +110,4 @@ TEST_F(ReportLogsTest, UnreadableFileAsksAndMissingFileIsSkippedQuietly)
 }
 
 }  // namespace
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

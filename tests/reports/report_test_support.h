@@ -13,7 +13,7 @@
 #include "eventlog/log_test_support.h"
 #include "reports/trap_report.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 inline constexpr char kReportTrapDef[] = R"ini([Paper Out]
 category = Printer
@@ -121,4 +121,4 @@ protected:
     std::unique_ptr<CTrapMsg> m_decoder;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

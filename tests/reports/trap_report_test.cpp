@@ -6,7 +6,7 @@
 
 #include "reports/report_test_support.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 namespace {
 
 // Two days of events: devices spelled in two cases, a note, a trap without its
@@ -238,4 +238,4 @@ TEST_F(TrapReportTest, LayoutTakesDefinitionsThatHaveTheKeyOrAColumn)
 }
 
 }  // namespace
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -27,10 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/child_process.h"
 #include "snmp/loopback_peer.h"
 #include "snmp/snmpapi.h"
-
-extern char** environ;
 
 namespace snmp::test {
 
@@ -79,18 +78,10 @@ class Child {
 public:
     Child(const std::vector<std::string>& arguments, const fs::path& log)
     {
-        std::vector<std::string> environment{"MIBS="};
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string_view(*entry).substr(0, 5) != "MIBS=") environment.emplace_back(*entry);
-        }
-        std::vector<char*> argv = pointers(arguments);
-        std::vector<char*> envp = pointers(environment);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (logFile < 0) return;
+        m_pid = vexmon::test::spawnChild(arguments, vexmon::test::environmentWith({"MIBS="}), logFile, logFile);
+        ::close(logFile);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -116,24 +107,12 @@ public:
     int wait()
     {
         if (m_pid <= 0) return m_status;
-        int status = 0;
-        pid_t ended = -1;
-        do {
-            ended = ::waitpid(m_pid, &status, 0);
-        } while (ended == -1 && errno == EINTR);
+        m_status = vexmon::test::reapChild(m_pid);
         m_pid = -1;
-        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
     }
 
 private:
-    static std::vector<char*> pointers(const std::vector<std::string>& texts)
-    {
-        std::vector<char*> result;
-        for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
-        result.push_back(nullptr);
-        return result;
-    }
-
     pid_t m_pid = -1;
     int m_status = -1;  // once reaped
 };

@@ -51,7 +51,7 @@ std::string textOf(const SnmpVarBind& binding)
 // The engine started, a wait object as the window and a target on loopback.
 class SessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { vexmon::testing::ensureApplication(); }
+    static void SetUpTestSuite() { vexmon::test::ensureApplication(); }
 
     void SetUp() override
     {

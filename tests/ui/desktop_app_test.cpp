@@ -28,12 +28,12 @@
 namespace vexmon {
 namespace {
 
-using DesktopAppTest = testing::DesktopTestBase;
+using DesktopAppTest = test::DesktopTestBase;
 
 TEST_F(DesktopAppTest, StartShowsTheActiveLogWithTheMenusAndEndsItsWait)
 {
     DesktopApp app(loopback());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     ASSERT_TRUE(app.start());
     EXPECT_TRUE(presenter.boxes.empty()) << presenter.boxes.front().text.toStdString();
 
@@ -60,7 +60,7 @@ TEST_F(DesktopAppTest, StartWithoutDefinitionsStopsBeforeAnyWindow)
     ASSERT_TRUE(emptyData.isValid());
     setDataDirectory(emptyData.path());
     DesktopApp app(loopback());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     EXPECT_FALSE(app.start());
     EXPECT_EQ(app.frame(), nullptr);
     ASSERT_FALSE(presenter.boxes.empty());
@@ -73,7 +73,7 @@ TEST_F(DesktopAppTest, StartWithoutDefinitionsStopsBeforeAnyWindow)
 TEST_F(DesktopAppTest, ReportMenuAndOpenReachTheReportWindows)
 {
     DesktopApp app(loopback());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     ASSERT_TRUE(app.start());
     CMainFrame& frame = *app.frame();
     frame.onCommand(kCmdFirstReport);
@@ -105,7 +105,7 @@ TEST_F(DesktopAppTest, RecentFilesReopenWhatWasOpenedAndForgetWhatIsGone)
     file.close();
     {
         DesktopApp app(loopback());
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         ASSERT_TRUE(app.start());
         EXPECT_EQ(app.frame()->action(kCmdFirstRecentFile), nullptr) << "nothing opened yet";
         ASSERT_TRUE(app.openDocument(saved));
@@ -118,7 +118,7 @@ TEST_F(DesktopAppTest, RecentFilesReopenWhatWasOpenedAndForgetWhatIsGone)
         EXPECT_EQ(fileMenu.back(), app.frame()->action(kCmdExit));
     }
     DesktopApp app(loopback());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     ASSERT_TRUE(app.start());
     ASSERT_NE(app.frame()->action(kCmdFirstRecentFile), nullptr);
     app.frame()->onCommand(kCmdFirstRecentFile);

@@ -15,7 +15,7 @@
 #include "snmp/loopback_peer.h"
 #include "ui/desktop_app.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class DesktopTestBase : public ::testing::Test {
 protected:
@@ -47,4 +47,4 @@ protected:
     QString m_settings;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

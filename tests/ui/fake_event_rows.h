@@ -12,7 +12,7 @@
 #include "events/trap.h"
 #include "ui/event_rows.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 struct EventTexts {
     const char* device;
@@ -60,4 +60,4 @@ public:
     mutable std::vector<int> reads;
 };
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

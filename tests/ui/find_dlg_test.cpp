@@ -15,9 +15,9 @@
 namespace vexmon {
 namespace {
 
-using testing::EventTexts;
-using testing::FakeEventRows;
-using testing::ScriptedPresenter;
+using test::EventTexts;
+using test::FakeEventRows;
+using test::ScriptedPresenter;
 
 const QString kNotFound = QStringLiteral("The search text was not found.");
 const QString kWrapForward =
@@ -68,7 +68,7 @@ TEST(FindMatchTest, WholeWordJudgesOnlyTheFirstOccurrence)
 
 TEST(FindRowTextTest, JoinsTheFiveColumnsWithSingleSpaces)
 {
-    const auto event = testing::makeEvent({"lab-ps1", "Cover open", kStrSeverityUrgent, "10.0.0.1"});
+    const auto event = test::makeEvent({"lab-ps1", "Cover open", kStrSeverityUrgent, "10.0.0.1"});
     EXPECT_EQ(findRowText(*event), QStringLiteral("12/15/26 3:04:05 AM lab-ps1 Cover open Urgent 10.0.0.1"));
 }
 

@@ -20,7 +20,7 @@
 #include "ui/gui_application.h"
 #include "ui/rpt_list_ctrl.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 namespace {
 
 constexpr GraphKind kBar = GraphKind::VerticalBar;
@@ -225,4 +225,4 @@ TEST(GraphDlg, GraphMenuOffersTheTwoColumnKindsOnlyForTwoValueColumns)
 }
 
 }  // namespace
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -42,10 +42,10 @@
 #include "ui/graph_view.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
-#include "ui/report_doc.h"
 #include "ui/report_view.h"
+#include "ui/report_windows.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 namespace {
 
 // Runs `act` on the first visible modal dialog of type T once it is shown
@@ -296,7 +296,7 @@ TEST_F(GraphViewTest, UnsavedChangesAskBeforeTheWindowOrTheProgramCloses)
     QMdiArea& workbook = *m_frame->workbook();
     ASSERT_EQ(workbook.subWindowList().size(), 2);
     {
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         m_frame->onCommand(kCmdExit);
         EXPECT_TRUE(presenter.boxes.empty()) << "nothing changed: no question";
     }
@@ -305,7 +305,7 @@ TEST_F(GraphViewTest, UnsavedChangesAskBeforeTheWindowOrTheProgramCloses)
     kept->document().setGraph(graph);
     dropped->document().setGraph(graph);
     {
-        testing::ScriptedPresenter presenter({IDCANCEL});
+        test::ScriptedPresenter presenter({IDCANCEL});
         EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(dropped->parentWidget())->close());
         m_frame->onCommand(kCmdExit);
         EXPECT_TRUE(m_frame->isVisible()) << "Cancel keeps the program running";
@@ -316,14 +316,14 @@ TEST_F(GraphViewTest, UnsavedChangesAskBeforeTheWindowOrTheProgramCloses)
         EXPECT_EQ(presenter.boxes[0].title, QStringLiteral("Vexmon"));
     }
     {
-        testing::ScriptedPresenter presenter({IDNO});
+        test::ScriptedPresenter presenter({IDNO});
         EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(dropped->parentWidget())->close());
         EXPECT_EQ(presenter.boxes.size(), 1u);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(workbook.subWindowList().size(), 1);
     {
-        testing::ScriptedPresenter presenter({IDYES});
+        test::ScriptedPresenter presenter({IDYES});
         m_frame->onCommand(kCmdExit);
         ASSERT_EQ(presenter.boxes.size(), 1u);
         EXPECT_FALSE(m_frame->isVisible());
@@ -352,7 +352,7 @@ TEST_F(GraphViewTest, PrintDrawsTheGraphOnAPage)
 
 // File Open through the desktop program: a ".gph" file goes to a graph window,
 // and one that is not a graph of ours opens nothing and says why.
-class GraphOpenTest : public testing::DesktopTestBase {
+class GraphOpenTest : public test::DesktopTestBase {
 protected:
     QString write(const QString& name, const QByteArray& text) const
     {
@@ -418,4 +418,4 @@ TEST_F(GraphOpenTest, ForeignNewerOrDamagedGraphFilesOpenNothingAndSayWhy)
 }
 
 }  // namespace
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 class GuiApplicationEnvironment final : public ::testing::Environment {
 public:
@@ -33,4 +33,4 @@ private:
 inline ::testing::Environment* const kGuiApplicationEnvironment =
     ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

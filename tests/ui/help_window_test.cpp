@@ -50,10 +50,10 @@
 namespace vexmon {
 namespace {
 
-using testing::EventTexts;
-using testing::FakeEventRows;
+using test::EventTexts;
+using test::FakeEventRows;
 
-class HelpWindowTest : public testing::LogTestBase {
+class HelpWindowTest : public test::LogTestBase {
 public:
     CConfig& config() { return m_config; }
     CAlertDoc* doc() { return m_doc.get(); }
@@ -311,7 +311,7 @@ TEST_F(HelpWindowTest, AMissingGuideIsSaidWithThePlacesSearchedAndNoWindowOpens)
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     setGuideDirectory(empty.path());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     CConfigPrefsDlg preferences(m_config, NetworkAvailability{});
     preferences.show();
     QAbstractButton* button = helpButton(preferences);

@@ -40,7 +40,7 @@
 namespace vexmon {
 namespace {
 
-class MainFrameTest : public testing::LogTestBase {
+class MainFrameTest : public test::LogTestBase {
 protected:
     void SetUp() override
     {
@@ -148,7 +148,7 @@ TEST_F(MainFrameTest, ManageDeviceRunsTheUtilityCommandForTheSelectedEventsAddre
     const QString marker = path(QStringLiteral("opened-192.0.2.7"));
     openSettingsStore()->setValue(QStringLiteral("Preferences/UtilityCommand"),
                                   QStringLiteral("/usr/bin/touch \"%1/opened-%a\"").arg(m_dir.path()));
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     command->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
     EXPECT_TRUE(presenter.boxes.empty());
@@ -164,12 +164,12 @@ TEST_F(MainFrameTest, ManageDeviceRunsTheUtilityCommandForTheSelectedEventsAddre
 TEST_F(MainFrameTest, EveryMenuHasOneMnemonicPerLetterAndEachShortcutOneCommand)
 {
     // The check itself finds a clash.
-    EXPECT_EQ(testing::mnemonicClashes({"Sa&ve As...", "&Open", "Print Pre&view", "Fish && &Chips"}),
+    EXPECT_EQ(test::mnemonicClashes({"Sa&ve As...", "&Open", "Print Pre&view", "Fish && &Chips"}),
               QStringList{"v: Sa&ve As..., Print Pre&view"});
-    EXPECT_EQ(testing::mnemonicOf("Fish && &Chips"), u'c');
+    EXPECT_EQ(test::mnemonicOf("Fish && &Chips"), u'c');
 
     m_frame->setReportNames({"Events by Device", "Events by Name", "Events by Day"});
-    EXPECT_EQ(testing::menuBarClashes(*m_frame->menuBar()), QStringList{});
+    EXPECT_EQ(test::menuBarClashes(*m_frame->menuBar()), QStringList{});
     struct Case {
         int command;
         QKeySequence::StandardKey key;
@@ -216,7 +216,7 @@ TEST(FirstWindowGeometryTest, TwoThirdsOfTheFreeAreaInItsMiddle)
 
 TEST_F(MainFrameTest, PermanentWindowRefusesToCloseAndCloseAllKeepsIt)
 {
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     QMdiArea& workbook = *m_frame->workbook();
     QMdiSubWindow* active = workbook.subWindowList().front();
     workbook.setActiveSubWindow(active);

@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace vexmon::testing {
+namespace vexmon::test {
 
 // The lower-case letter after the first single '&' ("&&" is a plain '&'), or a null character.
 inline QChar mnemonicOf(const QString& text)
@@ -95,4 +95,4 @@ inline QStringList shownMnemonicTexts(const QWidget& top)
     return texts;
 }
 
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -204,7 +204,7 @@ TEST_F(ReportPrintTest, SelectedItemsAndAPageRange)
     list.setTable(table, CRptListCtrl::Widths::Headings);
     CReport selected;
     {
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         EXPECT_FALSE(LoadPrintJob(selected, list, 1, 2));
         ASSERT_EQ(presenter.boxes.size(), 1U);
         EXPECT_TRUE(presenter.boxes[0].text.startsWith(QLatin1String("You must first select one or more items")));

@@ -32,11 +32,11 @@
 #include "ui/config_trap_page.h"
 #include "ui/gui_application.h"
 #include "ui/main_frame.h"
-#include "ui/report_doc.h"
 #include "ui/report_view.h"
+#include "ui/report_windows.h"
 #include "ui/wizard_report_sheet.h"
 
-namespace vexmon::testing {
+namespace vexmon::test {
 namespace {
 
 QStringList columnOf(const ReportTable& table, int column)
@@ -439,4 +439,4 @@ TEST(ReportListTest, HeadingOnlyReportSortsWithoutRows)
 }
 
 }  // namespace
-}  // namespace vexmon::testing
+}  // namespace vexmon::test

@@ -58,7 +58,7 @@ void untickNotes(CViewSheet& sheet)
     dateTime->notesBox()->setChecked(false);
 }
 
-class SettingsCommandsTest : public testing::DesktopTestBase {
+class SettingsCommandsTest : public test::DesktopTestBase {
 protected:
     void SetUp() override
     {
@@ -149,7 +149,7 @@ TEST_F(SettingsCommandsTest, RefreshListOverIpxWithoutTheTunnelSaysSo)
     m_app->monitor().config().DiscoveryMode = 0;
     const DeviceSources sources = deviceSources(m_app->monitor());
     ASSERT_TRUE(sources.refresh);
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     EXPECT_TRUE(sources.refresh().empty());
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(presenter.boxes[0].text, QStringLiteral("Cannot initialize IPX on the network;"));
@@ -272,7 +272,7 @@ TEST_F(SettingsCommandsTest, ProtocolChangeReopensTheReceiver)
 {
     Monitor& monitor = m_app->monitor();
     ASSERT_TRUE(monitor.isReceiving());
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     monitor.config().Protocol = kProtocolIpx;
     EXPECT_NE(monitor.reopenReceiver(), 0);
     EXPECT_FALSE(monitor.isReceiving());

@@ -40,7 +40,7 @@
 namespace vexmon {
 namespace {
 
-using testing::ScriptedPresenter;
+using test::ScriptedPresenter;
 
 bool mentions(const ScriptedPresenter& presenter, const char* code)
 {
@@ -60,7 +60,7 @@ void onNextModal(std::function<void(QWidget&)> act)
     });
 }
 
-class SettingsPagesTest : public testing::LogTestBase {
+class SettingsPagesTest : public test::LogTestBase {
 protected:
     void SetUp() override
     {
@@ -91,14 +91,14 @@ TEST_F(SettingsPagesTest, EveryPageHasOneMnemonicPerLetter)
         for (int i = 0; i < sheet->pageCount(); ++i) {
             ASSERT_TRUE(sheet->SetActivePage(i));
             SCOPED_TRACE(sheet->windowTitle().toStdString() + " page " + std::to_string(i));
-            const QStringList texts = testing::shownMnemonicTexts(*sheet);
+            const QStringList texts = test::shownMnemonicTexts(*sheet);
             EXPECT_GT(texts.size(), 2);
-            EXPECT_EQ(testing::mnemonicClashes(texts), QStringList{});
+            EXPECT_EQ(test::mnemonicClashes(texts), QStringList{});
         }
     }
     CConfigPrefsDlg preferences(m_config, {true, false, false});
     preferences.show();
-    EXPECT_EQ(testing::mnemonicClashes(testing::shownMnemonicTexts(preferences)), QStringList{});
+    EXPECT_EQ(test::mnemonicClashes(test::shownMnemonicTexts(preferences)), QStringList{});
 }
 
 TEST_F(SettingsPagesTest, LogPageEnablesOnlyTheChosenPolicysField)

@@ -14,8 +14,8 @@
 namespace vexmon {
 namespace {
 
-using testing::EventTexts;
-using testing::FakeEventRows;
+using test::EventTexts;
+using test::FakeEventRows;
 
 const std::vector<EventTexts> kRows = {
     {"lab-ps1", "Paper out on port 1", kStrSeverityUrgent, "10.0.0.1"},

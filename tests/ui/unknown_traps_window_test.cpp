@@ -40,13 +40,12 @@
 namespace vexmon {
 namespace {
 
-class UnknownTrapsWindowTest : public testing::LogTestBase {
+class UnknownTrapsWindowTest : public test::LogTestBase {
 protected:
     void record(UnknownTrapInbox& inbox, std::int64_t number)
     {
         CTrapMsg decoder(m_config);
-        ASSERT_EQ(decoder.decodeStoredMessage(m_session, QStringLiteral("192.0.2.7"), testing::undefinedTrap(number)),
-                  0);
+        ASSERT_EQ(decoder.decodeStoredMessage(m_session, QStringLiteral("192.0.2.7"), test::undefinedTrap(number)), 0);
         inbox.record(decoder, Clock::now());
     }
 
@@ -93,8 +92,8 @@ TEST_F(UnknownTrapsWindowTest, ListsTheTrapsAndMakesADefinitionAfterARefusedText
     window.table()->selectRow(1);
     ASSERT_TRUE(window.defineButton()->isEnabled());
 
-    testing::ScriptedPresenter presenter;
-    const QByteArray before = testing::readFile(trapDef());
+    test::ScriptedPresenter presenter;
+    const QByteArray before = test::readFile(trapDef());
     QSignalSpy saved(&window, &UnknownTrapsWindow::definitionSaved);
     bool refusedKeptOpen = false;
     onModal([&](QWidget& modal) {
@@ -110,7 +109,7 @@ TEST_F(UnknownTrapsWindowTest, ListsTheTrapsAndMakesADefinitionAfterARefusedText
         EXPECT_TRUE(text.startsWith(QStringLiteral("[Unknown 1.3.6.1.4.1.32473.0.99]\n")));
         editor->editor()->setPlainText(QString(text).replace(QStringLiteral("Warning"), QStringLiteral("Loud")));
         editor->accept();
-        refusedKeptOpen = editor->isVisible() && testing::readFile(trapDef()) == before;
+        refusedKeptOpen = editor->isVisible() && test::readFile(trapDef()) == before;
         editor->editor()->setPlainText(text.replace(QStringLiteral("Trap %0: %1, %2"), QStringLiteral("Bin %2 #%1")));
         editor->accept();
     });
@@ -124,7 +123,7 @@ TEST_F(UnknownTrapsWindowTest, ListsTheTrapsAndMakesADefinitionAfterARefusedText
     const CTrapDef* made = m_config.TrapDefs.findByTrapOid(QStringLiteral("1.3.6.1.4.1.32473.0.99"));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->display, QStringLiteral("Bin %2 #%1"));
-    EXPECT_EQ(testing::readFile(definitionBackupPath(trapDef())), before);
+    EXPECT_EQ(test::readFile(definitionBackupPath(trapDef())), before);
 }
 
 TEST_F(UnknownTrapsWindowTest, AFullInboxIsShownAgainOnceAStreamPauses)
@@ -170,7 +169,7 @@ TEST_F(UnknownTrapsWindowTest, TheFrameCountsUnknownTrapsAndOpensTheWindowFromTh
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.unknownTrapsPaneText(), QStringLiteral("Unknown: 2"));
 
-    const testing::UserDataHome home(path(QStringLiteral("home")));
+    const test::UserDataHome home(path(QStringLiteral("home")));
     frame.onCommand(kCmdUnknownTraps);
     ASSERT_NE(frame.unknownTrapsWindow(), nullptr);
     EXPECT_TRUE(frame.unknownTrapsWindow()->isVisible());

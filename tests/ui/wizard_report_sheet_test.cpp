@@ -65,7 +65,7 @@ TEST_F(WizardReportSheetTest, LogsPageRefusesToGoOnUntilItsListsAreSound)
         CWizardReportSheet wizard(m_config);
         wizard.logsPage().files().setPaths(c.files);
         wizard.logsPage().folders().setPaths(c.folders);
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         EXPECT_EQ(wizard.logsPage().validatePage(), *c.message == '\0');
         if (*c.message == '\0') {
             EXPECT_TRUE(presenter.boxes.empty());
@@ -87,7 +87,7 @@ TEST_F(WizardReportSheetTest, PagesComeInOrderAndNextWalksThemAll)
                                       &wizard.eventPage(), &wizard.reportsPage()};
     const QStringList titles = {"Select Event Logs", "Date & Time", "Report Filter - Devices", "Report Filter - Events",
                                 "Select Report"};
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     for (int step = 0; step < titles.size(); ++step) {
         SCOPED_TRACE(step);
         ASSERT_NE(wizard.currentPage(), nullptr);
@@ -108,12 +108,12 @@ TEST_F(WizardReportSheetTest, EveryPageHasOneMnemonicPerLetterWithTheWizardsButt
     CWizardReportSheet wizard(m_config);
     wizard.logsPage().folders().setPaths({QStringLiteral("/logs")});
     wizard.show();
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     for (int step = 0; step < wizard.pageIds().size(); ++step) {
         SCOPED_TRACE(wizard.currentPage()->title().toStdString());
-        const QStringList texts = testing::shownMnemonicTexts(wizard);
+        const QStringList texts = test::shownMnemonicTexts(wizard);
         EXPECT_GT(texts.size(), 2);
-        EXPECT_EQ(testing::mnemonicClashes(texts), QStringList{});
+        EXPECT_EQ(test::mnemonicClashes(texts), QStringList{});
         wizard.next();
     }
     EXPECT_TRUE(presenter.boxes.empty());
@@ -131,7 +131,7 @@ TEST_F(WizardReportSheetTest, DateTimePageRefusesAStartAfterTheEndUntilMended)
     ASSERT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time"));
     wizard.dateTimePage().startField()->setDateTime(QDateTime(QDate(2024, 1, 3), QTime(9, 0)));
     {
-        testing::ScriptedPresenter presenter;
+        test::ScriptedPresenter presenter;
         wizard.next();
         EXPECT_EQ(wizard.currentPage()->title(), QStringLiteral("Date & Time"));
         wizard.back();
@@ -143,7 +143,7 @@ TEST_F(WizardReportSheetTest, DateTimePageRefusesAStartAfterTheEndUntilMended)
         EXPECT_EQ(presenter.boxes[0].style & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
     }
     wizard.dateTimePage().lastEventBox()->setChecked(true);
-    testing::ScriptedPresenter presenter;
+    test::ScriptedPresenter presenter;
     wizard.next();
     EXPECT_EQ(wizard.currentPage()->title(), QStringLiteral("Report Filter - Devices")) << "no upper bound";
     EXPECT_TRUE(presenter.boxes.empty());

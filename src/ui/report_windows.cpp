@@ -1,4 +1,4 @@
-#include "ui/report_doc.h"
+#include "ui/report_windows.h"
 
 #include <QFileInfo>
 
