@@ -33,6 +33,7 @@ void keepLatin1(QString& kept, const std::string& text)
 constexpr smiUINT32 kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
 constexpr smiUINT32 kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5};
 constexpr int kTrapOidIndex = 1;
+constexpr int kLastV1ErrorStatus = 5;  // genErr
 
 // The enterprise of an SNMPv2 trap OID as RFC 3584 (3.2) gives it for the v1 form:
 // snmpTraps for a standard trap; otherwise the OID without its last arc, and
@@ -299,7 +300,9 @@ int CTrapMsg::decodeStoredMessage(HSNMP_SESSION session, const QString& address,
     if (status != 0) {
         errorStatus = status;
         errorIndex = index;
-        return snmp::errorStatusResult(status);
+        // Any other status is a general error: the octets' number must not pass for another
+        // result of this call (a log reader stops at damage codes and skips the rest).
+        return status >= 1 && status <= kLastV1ErrorStatus ? snmp::errorStatusResult(status) : snmp::kSnmpGenErr;
     }
     if (type != SNMP_PDU_TRAP && type != SNMP_PDU_INFORM) return snmp::kSnmpWrongPduType;
     const SNMPAPI_STATUS count = SnmpCountVbl(vbl.get());

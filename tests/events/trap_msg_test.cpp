@@ -162,6 +162,10 @@ TEST_F(StoredMessageTest, RefusesWhatIsNoUsableTrap)
         {"empty", QByteArray(), snmp::kSnmpPduDataError},
         {"a request", request, snmp::kSnmpWrongPduType},
         {"an error status", withErrorStatus(2), snmp::kSnmpNoSuchName},
+        // A status beyond SNMPv1's five is a general error, never a number that means something
+        // else to the caller (104 is a log's "bad version": a reader would stop at the record).
+        {"an SNMPv2 error status", withErrorStatus(6), snmp::kSnmpGenErr},
+        {"an error status of 104", withErrorStatus(104), snmp::kSnmpGenErr},
         {"18 own bindings are 21 after conversion", v1Trap(6, 12, numbered(18)), snmp::kSnmpTooManyBindings},
         {"SNMPv2c: 18 own bindings leave no room for snmpTrapEnterprise.0", v2cTrap(kPaperOut, numbered(18)),
          snmp::kSnmpTooManyBindings},
