@@ -2,11 +2,13 @@
 // definitions) over loopback UDP at a set rate for a set time, paced against
 // the clock so that a slow moment is caught up, not lost.
 //
-//   vexmon_trap_load --port 10162 --rate 50000 --seconds 10 [--snmp-version 3]
+//   vexmon_trap_load --port 10162 --rate 50000 --seconds 10 [--snmp-version 3] [--specific N]
 //   vexmon_trap_load --write-v3-users FILE
 //
 // Version 3 sends the same event as an SNMPv3 authPriv trap (SHA-256, AES-128);
 // --write-v3-users writes the users file its receiver needs (mode 600) and exits.
+// --specific gives the v1 trap another specific number (1 to 127): 12, which the
+// sample definitions do not define, makes every trap an unknown one.
 //
 // Prints "sent N" on success. Loopback only: the destination is 127.0.0.1.
 #include <arpa/inet.h>
@@ -34,8 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The typical trap's specific number is the INTEGER after its agent address;
-// 1 makes it the sample definitions' "Paper Out", so every trap becomes an event.
+// The typical trap's specific number is the INTEGER after its agent address (one
+// octet); 1 makes it the sample definitions' "Paper Out", so every trap becomes an event.
 constexpr std::size_t kSpecificTrapOffset = 38;
 constexpr std::uint8_t kPaperOut = 1;
 // Datagrams handed to the kernel per call at most.
@@ -48,11 +50,13 @@ struct Options {
     double rate = 0;
     double seconds = 0;
     bool v3 = false;
+    std::uint8_t specific = kPaperOut;
 };
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: vexmon_trap_load --port N --rate TRAPS_PER_SECOND --seconds S [--snmp-version 1|3]\n"
+    std::fputs("usage: vexmon_trap_load --port N --rate TRAPS_PER_SECOND --seconds S [--snmp-version 1|3] "
+               "[--specific 1-127]\n"
                "       vexmon_trap_load --write-v3-users FILE\n",
                stderr);
     std::exit(2);
@@ -72,6 +76,8 @@ Options parse(int argc, char* argv[])
             options.seconds = value;
         } else if (name == "--snmp-version" && (value == 1 || value == 3)) {
             options.v3 = value == 3;
+        } else if (name == "--specific" && value >= 1 && value <= 127) {
+            options.specific = static_cast<std::uint8_t>(value);
         } else {
             usage();
         }
@@ -103,7 +109,7 @@ int main(int argc, char* argv[])
     std::size_t trapLength = sizeof bench::kTypicalTrap;
     if (!options.v3) {
         std::memcpy(trap, bench::kTypicalTrap, trapLength);
-        trap[kSpecificTrapOffset] = kPaperOut;
+        trap[kSpecificTrapOffset] = options.specific;
     } else {
         const smiOCTETS v3 = bench::makeV3Trap(trap);
         if (v3.len == 0) {
