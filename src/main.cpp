@@ -210,7 +210,7 @@ int runDump(const CommandLine& line)
 {
     // The definitions give the events their descriptions; their loaders have told why not.
     if (!line.salvageInto.isEmpty())
-        return vexmon::salvageLogInto(line.files.first(), line.salvageInto) == 0 ? 0 : kExitFailure;
+        return vexmon::salvageLogCopy(line.files.first(), line.salvageInto) == 0 ? 0 : kExitFailure;
     vexmon::CConfig config;
     if (!config.load()) return kExitFailure;
     if (line.salvage) return vexmon::salvageLogs(config, line.files, stdout) == 0 ? 0 : kExitFailure;

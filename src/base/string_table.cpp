@@ -157,6 +157,11 @@ constexpr std::array kStrings{
           "These filter times in the settings cannot be read:\n%1\nEach such bound is left open, as if \"First "
           "event\" or \"Last event\" were ticked. Choose the time again on the filter's Date & Time page."},
     Entry{kStrSaveGraphChanges, "The graph \"%1\" has changes that are not saved. Save them?"},
+    Entry{kStrSalvageLogQuestion,
+          "The event log \"%1\" is damaged and cannot be opened. Salvage the records it still holds into a new "
+          "log, \"%2\"?\nThe damaged file is left as it is."},
+    Entry{kStrLogSalvaged, "%1 records were salvaged from %2 blocks into \"%3\"."},
+    Entry{kStrNothingSalvaged, "No intact record was found in \"%1\". No log was made."},
     Entry{kStrGuideMissing,
           "The user guide cannot be found, so Help cannot be shown. Vexmon looks for it in:\n%1\nInstall Vexmon "
           "again to put the guide back."},

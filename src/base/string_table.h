@@ -147,6 +147,11 @@ enum StringId : int {
     kStrGuideMissing = 2720,
     // A graph changed in the Graph Editor and not saved, when its window closes (%1 its title).
     kStrSaveGraphChanges = 2695,
+    // A log that cannot be opened for its damage: the offer to salvage it (%1 the log, %2 the new
+    // log), what was salvaged (%1 records, %2 blocks, %3 the new log), and a log with nothing to salvage.
+    kStrSalvageLogQuestion = 2696,
+    kStrLogSalvaged = 2697,
+    kStrNothingSalvaged = 2698,
 
     // Address validation and the progress dialog.
     kStrInvalidIpAddress = 5008,

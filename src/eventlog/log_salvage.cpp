@@ -1,13 +1,19 @@
 #include "eventlog/log_salvage.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "base/error_box.h"
+#include "base/string_table.h"
 #include "eventlog/log_file.h"
+#include "eventlog/trap_log.h"
 
 namespace vexmon {
 
@@ -109,6 +115,73 @@ LogSalvageResult salvageLogRecords(const QString& path, const SalvageSink& take)
         }
     }
     return salvaged;
+}
+
+LogSalvageResult salvageLogInto(const QString& path, const QString& into)
+{
+    CTrapLog copy;
+    int written = copy.Create(into);
+    LogSalvageResult salvaged;
+    if (written == 0) {
+        copy.BeginBatch();
+        salvaged = salvageLogRecords(path, [&](const char* bytes, const logformat::RecordView& record) {
+            written = copy.WriteStoredRecord(bytes, record.length);
+            return written == 0;
+        });
+        const int ended = copy.EndBatch();
+        if (written == 0) written = ended;
+        const int closed = copy.Close();
+        if (written == 0) written = closed;
+    }
+    if (salvaged.result == 0 && written == 0) return salvaged;
+    copy.Close();
+    if (written != 0) {
+        ShowErrorBox(kStrSaveFileWriteError, ErrorCategory::Program, static_cast<unsigned>(written),
+                     ErrorCategory::FileSystem, into, MB_OK | MB_ICONWARNING);
+    }
+    if (salvaged.result != 0) {
+        ShowErrorBox(kStrOpenLogFileError, ErrorCategory::Program, static_cast<unsigned>(salvaged.result),
+                     ErrorCategory::FileSystem, path, MB_OK | MB_ICONWARNING);
+    }
+    // A half-written copy is no salvage; the damaged file was never touched.
+    QFile::remove(into);
+    if (salvaged.result == 0) salvaged.result = written;
+    return salvaged;
+}
+
+QString salvagedLogPath(const QString& path)
+{
+    const QFileInfo log(path);
+    const QString stem = log.dir().filePath(log.completeBaseName() + QStringLiteral("-salvaged"));
+    QString candidate = stem + QStringLiteral(".log");
+    for (int number = 2; QFileInfo::exists(candidate); ++number) {
+        candidate = stem + QStringLiteral("-%1.log").arg(number);
+    }
+    return candidate;
+}
+
+QString offerLogSalvage(const QString& path)
+{
+    CTrapLog probe;
+    const int opened = probe.Open(path, true);
+    probe.Close();
+    if (opened != kLogNotALog && opened != kLogBadVersion && opened != kLogDecodeError) return {};
+    const QString into = salvagedLogPath(path);
+    const QString question =
+        loadString(kStrSalvageLogQuestion).arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(into));
+    if (ShowMessageText(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return {};
+    const LogSalvageResult salvaged = salvageLogInto(path, into);
+    if (salvaged.result != 0) return {};
+    if (salvaged.records == 0) {
+        QFile::remove(into);
+        ShowMessageText(loadString(kStrNothingSalvaged).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONWARNING);
+        return {};
+    }
+    ShowMessageText(
+        loadString(kStrLogSalvaged)
+            .arg(QString::number(salvaged.records), QString::number(salvaged.blocks), QDir::toNativeSeparators(into)),
+        MB_OK | MB_ICONINFORMATION);
+    return into;
 }
 
 }  // namespace vexmon

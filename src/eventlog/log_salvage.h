@@ -36,4 +36,22 @@ using SalvageSink = std::function<bool(const char* bytes, const logformat::Recor
 
 LogSalvageResult salvageLogRecords(const QString& path, const SalvageSink& take);
 
+// Writes the intact records of the log at path, in the same order, into a new log at
+// into, which the caller has made sure does not exist. A failure (the damaged file's
+// cause, or the copy's write) is reported in a message box and leaves no copy; the
+// damaged file is only read. result is 0 when the copy is whole.
+LogSalvageResult salvageLogInto(const QString& path, const QString& into);
+
+// The first of NAME-salvaged.log, NAME-salvaged-2.log, ... beside the log NAME.log
+// that does not exist.
+QString salvagedLogPath(const QString& path);
+
+// After the log at path failed to open: when the log's own structure is what failed
+// (no magic, a version of another kind, a chain or record that fails its checks),
+// asks whether to salvage its records into a new log beside it (2696), does so, and
+// tells how many were found (2697; 2698 and no log when there were none). The new
+// log's path; empty when there was nothing to offer, the user declined, or the
+// salvage failed (then reported).
+QString offerLogSalvage(const QString& path);
+
 }  // namespace vexmon

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "base/error_box.h"
@@ -103,38 +102,15 @@ int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out)
     return eachLog(paths, config, out, salvageLog);
 }
 
-int salvageLogInto(const QString& path, const QString& into)
+int salvageLogCopy(const QString& path, const QString& into)
 {
     const QByteArray intoName = into.toLocal8Bit();
     if (QFileInfo::exists(into)) {
         std::fprintf(stderr, "vexmon: %s exists; --into writes a new log file\n", intoName.constData());
         return 1;
     }
-    CTrapLog copy;
-    int written = copy.Create(into);
-    LogSalvageResult salvaged;
-    if (written == 0) {
-        copy.BeginBatch();
-        salvaged = salvageLogRecords(path, [&](const char* bytes, const logformat::RecordView& record) {
-            written = copy.WriteStoredRecord(bytes, record.length);
-            return written == 0;
-        });
-        const int ended = copy.EndBatch();
-        if (written == 0) written = ended;
-        const int closed = copy.Close();
-        if (written == 0) written = closed;
-    }
-    if (salvaged.result != 0 || written != 0) {
-        copy.Close();
-        if (written != 0) {
-            ShowErrorBox(kStrSaveFileWriteError, ErrorCategory::Program, static_cast<unsigned>(written),
-                         ErrorCategory::FileSystem, into, MB_OK | MB_ICONWARNING);
-        }
-        if (salvaged.result != 0) reportOpenFailure(salvaged.result, path);
-        // A half-written copy is no salvage; the damaged file was never touched.
-        QFile::remove(into);
-        return 1;
-    }
+    const LogSalvageResult salvaged = salvageLogInto(path, into);
+    if (salvaged.result != 0) return 1;
     std::fprintf(stderr, "vexmon: %s: salvaged %d records from %d blocks into %s\n", path.toLocal8Bit().constData(),
                  salvaged.records, salvaged.blocks, intoName.constData());
     return 0;

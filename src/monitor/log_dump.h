@@ -31,6 +31,6 @@ int salvageLogs(CConfig& config, const QStringList& paths, std::FILE* out);
 // `vexmon dump --salvage FILE --into NEW`: the same records, octet for octet, into
 // a new log NEW (never an existing file) instead of printing them. 0, or 1 after
 // reporting why (NEW exists, or could not be written: then it is removed).
-int salvageLogInto(const QString& path, const QString& into);
+int salvageLogCopy(const QString& path, const QString& into);
 
 }  // namespace vexmon

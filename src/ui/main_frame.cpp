@@ -29,6 +29,7 @@
 #include "config/config.h"
 #include "devices/utility_command.h"
 #include "eventlog/alert_doc.h"
+#include "eventlog/log_salvage.h"
 #include "events/trap_msg.h"
 #include "monitor/arrival_path.h"
 #include "ui/alert_view.h"
@@ -373,6 +374,14 @@ void CMainFrame::showActiveLogWindow(std::unique_ptr<CAlertView> view, CAlertDoc
 }
 
 CAlertView* CMainFrame::openEventLog(const QString& path)
+{
+    if (CAlertView* view = openEventLogWindow(path)) return view;
+    // A damaged log may still hold its records: offered once, the salvaged copy opens as it is.
+    const QString salvaged = offerLogSalvage(path);
+    return salvaged.isEmpty() ? nullptr : openEventLogWindow(salvaged);
+}
+
+CAlertView* CMainFrame::openEventLogWindow(const QString& path)
 {
     auto document = std::make_unique<CAlertDoc>(m_config, m_wait);
     if (!document->OnOpenDocument(path)) return nullptr;

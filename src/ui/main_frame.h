@@ -87,7 +87,8 @@ public:
     // first rows); the window is shown once the document is there.
     std::unique_ptr<CAlertView> createActiveLogView();
     void showActiveLogWindow(std::unique_ptr<CAlertView> view, CAlertDoc& document);
-    // A saved log in a window of its own; null when it cannot be opened (2511 shown).
+    // A saved log in a window of its own; null when it cannot be opened (2511 shown). A log
+    // damaged past opening is offered for salvage, and its salvaged copy opens instead.
     CAlertView* openEventLog(const QString& path);
     // Any other document window (reports, graphs), shown as a tab.
     CChildFrame* addDocumentWindow(QWidget* view, std::unique_ptr<QObject> document);
@@ -141,6 +142,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The log's window, without the salvage offer.
+    CAlertView* openEventLogWindow(const QString& path);
     void createActions();
     void createMenus();
     void createToolBar();

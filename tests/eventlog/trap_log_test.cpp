@@ -1,5 +1,7 @@
 // The log file: its bytes, where records go, what comes back, and how it takes
 // damaged, foreign and cut files.
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -7,6 +9,7 @@
 #include <random>
 
 #include "base/fifo_test_support.h"
+#include "base/scripted_presenter.h"
 #include "eventlog/log_format.h"
 #include "eventlog/log_salvage.h"
 #include "eventlog/log_test_support.h"
@@ -661,6 +664,48 @@ TEST_F(DamagedLogTest, SalvageFindsEveryRecordBehindADamagedHeader)
     LogSalvageResult missing;
     salvagedRecords(path(QStringLiteral("none.log")), missing);
     EXPECT_EQ(missing.result, kFileNotFound);
+}
+
+// Opening a log damaged past opening offers its salvage: declined, nothing is made; accepted,
+// a new log beside it holds every record and opens, the damaged file untouched; a file with
+// no record in it (or a log that opens) is offered nothing that would make an empty log.
+TEST_F(DamagedLogTest, OpeningADamagedLogOffersItsSalvage)
+{
+    QByteArray bytes = m_good;
+    bytes[0] = 'k';
+    writeFile(m_file, bytes);
+    const QString salvaged = path(QStringLiteral("damaged-salvaged.log"));
+    {
+        test::ScriptedPresenter declined({IDNO});
+        EXPECT_TRUE(offerLogSalvage(m_file).isEmpty());
+        ASSERT_EQ(declined.boxes.size(), 1U);
+        EXPECT_NE(declined.boxes[0].text.indexOf(QStringLiteral("damaged-salvaged.log")), -1);
+        EXPECT_FALSE(QFileInfo::exists(salvaged));
+    }
+    for (const QString& expectedPath : {salvaged, path(QStringLiteral("damaged-salvaged-2.log"))}) {
+        test::ScriptedPresenter accepted({IDYES, IDOK});
+        EXPECT_EQ(offerLogSalvage(m_file), expectedPath);
+        ASSERT_EQ(accepted.boxes.size(), 2U);
+        EXPECT_TRUE(accepted.boxes[1].text.startsWith(QStringLiteral("17 records were salvaged from 3 blocks into")))
+            << accepted.boxes[1].text.toStdString();
+        CTrapLog copy;
+        ASSERT_EQ(copy.Open(expectedPath, true), 0);
+        EXPECT_EQ(walk(copy).events.size(), 17U);
+    }
+    EXPECT_TRUE(readFile(m_file) == bytes) << "the salvage wrote to the damaged file";
+
+    const QString text = path(QStringLiteral("notes.log"));
+    writeFile(text, QByteArray(4096, 'x'));
+    test::ScriptedPresenter nothing({IDYES, IDOK});
+    EXPECT_TRUE(offerLogSalvage(text).isEmpty());
+    ASSERT_EQ(nothing.boxes.size(), 2U);
+    EXPECT_TRUE(nothing.boxes[1].text.startsWith(QStringLiteral("No intact record was found")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("notes-salvaged.log"))));
+
+    writeFile(m_file, m_good);
+    test::ScriptedPresenter sound;
+    EXPECT_TRUE(offerLogSalvage(m_file).isEmpty());
+    EXPECT_TRUE(sound.boxes.empty());
 }
 
 // A log that went round its blocks holds them out of index order, the newest

@@ -525,7 +525,7 @@ TEST(MonitorTest, DumpSalvagesALogBehindADamagedHeader)
     EXPECT_NE(told.find(": salvaged 202 records from "), std::string::npos) << told;
 
     const QString copy = dir.filePath(QStringLiteral("salvaged.log"));
-    EXPECT_EQ(salvageLogInto(file, copy), 0);
+    EXPECT_EQ(salvageLogCopy(file, copy), 0);
     std::FILE* copied = std::tmpfile();
     presenter.boxes.clear();
     EXPECT_EQ(dumpLogs(definitions, {copy}, copied), 0);
@@ -534,10 +534,10 @@ TEST(MonitorTest, DumpSalvagesALogBehindADamagedHeader)
 
     // Never into an existing file, the damaged one least of all.
     const QByteArray copyBytes = contents(copy);
-    errorOutput([&] { return salvageLogInto(file, copy); }, status);
+    errorOutput([&] { return salvageLogCopy(file, copy); }, status);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(contents(copy) == copyBytes);
-    errorOutput([&] { return salvageLogInto(file, file); }, status);
+    errorOutput([&] { return salvageLogCopy(file, file); }, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(QCryptographicHash::hash(contents(file), QCryptographicHash::Sha256), damaged);
 

@@ -255,6 +255,23 @@ TEST_F(MainFrameTest, StatusPanesCountTheActiveEventWindow)
     EXPECT_EQ(panes(), (QStringList{" Log Events: 3", " Cache Events: 3", " View Events: 2"}));
 }
 
+// A saved log damaged past opening is offered for salvage, and its salvaged copy opens.
+TEST_F(MainFrameTest, ADamagedSavedLogOpensAsItsSalvagedCopy)
+{
+    const QString file = savedLog(5);
+    {
+        QFile damage(file);
+        ASSERT_TRUE(damage.open(QIODevice::ReadWrite));
+        ASSERT_EQ(damage.write("k", 1), 1);  // the magic
+    }
+    test::ScriptedPresenter answers({IDOK, IDYES, IDOK});
+    CAlertView* salvaged = m_frame->openEventLog(file);
+    ASSERT_NE(salvaged, nullptr);
+    ASSERT_EQ(answers.boxes.size(), 3U);
+    EXPECT_EQ(salvaged->parentWidget()->windowTitle(), QStringLiteral("saved-salvaged.log"));
+    EXPECT_EQ(salvaged->model().rowCount(), 5);
+}
+
 // A device named anew is renamed in every cached event of its address, the
 // rows beyond the view's limit too, so that a report over the cache counts it once.
 TEST_F(MainFrameTest, ARenamedDeviceIsRenamedInEveryCachedEvent)
