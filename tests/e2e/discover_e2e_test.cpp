@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devices/sim_process.h"
+#include "e2e/discover_command_fixture.h"
 #include "e2e/vexmon_process.h"
 #include "snmp/loopback_peer.h"
 #include "snmp/net_snmp_peers.h"
@@ -24,14 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using snmp::test::TempDir;
 using test::SimProcess;
 
 constexpr auto kBound = 30s;
 
-class DiscoverCommandTest : public ::testing::Test {
+class DiscoverCommandTest : public DiscoverCommandFixture {
 protected:
-    fs::path settings() const { return m_dir.path() / "vexmon.ini"; }
+    DiscoverCommandTest() : DiscoverCommandFixture(kBound) {}
 
     // Broadcast and multicast both go to the loopback segment of the simulator.
     void writeSettings(int port, const std::string& extra = "")
@@ -40,33 +40,6 @@ protected:
                                   << port << "\n[Timeouts]\nDiscoveryTimeout=400\n"
                                   << extra;
     }
-
-    struct Run {
-        int status;
-        std::vector<std::string> lines;
-        std::string error;
-    };
-    Run discover(const std::vector<std::string>& options = {})
-    {
-        std::vector<std::string> arguments{"discover", "--settings", settings().string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        VexmonProcess program(arguments, {"QT_QPA_PLATFORM=offscreen"});
-        EXPECT_TRUE(program.started());
-        const int status = program.finish(kBound);
-        return {status, program.outputLines(), program.error()};
-    }
-
-    static std::set<std::string> addresses(const std::vector<std::string>& lines)
-    {
-        std::set<std::string> found;
-        for (const std::string& line : lines) {
-            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
-            found.insert(line.substr(0, line.find('\t')));
-        }
-        return found;
-    }
-
-    TempDir m_dir;
 };
 
 TEST_F(DiscoverCommandTest, OneLinePerServerFoundByBroadcastOrMulticast)

@@ -15,6 +15,7 @@
 
 #include "devices/rutil_test_server.h"
 #include "devices/sim_process.h"
+#include "e2e/discover_command_fixture.h"
 #include "e2e/vexmon_process.h"
 #include "snmp/net_snmp_peers.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using snmp::test::TempDir;
 using test::Ipv4;
 using test::SimProcess;
 
@@ -43,8 +43,9 @@ const std::string kFormat1Line =
     "00000000-00007F2C0003\tSim-2\tSIM102\tVexmon-sim server\t1\t00007F2C0003\tSIM10002\t2\t"
     "Printer 1: Not ready: Off line; Printer 2: Ready: Paper jam; General Status: Ready";
 
-class IpxDiscoverCommandTest : public ::testing::Test {
+class IpxDiscoverCommandTest : public DiscoverCommandFixture {
 protected:
+    IpxDiscoverCommandTest() : DiscoverCommandFixture(kBound) {}
     void SetUp() override
     {
         std::vector<Ipv4> addresses;
@@ -52,8 +53,6 @@ protected:
         m_port = test::freeTunnelPort(addresses);
         ASSERT_NE(m_port, 0);
     }
-
-    fs::path settings() const { return m_dir.path() / "vexmon.ini"; }
 
     bool startSim(std::vector<std::string> options = {})
     {
@@ -73,33 +72,6 @@ protected:
     }
     static std::string allPeers() { return "127.44.0.2,127.44.0.3,127.44.0.4"; }
 
-    struct Run {
-        int status;
-        std::vector<std::string> lines;
-        std::string error;
-    };
-    Run discover(const std::vector<std::string>& options, std::vector<std::string> environment = {})
-    {
-        std::vector<std::string> arguments{"discover", "--settings", settings().string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        environment.push_back("QT_QPA_PLATFORM=offscreen");
-        VexmonProcess program(arguments, environment);
-        EXPECT_TRUE(program.started());
-        const int status = program.finish(kBound);
-        return {status, program.outputLines(), program.error()};
-    }
-
-    static std::set<std::string> addresses(const std::vector<std::string>& lines)
-    {
-        std::set<std::string> found;
-        for (const std::string& line : lines) {
-            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
-            found.insert(line.substr(0, line.find('\t')));
-        }
-        return found;
-    }
-
-    TempDir m_dir;
     std::uint16_t m_port = 0;
     std::unique_ptr<SimProcess> m_sim;
 };
