@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/wait_event.h"
+#include "devices/ip_list_manager.h"
 #include "devices/sim_process.h"
-#include "devices/zep_list_manager.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "base/error_box.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
+#include "devices/ip_list_manager.h"
 #include "devices/ipx_list_manager.h"
 #include "devices/network_environment.h"
 

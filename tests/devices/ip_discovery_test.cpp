@@ -30,8 +30,8 @@
 #include "base/string_table.h"
 #include "base/wait_event.h"
 #include "definitions/device_list.h"
+#include "devices/ip_list_manager.h"
 #include "devices/sim_process.h"
-#include "devices/zep_list_manager.h"
 #include "reply_fixture.h"
 
 namespace vexmon {
