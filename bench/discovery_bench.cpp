@@ -24,7 +24,9 @@ double cpuMs()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -47,7 +49,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    vexmon::testing::SimProcess sim({"--servers", std::to_string(servers)});
+    vexmon::test::SimProcess sim({"--servers", std::to_string(servers)});
     if (!sim.ready()) {
         std::fprintf(stderr, "vexmon_discovery_bench: vexmon-sim did not start: %s\n", sim.failure().c_str());
         return 1;
@@ -77,6 +79,7 @@ int main(int argc, char* argv[])
     std::printf("  wall %lld ms (quiet periods %lld ms, answers and requests %lld ms)\n",
                 static_cast<long long>(wallMs), static_cast<long long>(quietMs),
                 static_cast<long long>(wallMs - quietMs));
-    std::printf("  CPU %.1f ms, %.1f%% of the wall time\n", cpu, wallMs > 0 ? 100.0 * cpu / wallMs : 0.0);
+    std::printf("  CPU %.1f ms, %.1f%% of the wall time\n", cpu,
+                wallMs > 0 ? 100.0 * cpu / static_cast<double>(wallMs) : 0.0);
     return static_cast<int>(found.size()) == servers ? 0 : 1;
 }

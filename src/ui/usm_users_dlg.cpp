@@ -149,7 +149,7 @@ void CUsmUsersDlg::keepEntry()
 void CUsmUsersDlg::addEntry()
 {
     keepEntry();
-    m_entries.append(UsmUserEntry{.section = tr("new-user")});
+    m_entries.emplace_back().section = tr("new-user");
     m_list->addItem(m_entries.last().section);
     m_list->setCurrentRow(static_cast<int>(m_entries.size() - 1));
     m_name->setFocus();
